@@ -1,0 +1,70 @@
+#pragma once
+// Start-up: the command line, the manual, the paths, opening both videos
+// and handing a ready state to the loop.
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include <opencv2/core/utility.hpp>
+
+#include "player/state.h"
+
+namespace drs {
+
+constexpr char commandLineKeys[] =
+    "{help h usage ?  |      | print this message   }"
+    "{@1              |<none>| path to 1st video}"
+    "{@2              |<none>| path to 2nd video}"
+    "{view v          |3     | initial view}";
+
+constexpr char userManual[] =
+    "Dualreelscope Tool by Quelmo           \n"
+    "--------- USER MANUAL -------------    \n"
+    "Playback control                       \n"
+    "    space - pause / resume             \n"
+    "    esc - quit                         \n"
+    "    left arrow(play) - 3 second back   \n"
+    "    left arrow(pause) - 1 frame back   \n"
+    "    right arrow(play) - 3 second ahead \n"
+    "    right arrow(pause) - 1 frame ahead \n"
+    "View                                   \n"
+    "    q - zoom out                       \n"
+    "    e - zoom in                        \n"
+    "    wasd - pan all video               \n"
+    "    1 - switch to #1 video             \n"
+    "    2 - switch to #2 video             \n"
+    "    3 - switch to horitonzal view      \n"
+    "    4 - switch to vertical view        \n"
+    "    f - switch between scale and crop  \n"
+    "        (when video size are different)\n"
+    "Speed                                  \n"
+    "    z - speed down                     \n"
+    "    x - speed reset                    \n"
+    "    c - speed up                       \n";
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = -1;
+constexpr float kCentre = 0.5F;          // the middle of the picture
+
+std::string buildWindowTitle(const std::string& path1,
+                             const std::string& path2);
+
+// The view the command line asks for, or nothing when it is not 1 to 4 or
+// not a number.
+std::optional<int> readInitialView(const cv::CommandLineParser& parser);
+
+// A path from the command line, else one word asked for on the console;
+// empty at the end of input.
+std::string obtainPath(const cv::CommandLineParser& parser,
+                       const std::string& key, const std::string& prompt,
+                       std::istream& in, std::ostream& out);
+
+// Fills everything but the sources and paths, which must be open already.
+void prepareState(PlayerState& state);
+
+// The whole program: returns the exit status.
+int runDualreelscope(int argc, const char* const* argv, std::istream& in,
+                     std::ostream& out);
+
+}  // namespace drs

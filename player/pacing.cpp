@@ -1,0 +1,68 @@
+#include "player/pacing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace drs {
+namespace {
+
+constexpr double kMsPerSecond = 1000.0;
+// cv::waitKeyEx(n) under Qt on X11 lasts about n + 2 ms; waking that much
+// early keeps the picture on time, and the deadline absorbs the rest.
+constexpr double kWaitOverrunMs = 2.0;
+constexpr double kLargestDelayMs = std::numeric_limits<std::int32_t>::max();
+
+}  // namespace
+
+std::int32_t frameDelayFromRate(double framesPerSecond) {
+  return static_cast<std::int32_t>(kMsPerSecond / framesPerSecond + 0.5);
+}
+
+bool isUsableFrameRate(double framesPerSecond) {
+  return std::isfinite(framesPerSecond) && framesPerSecond > 0.0 &&
+         kMsPerSecond / framesPerSecond + 0.5 < kLargestDelayMs;
+}
+
+double choosePlaybackRate(double firstRate, double secondRate) {
+  if (isUsableFrameRate(firstRate)) return firstRate;
+  if (isUsableFrameRate(secondRate)) return secondRate;
+  return kDefaultFramesPerSecond;
+}
+
+double framePeriodMs(double framesPerSecond, std::int32_t frameDelayMs,
+                     std::int32_t baseDelayMs) {
+  const double normalPeriodMs = kMsPerSecond / framesPerSecond;
+  if (baseDelayMs <= 0) return normalPeriodMs;
+  return normalPeriodMs * frameDelayMs / baseDelayMs;
+}
+
+TimedWait planTimedWait(double nowMs, double previousDeadlineMs,
+                        double periodMs) {
+  double deadlineMs = previousDeadlineMs + periodMs;
+  if (nowMs - deadlineMs > periodMs) deadlineMs = nowMs;
+  // A wait cut short by a key must not leave a deadline far ahead, as after
+  // a return to normal speed from a very slow one.
+  deadlineMs = std::min(deadlineMs, nowMs + periodMs);
+  const double remainingMs =
+      std::min(deadlineMs - nowMs - kWaitOverrunMs, kLargestDelayMs);
+  const int waitMs =
+      remainingMs < kMinWaitMs ? kMinWaitMs : static_cast<int>(remainingMs);
+  return {waitMs, deadlineMs};
+}
+
+double ticksToMs(const Clock& clock, double ticks) {
+  return ticks * kMsPerSecond / clock.ticksPerSecond;
+}
+
+int waitForKey(PlayerState& state) {
+  if (!state.playing) return state.screen.waitKey(0);
+  const double period = framePeriodMs(state.framesPerSecond,
+                                      state.frameDelayMs, state.baseDelayMs);
+  const TimedWait wait = planTimedWait(
+      ticksToMs(state.clock, state.clock.now()), state.waitDeadlineMs, period);
+  state.waitDeadlineMs = wait.deadlineMs;
+  return state.screen.waitKey(wait.waitMs);
+}
+
+}  // namespace drs

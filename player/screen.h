@@ -1,0 +1,29 @@
+#pragma once
+// The seam between the player and the window system: the real window by
+// default, a scripted one in tests, so the loop runs without a display.
+
+#include <functional>
+#include <string>
+
+#include <opencv2/core.hpp>
+
+namespace drs {
+
+struct Screen {
+  // Shows a picture in the named window.
+  std::function<void(const std::string& title, const cv::Mat& picture)> show;
+  // Waits up to delayMs for a key (0: without limit); -1 when none came.
+  std::function<int(int delayMs)> waitKey;
+};
+
+struct Clock {
+  std::function<double()> now;  // a tick reading
+  double ticksPerSecond = 1.0;
+};
+
+// Opens the resizable window that the real screen shows pictures in.
+void createWindow(const std::string& title);
+Screen windowScreen();
+Clock systemClock();
+
+}  // namespace drs

@@ -1,0 +1,67 @@
+#pragma once
+// The one record of a run: everything the loop, the keys and the
+// presentation read and change. No logic lives here.
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
+
+#include "player/screen.h"
+
+namespace drs {
+
+enum ViewMode : int { First = 1, Second = 2, Horizontal = 3, Vertical = 4 };
+enum FitMode : int { Scale = 1, Crop = 2 };
+
+struct PlayerState {
+  cv::VideoCapture source1;
+  cv::VideoCapture source2;
+  std::string path1;
+  std::string path2;
+  std::string windowTitle;
+
+  // The displayed pair; replaced by its aligned version on every pass.
+  cv::Mat frame1;
+  cv::Mat frame2;
+  // Targets of a paired read. Each video has two buffers that take turns,
+  // so a read never writes into the pixels of the pair on screen.
+  cv::Mat readBuffer1;
+  cv::Mat readBuffer2;
+  cv::Mat spareBuffer1;
+  cv::Mat spareBuffer2;
+  // Kept from pass to pass so that aligning reuses its memory.
+  cv::Mat aligned1;
+  cv::Mat aligned2;
+
+  cv::Mat display;
+  cv::Mat slot1;
+  cv::Mat slot2;
+
+  bool playing = true;
+  int viewMode = Horizontal;
+  int fitMode = Scale;
+  std::int32_t baseDelayMs = 40;
+  std::int32_t frameDelayMs = 40;
+  double framesPerSecond = 25.0;  // paces playback exactly
+  double zoom = 1.0;
+  float centerX = 0.5F;
+  float centerY = 0.5F;
+  int commonWidth = 0;
+  int commonHeight = 0;
+  cv::Rect viewRect;
+
+  // When the next timed wait should end, in the clock's milliseconds: a
+  // deadline advanced by the exact frame period keeps the rate whatever
+  // the window system adds to each wait.
+  double waitDeadlineMs = 0.0;
+  double lastStatusTick = 0.0;  // tick reading of the last status line
+
+  Screen screen;
+  Clock clock;
+  std::ostream* console = nullptr;  // where the status line goes
+};
+
+}  // namespace drs

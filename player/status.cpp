@@ -1,0 +1,52 @@
+#include "player/status.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include <opencv2/videoio.hpp>
+
+#include "player/pacing.h"
+
+namespace drs {
+namespace {
+
+constexpr double kPercent = 100.0;
+constexpr double kMsPerSecond = 1000.0;
+constexpr std::size_t kLineCapacity = 128;  // longer than any status line
+
+double percentOf(double framePosition, double frameCount) {
+  if (!(frameCount > 0.0) || !std::isfinite(frameCount)) return 0.0;
+  if (!(framePosition > 0.0) || !std::isfinite(framePosition)) return 0.0;
+  return framePosition / frameCount * kPercent;
+}
+
+double rateOf(double intervalMs) {
+  if (!(intervalMs > 0.0) || !std::isfinite(intervalMs)) return 0.0;
+  return kMsPerSecond / intervalMs;
+}
+
+}  // namespace
+
+std::string formatStatus(double framePosition, double frameCount,
+                         double intervalMs) {
+  const auto percent = static_cast<float>(percentOf(framePosition, frameCount));
+  const auto rate = static_cast<float>(rateOf(intervalMs));
+  std::array<char, kLineCapacity> line{};
+  std::snprintf(line.data(), line.size(), "\rpercent: %03.2f%%  fps: %f",
+                static_cast<double>(percent), static_cast<double>(rate));
+  return line.data();
+}
+
+void printStatus(PlayerState& state) {
+  const double now = state.clock.now();
+  const double intervalMs = ticksToMs(state.clock, now - state.lastStatusTick);
+  state.lastStatusTick = now;
+  std::ostream& out = state.console ? *state.console : std::cout;
+  out << formatStatus(state.source1.get(cv::CAP_PROP_POS_FRAMES),
+                      state.source1.get(cv::CAP_PROP_FRAME_COUNT), intervalMs)
+      << std::flush;
+}
+
+}  // namespace drs

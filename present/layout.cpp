@@ -1,0 +1,143 @@
+#include "present/layout.h"
+
+#include <algorithm>
+
+#include <opencv2/imgproc.hpp>
+
+namespace drs {
+namespace {
+
+constexpr int kGreyChannels = 1;
+constexpr int kColourChannels = 3;
+constexpr int kColourAlphaChannels = 4;
+constexpr double kByteMax = 255.0;
+constexpr double kSignedByteOffset = 128.0;  // moves -128..127 to 0..255
+
+struct DepthMapping {
+  double scale;
+  double offset;
+};
+
+// How a depth's usual range maps onto 0..255; floating point pictures are
+// taken to lie in 0..1.
+DepthMapping depthMapping(int depth) {
+  switch (depth) {
+    case CV_8S:
+      return {1.0, kSignedByteOffset};
+    case CV_16U:
+      return {kByteMax / 65535.0, 0.0};
+    case CV_16S:
+      return {kByteMax / 65535.0, kSignedByteOffset};
+    case CV_32S:
+      return {kByteMax / 4294967295.0, kSignedByteOffset};
+    case CV_32F:
+    case CV_64F:
+      return {kByteMax, 0.0};
+    default:
+      return {1.0, 0.0};
+  }
+}
+
+cv::Mat toBytes(const cv::Mat& source) {
+  if (source.depth() == CV_8U) return source;
+  const DepthMapping mapping = depthMapping(source.depth());
+  cv::Mat bytes;
+  source.convertTo(bytes, CV_8U, mapping.scale, mapping.offset);
+  return bytes;
+}
+
+// Channel counts other than grey, colour and colour with alpha are shown
+// by their first channel, as grey.
+cv::Mat toKnownChannels(const cv::Mat& bytes) {
+  const int channels = bytes.channels();
+  if (channels == kGreyChannels || channels == kColourChannels ||
+      channels == kColourAlphaChannels) {
+    return bytes;
+  }
+  cv::Mat first;
+  cv::extractChannel(bytes, first, 0);
+  return first;
+}
+
+int colourConversion(int fromChannels, int toChannels) {
+  if (fromChannels == kGreyChannels) {
+    return toChannels == kColourAlphaChannels ? cv::COLOR_GRAY2BGRA
+                                              : cv::COLOR_GRAY2BGR;
+  }
+  if (toChannels == kGreyChannels) {
+    return fromChannels == kColourAlphaChannels ? cv::COLOR_BGRA2GRAY
+                                                : cv::COLOR_BGR2GRAY;
+  }
+  return fromChannels == kColourAlphaChannels ? cv::COLOR_BGRA2BGR
+                                              : cv::COLOR_BGR2BGRA;
+}
+
+cv::Rect slotRect(int index, int viewMode, cv::Size slot) {
+  if (viewMode == Horizontal) return {index * slot.width, 0, slot.width, slot.height};
+  return {0, index * slot.height, slot.width, slot.height};
+}
+
+void composePair(PlayerState& state, int type) {
+  const cv::Size slot = state.viewRect.size();
+  const int across = state.viewMode == Horizontal ? 2 : 1;
+  const int down = state.viewMode == Vertical ? 2 : 1;
+  state.display.create(slot.height * down, slot.width * across, type);
+  state.slot1 = state.display(slotRect(0, state.viewMode, slot));
+  state.slot2 = state.display(slotRect(1, state.viewMode, slot));
+  placeInto(state.frame1(state.viewRect), state.slot1);
+  placeInto(state.frame2(state.viewRect), state.slot2);
+}
+
+void composeSingle(PlayerState& state, const cv::Mat& frame, int type) {
+  state.display.create(state.viewRect.size(), type);
+  placeInto(frame(state.viewRect), state.display);
+}
+
+// As many channels as the frame that has more, where that is a count a
+// window can show; colour otherwise.
+int displayType(const cv::Mat& frame1, const cv::Mat& frame2) {
+  const int channels = std::max(frame1.channels(), frame2.channels());
+  if (channels == kGreyChannels || channels == kColourChannels ||
+      channels == kColourAlphaChannels) {
+    return CV_8UC(channels);
+  }
+  return CV_8UC(kColourChannels);
+}
+
+}  // namespace
+
+void placeInto(const cv::Mat& source, cv::Mat& destination) {
+  if (source.type() == destination.type()) {
+    source.copyTo(destination);
+    return;
+  }
+  const cv::Mat bytes = toKnownChannels(toBytes(source));
+  if (bytes.channels() == destination.channels()) {
+    bytes.copyTo(destination);
+    return;
+  }
+  cv::Mat converted;
+  cv::cvtColor(bytes, converted,
+               colourConversion(bytes.channels(), destination.channels()));
+  converted.copyTo(destination);
+}
+
+void composeView(PlayerState& state) {
+  const int type = displayType(state.frame1, state.frame2);
+  switch (state.viewMode) {
+    case First:
+      composeSingle(state, state.frame1, type);
+      return;
+    case Second:
+      composeSingle(state, state.frame2, type);
+      return;
+    case Horizontal:
+    case Vertical:
+      composePair(state, type);
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace drs

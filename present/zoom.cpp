@@ -1,0 +1,56 @@
+#include "present/zoom.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace drs {
+namespace {
+
+constexpr float kHalf = 0.5F;
+constexpr int kMinExtent = 1;  // a rectangle is never empty
+
+// Holds one axis of the rectangle inside [0, full); returns its start.
+int holdInside(float& centre, int full, int extent) {
+  const auto fullF = static_cast<float>(full);
+  const float half = static_cast<float>(extent) * kHalf;
+  // Any start below -1 or past the end is held at an edge below, so
+  // bounding it first changes nothing but keeps the conversion defined.
+  const float start =
+      std::clamp(centre * fullF - half, -2.0F, fullF + 1.0F);
+  int first = static_cast<int>(start);
+  if (first < 0) {
+    first = 0;
+    centre = half / fullF;
+  }
+  if (first + extent > full) {
+    first = full - extent;
+    centre = (fullF - half) / fullF;
+    // In single precision that centre can land a hair short, and the next
+    // pass would then truncate to one pixel left of the edge: a picture that
+    // jumps while paused. The nearest centre that keeps the edge is taken.
+    while (static_cast<int>(centre * fullF - half) < first) {
+      centre = std::nextafter(centre, 2.0F);
+    }
+  }
+  return first;
+}
+
+int zoomedExtent(int full, double zoom) {
+  return std::max(kMinExtent, static_cast<int>(full / zoom));
+}
+
+}  // namespace
+
+void computeViewRect(PlayerState& state) {
+  const int width = state.commonWidth;
+  const int height = state.commonHeight;
+  state.viewRect = cv::Rect(0, 0, width, height);
+  if (!(state.zoom > kZoomThreshold) || width <= 0 || height <= 0) return;
+  const int cw = zoomedExtent(width, state.zoom);
+  const int ch = zoomedExtent(height, state.zoom);
+  const int x = holdInside(state.centerX, width, cw);
+  const int y = holdInside(state.centerY, height, ch);
+  state.viewRect = cv::Rect(x, y, cw, ch);
+}
+
+}  // namespace drs

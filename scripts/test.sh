@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test, the ones in a real
+# window included (on a virtual X display when there is no display).
+# DUALREELSCOPE_SANITIZE=1 builds and tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-sanitize/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+if [ -n "${DUALREELSCOPE_SANITIZE:-}" ]; then
+  dir=build-sanitize
+  scripts/build.sh "$dir" -DDUALREELSCOPE_SANITIZE=ON -DDUALREELSCOPE_BENCH=OFF
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+  export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+else
+  dir=build
+  scripts/build.sh "$dir"
+fi
+source scripts/xvfb.sh
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"

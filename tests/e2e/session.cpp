@@ -1,0 +1,146 @@
+#include "tests/e2e/session.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <opencv2/imgcodecs.hpp>
+
+extern char** environ;
+
+namespace drs::e2e {
+namespace {
+
+constexpr int kExitedBySignal = -2;
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string runCommand(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[256];
+  size_t count = 0;
+  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
+  pclose(pipe);
+  return output;
+}
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+}  // namespace
+
+double nowSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+double secondsSince(double start) { return nowSeconds() - start; }
+void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+bool haveDisplay() {
+  return std::getenv("DISPLAY") != nullptr && std::system("command -v xdotool >/dev/null") == 0 &&
+         std::system("command -v import >/dev/null") == 0;
+}
+
+Session::Session(const std::vector<std::string>& arguments, const std::string& input) {
+  std::ofstream(dir_.file("in")) << input;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, dir_.file("in").c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, dir_.file("out").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, dir_.file("err").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> words{DUALREELSCOPE_BINARY};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  if (posix_spawn(&pid_, DUALREELSCOPE_BINARY, &actions, nullptr, argv.data(), environ) != 0) {
+    pid_ = -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+Session::~Session() {
+  int status = 0;
+  if (pid_ > 0 && !exited(status)) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+  }
+}
+
+bool Session::exited(int& status) {
+  if (status_) {
+    status = *status_;
+    return true;
+  }
+  int raw = 0;
+  if (pid_ <= 0 || waitpid(pid_, &raw, WNOHANG) != pid_) return false;
+  status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : kExitedBySignal;
+  status = *status_;
+  return true;
+}
+
+std::optional<std::string> Session::waitForWindow(double seconds) {
+  const double start = nowSeconds();
+  int status = 0;
+  while (secondsSince(start) < seconds && !exited(status)) {
+    const std::string found =
+        firstLine(runCommand("xdotool search --onlyvisible --pid " + std::to_string(pid_)));
+    if (!found.empty()) return found;
+    pause(0.1);
+  }
+  return std::nullopt;
+}
+
+std::string Session::windowName(const std::string& window) const {
+  return firstLine(runCommand("xdotool getwindowname " + window));
+}
+
+void Session::sendKeys(const std::string& window, const std::string& keys) const {
+  // Keys one by one with room between them: the window keeps only the
+  // last key that arrived while the program was not waiting.
+  runCommand("xdotool key --delay 150 --window " + window + " " + keys);
+  pause(0.2);
+}
+
+cv::Mat Session::capture(const std::string& window) const {
+  const std::string path = dir_.file("capture.png");
+  runCommand("import -window " + window + " " + path);
+  return cv::imread(path, cv::IMREAD_COLOR);
+}
+
+std::string Session::out() const { return readFile(dir_.file("out")); }
+
+Finished Session::finish(double seconds) {
+  const double start = nowSeconds();
+  int status = 0;
+  while (!exited(status)) {
+    if (secondsSince(start) > seconds) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      status_ = kKilled;
+      status = kKilled;
+      break;
+    }
+    pause(0.05);
+  }
+  return {status, readFile(dir_.file("out")), readFile(dir_.file("err"))};
+}
+
+}  // namespace drs::e2e

@@ -1,0 +1,74 @@
+#pragma once
+// Runs the real program in a real window on the X display: standard input
+// from a text, its console output kept in files, keys sent and the window
+// captured with the X tools that a person's desktop would have.
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "tests/fixtures/tempdir.h"
+
+namespace drs::e2e {
+
+constexpr double kStartSeconds = 20.0;  // sanitizer builds start slowly
+constexpr int kKilled = -1000;           // the status of a run that was ended
+
+struct Finished {
+  int status;  // the exit status, kKilled when it had to be ended
+  std::string out;
+  std::string err;
+};
+
+class Session {
+ public:
+  Session(const std::vector<std::string>& arguments, const std::string& input = "");
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // The program's visible window, once it has one.
+  std::optional<std::string> waitForWindow(double seconds = kStartSeconds);
+  std::string windowName(const std::string& window) const;
+  void sendKeys(const std::string& window, const std::string& keys) const;
+  cv::Mat capture(const std::string& window) const;
+  // Captures until the picture satisfies the test, or the time runs out;
+  // returns the last capture.
+  template <typename Test>
+  cv::Mat captureUntil(const std::string& window, Test test, double seconds = 10.0) const;
+
+  std::string out() const;
+  // Waits for the program to end by itself, and ends it past the time.
+  Finished finish(double seconds = kStartSeconds);
+
+ private:
+  bool exited(int& status);
+
+  fixtures::TempDir dir_;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// Whether the tests can run here: an X display and the X tools.
+bool haveDisplay();
+double secondsSince(double start);
+double nowSeconds();
+void pause(double seconds);
+
+template <typename Test>
+cv::Mat Session::captureUntil(const std::string& window, Test test, double seconds) const {
+  const double start = nowSeconds();
+  cv::Mat picture;
+  do {
+    picture = capture(window);
+    if (!picture.empty() && test(picture)) return picture;
+    pause(0.1);
+  } while (secondsSince(start) < seconds);
+  return picture;
+}
+
+}  // namespace drs::e2e

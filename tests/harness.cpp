@@ -1,0 +1,46 @@
+#include "tests/harness.h"
+
+#include <opencv2/videoio.hpp>
+
+#include "app/startup.h"
+#include "tests/fixtures/clips.h"
+
+namespace drs::testing {
+
+constexpr double kTicksPerSecond = 1000.0;  // a tick is a millisecond here
+
+void openPlayer(PlayerState& state, Script& script, const std::string& path1,
+                const std::string& path2) {
+  state.path1 = path1;
+  state.path2 = path2;
+  state.source1.open(path1, cv::CAP_ANY);
+  state.source2.open(path2, cv::CAP_ANY);
+  state.screen.show = [&script](const std::string&, const cv::Mat& picture) {
+    script.shown.push_back(picture.clone());
+  };
+  state.screen.waitKey = [&script](int delayMs) {
+    script.waits.push_back(delayMs);
+    script.nowMs += delayMs;
+    if (script.keys.empty()) return kEsc;
+    const int key = script.keys.front();
+    script.keys.pop_front();
+    return key;
+  };
+  state.clock.now = [&script] { return script.nowMs; };
+  state.clock.ticksPerSecond = kTicksPerSecond;
+  state.console = &script.console;
+  prepareState(state);
+}
+
+ShownPair shownPair(const cv::Mat& picture) {
+  return {fixtures::shownIndex(picture, fixtures::kFirstReel),
+          fixtures::shownIndex(picture, fixtures::kSecondReel)};
+}
+
+std::vector<ShownPair> shownPairs(const Script& script) {
+  std::vector<ShownPair> pairs;
+  for (const cv::Mat& picture : script.shown) pairs.push_back(shownPair(picture));
+  return pairs;
+}
+
+}  // namespace drs::testing

@@ -1,0 +1,47 @@
+#pragma once
+// Drives the player in process: a scripted screen that answers each wait
+// with the next key of a list, keeps every picture shown, and a clock that
+// moves only by the waits.
+
+#include <deque>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "player/state.h"
+
+namespace drs::testing {
+
+constexpr int kNoKey = -1;
+constexpr int kEsc = 27;
+constexpr int kSpace = 32;
+constexpr int kLeftArrow = 0xFF51;
+constexpr int kRightArrow = 0xFF53;
+
+struct Script {
+  std::deque<int> keys;  // Esc once they run out
+  std::vector<cv::Mat> shown;
+  std::vector<int> waits;
+  double nowMs = 0.0;
+  std::ostringstream console;
+};
+
+// Opens both clips and readies the state as start-up does, with the
+// script in place of the window.
+void openPlayer(PlayerState& state, Script& script, const std::string& path1,
+                const std::string& path2);
+
+struct ShownPair {
+  int first;
+  int second;
+  bool operator==(const ShownPair& other) const {
+    return first == other.first && second == other.second;
+  }
+};
+// The indices that a picture shows of both reels (-1 for one not shown).
+ShownPair shownPair(const cv::Mat& picture);
+std::vector<ShownPair> shownPairs(const Script& script);
+
+}  // namespace drs::testing

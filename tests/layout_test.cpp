@@ -1,0 +1,97 @@
+#include "present/layout.h"
+
+#include <gtest/gtest.h>
+
+namespace drs {
+namespace {
+
+// Two frames of one size, each a single colour, and the rectangle to show.
+PlayerState pairOf(cv::Size size, int type1, int type2, cv::Rect rect) {
+  PlayerState state;
+  state.frame1 = cv::Mat(size, type1, cv::Scalar(10, 20, 30));
+  state.frame2 = cv::Mat(size, type2, cv::Scalar(200, 150, 100));
+  state.viewRect = rect;
+  return state;
+}
+
+TEST(ComposeView, EachViewHasItsSizeAndSlots) {
+  struct Case {
+    int view;
+    cv::Size display;
+    cv::Point second;  // where the second slot starts
+  };
+  for (const Case& c : {Case{First, {1920, 1080}, {-1, -1}},
+                        Case{Second, {1920, 1080}, {-1, -1}},
+                        Case{Horizontal, {3840, 1080}, {1920, 0}},
+                        Case{Vertical, {1920, 2160}, {0, 1080}}}) {
+    PlayerState state = pairOf({1920, 1080}, CV_8UC3, CV_8UC3, {0, 0, 1920, 1080});
+    state.viewMode = c.view;
+    composeView(state);
+    EXPECT_EQ(state.display.size(), c.display) << "view " << c.view;
+    EXPECT_EQ(state.display.type(), CV_8UC3);
+    const cv::Vec3b topLeft = state.display.at<cv::Vec3b>(0, 0);
+    EXPECT_EQ(topLeft, c.view == Second ? cv::Vec3b(200, 150, 100) : cv::Vec3b(10, 20, 30));
+    if (c.second.x < 0) continue;
+    EXPECT_EQ(state.display.at<cv::Vec3b>(c.second), cv::Vec3b(200, 150, 100));
+    EXPECT_EQ(state.display.at<cv::Vec3b>(c.second - cv::Point(c.second.x > 0, c.second.y > 0)),
+              cv::Vec3b(10, 20, 30))
+        << "no gap between the slots";
+  }
+}
+
+TEST(ComposeView, CutsTheRectangleFromBothFrames) {
+  PlayerState state = pairOf({1920, 1080}, CV_8UC3, CV_8UC3, {864, 486, 192, 108});
+  state.frame1.at<cv::Vec3b>(486, 864) = {1, 2, 3};
+  state.frame2.at<cv::Vec3b>(486 + 107, 864 + 191) = {4, 5, 6};
+  state.viewMode = Horizontal;
+  composeView(state);
+  EXPECT_EQ(state.display.size(), cv::Size(384, 108));
+  EXPECT_EQ(state.display.at<cv::Vec3b>(0, 0), cv::Vec3b(1, 2, 3));
+  EXPECT_EQ(state.display.at<cv::Vec3b>(107, 383), cv::Vec3b(4, 5, 6));
+}
+
+TEST(ComposeView, KeepsGreyPairsGreyAndTurnsMixedPairsToColour) {
+  PlayerState grey = pairOf({64, 48}, CV_8UC1, CV_8UC1, {0, 0, 64, 48});
+  grey.viewMode = Horizontal;
+  composeView(grey);
+  EXPECT_EQ(grey.display.type(), CV_8UC1);
+  EXPECT_EQ(grey.display.at<unsigned char>(0, 64), 200);
+
+  PlayerState mixed = pairOf({64, 48}, CV_8UC1, CV_8UC3, {0, 0, 64, 48});
+  mixed.viewMode = Vertical;
+  composeView(mixed);
+  EXPECT_EQ(mixed.display.type(), CV_8UC3);
+  EXPECT_EQ(mixed.display.at<cv::Vec3b>(0, 0), cv::Vec3b(10, 10, 10));
+  EXPECT_EQ(mixed.display.at<cv::Vec3b>(48, 0), cv::Vec3b(200, 150, 100));
+}
+
+TEST(ComposeView, ScalesOtherDepthsIntoBytes) {
+  PlayerState state = pairOf({8, 8}, CV_8UC3, CV_8UC3, {0, 0, 8, 8});
+  state.frame1 = cv::Mat(8, 8, CV_16UC3, cv::Scalar(65535, 0, 32896));
+  state.frame2 = cv::Mat(8, 8, CV_32FC1, cv::Scalar(0.5));
+  state.viewMode = Horizontal;
+  composeView(state);
+  EXPECT_EQ(state.display.type(), CV_8UC3);
+  EXPECT_EQ(state.display.at<cv::Vec3b>(0, 0), cv::Vec3b(255, 0, 128));
+  EXPECT_EQ(state.display.at<cv::Vec3b>(0, 8), cv::Vec3b(128, 128, 128));
+}
+
+TEST(ComposeView, AViewOutsideOneToFourLeavesTheDisplayAlone) {
+  for (int view : {0, 5, -1}) {
+    PlayerState state = pairOf({64, 48}, CV_8UC3, CV_8UC3, {0, 0, 64, 48});
+    state.viewMode = view;
+    composeView(state);
+    EXPECT_TRUE(state.display.empty()) << view;
+  }
+}
+
+TEST(ComposeView, ReusesTheDisplayWhileSizeAndTypeStay) {
+  PlayerState state = pairOf({64, 48}, CV_8UC3, CV_8UC3, {0, 0, 64, 48});
+  composeView(state);
+  const unsigned char* pixels = state.display.data;
+  composeView(state);
+  EXPECT_EQ(state.display.data, pixels);
+}
+
+}  // namespace
+}  // namespace drs

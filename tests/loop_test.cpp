@@ -1,0 +1,103 @@
+#include "player/loop.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/videoio.hpp>
+
+#include "tests/fixtures/clips.h"
+#include "tests/fixtures/tempdir.h"
+#include "tests/harness.h"
+
+namespace drs {
+namespace {
+
+using fixtures::ClipSpec;
+using fixtures::kFirstReel;
+using fixtures::kSecondReel;
+using testing::kEsc;
+using testing::kNoKey;
+using testing::kSpace;
+using testing::Script;
+using testing::ShownPair;
+
+constexpr int kLongFrames = 10;
+constexpr int kShortFrames = 6;
+
+// A long first clip and a shorter, smaller second one at another rate.
+class LoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fixtures::writeClip(first, {{160, 120}, kLongFrames, 25.0, kFirstReel}));
+    ASSERT_TRUE(fixtures::writeClip(second, {{96, 72}, kShortFrames, 30.0, kSecondReel}));
+  }
+  void play(const std::string& path1, const std::string& path2) {
+    testing::openPlayer(state, script, path1, path2);
+    runPlayer(state);
+  }
+
+  fixtures::TempDir dir;
+  std::string first = dir.file("first.avi");
+  std::string second = dir.file("second.avi");
+  Script script;
+  PlayerState state;
+};
+
+TEST_F(LoopTest, PlaysBothInStepPausesAtTheShorterEndAndResumesFromTheStart) {
+  script.keys.assign(kShortFrames, kNoKey);  // the pairs 0..5
+  script.keys.push_back(kNoKey);             // the pass that finds the end
+  script.keys.push_back(kSpace);             // paused on 5, 5: resume
+  script.keys.push_back(kNoKey);
+  play(first, second);
+
+  std::vector<ShownPair> expected;
+  for (int index = 0; index < kShortFrames; ++index) expected.push_back({index, index});
+  // The first video has read frame 6 when the second ends; the pair on
+  // screen must still be 5, 5.
+  expected.push_back({5, 5});
+  expected.push_back({5, 5});  // the Space pass recomposes the paused pair
+  expected.push_back({0, 0});
+  expected.push_back({1, 1});
+  EXPECT_EQ(testing::shownPairs(script), expected);
+  ASSERT_EQ(script.waits.size(), expected.size());
+  EXPECT_EQ(script.waits[kShortFrames], 0) << "a paused wait has no limit";
+  EXPECT_GT(script.waits[0], 0);
+}
+
+TEST_F(LoopTest, PlaysInTheViewGivenAndComposesAtTheCommonSize) {
+  testing::openPlayer(state, script, first, second);
+  state.viewMode = Vertical;
+  runPlayer(state);
+  ASSERT_EQ(script.shown.size(), 1U);
+  EXPECT_EQ(script.shown[0].size(), cv::Size(160, 240));
+  EXPECT_EQ(testing::shownPair(script.shown[0]), (ShownPair{0, 0}));
+}
+
+TEST_F(LoopTest, EscEndsTheLoopWithoutAStatusLine) {
+  script.keys = {kNoKey, kEsc};
+  play(first, second);
+  EXPECT_EQ(script.shown.size(), 2U);
+  // One status line for the first pass, none after Esc.
+  EXPECT_EQ(script.console.str().find('\r'), 0U);
+  EXPECT_EQ(script.console.str().rfind('\r'), 0U);
+  EXPECT_EQ(script.console.str().rfind("\rpercent: 10.00%  fps: ", 0), 0U)
+      << script.console.str();
+}
+
+TEST_F(LoopTest, ReportsAndEndsWhenNoPairCanBeRead) {
+  ::testing::internal::CaptureStderr();
+  play(dir.file("missing.avi"), second);
+  const std::string report = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(script.shown.empty());
+  EXPECT_NE(report.find("failed to read frames. \n: "), std::string::npos) << report;
+  EXPECT_FALSE(state.playing) << "the failed read pauses before the report";
+}
+
+TEST_F(LoopTest, ReadPairLeavesTheSecondUnreadWhenTheFirstFails) {
+  testing::openPlayer(state, script, first, second);
+  for (int index = 0; index < kLongFrames; ++index) ASSERT_TRUE(state.source1.read(state.readBuffer1));
+  EXPECT_FALSE(readPair(state));
+  EXPECT_EQ(state.source2.get(cv::CAP_PROP_POS_FRAMES), 0.0);
+}
+
+}  // namespace
+}  // namespace drs

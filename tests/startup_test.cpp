@@ -1,0 +1,81 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+namespace drs {
+namespace {
+
+cv::CommandLineParser parse(std::vector<const char*> arguments) {
+  arguments.insert(arguments.begin(), "dualreelscope");
+  return cv::CommandLineParser(static_cast<int>(arguments.size()), arguments.data(),
+                               commandLineKeys);
+}
+
+TEST(Startup, KeysAndManualAreTheirExactTexts) {
+  EXPECT_EQ(std::string(commandLineKeys).size(), 175U);
+  const std::string manual = userManual;
+  EXPECT_EQ(manual.size(), 920U);
+  std::istringstream lines(manual);
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    EXPECT_EQ(line.size(), 39U) << line;
+    ++count;
+  }
+  EXPECT_EQ(count, 23);
+}
+
+TEST(Startup, WindowTitleNamesBothPaths) {
+  EXPECT_EQ(buildWindowTitle("a.mp4", "b.mp4"),
+            "Dualreelscope by Quelmo - [1]a.mp4  [2]b.mp4");
+}
+
+TEST(Startup, InitialViewIsOneToFourAndThreeByDefault) {
+  struct Case {
+    std::vector<const char*> arguments;
+    std::optional<int> view;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"a", "b"}, 3},
+           {{"a", "b", "-v=2"}, 2},
+           {{"--view=4", "a", "b"}, 4},
+           {{"-v=1"}, 1},
+           {{"-v=0"}, std::nullopt},
+           {{"-v=5"}, std::nullopt},
+           {{"-v=-1"}, std::nullopt},
+           {{"-v=2147483648"}, std::nullopt},
+           {{"-v=abc"}, std::nullopt},
+       }) {
+    EXPECT_EQ(readInitialView(parse(c.arguments)), c.view) << c.arguments.back();
+  }
+}
+
+TEST(Startup, MissingPathsAreAskedForOneWordAtATime) {
+  const cv::CommandLineParser none = parse({});
+  std::istringstream in("  first.mp4 second.mp4 rest\n");
+  std::ostringstream out;
+  EXPECT_EQ(obtainPath(none, "@1", "video file #1: ", in, out), "first.mp4");
+  EXPECT_EQ(obtainPath(none, "@2", "video file #2: ", in, out), "second.mp4");
+  EXPECT_EQ(out.str(), "video file #1: video file #2: ");
+}
+
+TEST(Startup, GivenPathsAreTakenWithoutAsking) {
+  const cv::CommandLineParser one = parse({"my clip.mp4"});
+  std::istringstream in("other.mp4");
+  std::ostringstream out;
+  EXPECT_EQ(obtainPath(one, "@1", "video file #1: ", in, out), "my clip.mp4");
+  EXPECT_EQ(obtainPath(one, "@2", "video file #2: ", in, out), "other.mp4");
+  EXPECT_EQ(out.str(), "video file #2: ");
+}
+
+TEST(Startup, EndOfInputAtAPromptLeavesThePathEmpty) {
+  std::istringstream in("");
+  std::ostringstream out;
+  EXPECT_EQ(obtainPath(parse({}), "@1", "video file #1: ", in, out), "");
+}
+
+}  // namespace
+}  // namespace drs
