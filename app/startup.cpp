@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include <opencv2/core/utils/logger.hpp>
 #include <opencv2/videoio.hpp>
 
 #include "player/keys.h"
@@ -90,6 +91,10 @@ void prepareState(PlayerState& state) {
 
 int runDualreelscope(int argc, const char* const* argv, std::istream& in,
                      std::ostream& out) {
+  // The console is the program's own: the library's warnings about back
+  // ends that could not open a file would bury "can't open video." and
+  // break up the status line.
+  cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
   cv::CommandLineParser parser(argc, argv, commandLineKeys);
   parser.about(userManual);
   parser.printMessage();

@@ -9,7 +9,9 @@ scripts/setup.sh
 if [ -n "${DUALREELSCOPE_SANITIZE:-}" ]; then
   dir=build-sanitize
   scripts/build.sh "$dir" -DDUALREELSCOPE_SANITIZE=ON -DDUALREELSCOPE_BENCH=OFF
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+  # Full stacks, so that leaks inside camera libraries probed on open can be
+  # told from ours.
+  export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0
   export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else

@@ -6,6 +6,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/startup.h"
+#include "player/keys.h"
+#include "present/zoom.h"
 #include "tests/e2e/session.h"
 #include "tests/fixtures/clips.h"
 
@@ -17,6 +19,11 @@ using fixtures::kSecondReel;
 
 constexpr int kExitFailureStatus = 255;  // -1 as the shell sees it
 constexpr int kClipFrames = 250;         // ten seconds: no end during a test
+constexpr double kStillSeconds = 0.5;
+const cv::Size kClipSize(320, 240);
+constexpr int kProbes = 24;             // points read across a zoomed slot
+constexpr double kEdgePixels = 2.0;     // nearer a cell's edge reads either way
+constexpr int kLowestContrastIndex = 8;  // from here a middle cell is bright
 
 struct Reels {
   std::optional<cv::Rect> first, second;
@@ -41,8 +48,8 @@ class EndToEnd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir = new fixtures::TempDir;
-    ASSERT_TRUE(fixtures::writeClip(clip("a.avi"), {{320, 240}, kClipFrames, 25.0, kFirstReel}));
-    ASSERT_TRUE(fixtures::writeClip(clip("b.avi"), {{320, 240}, kClipFrames, 25.0, kSecondReel}));
+    ASSERT_TRUE(fixtures::writeClip(clip("a.avi"), {kClipSize, kClipFrames, 25.0, kFirstReel}));
+    ASSERT_TRUE(fixtures::writeClip(clip("b.avi"), {kClipSize, kClipFrames, 25.0, kSecondReel}));
     ASSERT_TRUE(fixtures::writeClip(clip("small.avi"), {{160, 120}, kClipFrames, 30.0, kSecondReel}));
   }
   static void TearDownTestSuite() { delete dir; }
@@ -51,7 +58,8 @@ class EndToEnd : public ::testing::Test {
   }
   static std::string clip(const std::string& name) { return dir->file(name); }
 
-  // Pauses a playing session and returns the still picture.
+  // Pauses a playing session and returns the still picture: one that stays
+  // the same for longer than a dozen frames would take to play.
   static cv::Mat pauseOn(Session& session, const std::string& window) {
     session.captureUntil(window, showsBoth);
     session.sendKeys(window, "space");
@@ -60,6 +68,7 @@ class EndToEnd : public ::testing::Test {
       const bool still = showsBoth(picture) &&
                          readReels(picture).firstIndex == readReels(before).firstIndex;
       before = picture;
+      pause(kStillSeconds);
       return still;
     });
   }
@@ -160,6 +169,137 @@ TEST_F(EndToEnd, RefusesWhatItCannotPlayWithAMessageAndStatus) {
     EXPECT_EQ(run.out.substr(run.out.size() - c.message.size()), c.message);
     EXPECT_EQ(run.out.rfind(userManual, 0), 0U);
   }
+}
+
+}  // namespace
+}  // namespace drs::e2e
+
+namespace drs::e2e {
+namespace {
+
+TEST_F(EndToEnd, SpaceArrowsAndViewKeysActOnBothVideos) {
+  Session session({clip("a.avi"), clip("b.avi")});
+  const std::optional<std::string> window = session.waitForWindow();
+  ASSERT_TRUE(window);
+  const Reels paused = readReels(pauseOn(session, *window));
+  ASSERT_GE(paused.firstIndex, 1);
+  EXPECT_EQ(paused.firstIndex, paused.secondIndex) << "in step";
+  const int shown = paused.firstIndex;
+
+  struct Step {
+    const char* key;
+    int shown;
+  };
+  for (const Step& step : {Step{"Right", shown + 1}, Step{"Right", shown + 2},
+                           Step{"Left", shown + 1}}) {
+    session.sendKeys(*window, step.key);
+    const Reels reels = readReels(session.captureUntil(*window, [&](const cv::Mat& picture) {
+      return readReels(picture).firstIndex == step.shown;
+    }));
+    EXPECT_EQ(reels.firstIndex, step.shown) << step.key;
+    EXPECT_EQ(reels.secondIndex, step.shown) << step.key;
+  }
+
+  session.sendKeys(*window, "4");
+  const Reels stacked = readReels(session.captureUntil(*window, [](const cv::Mat& picture) {
+    const Reels reels = readReels(picture);
+    return reels.first && reels.second && reels.second->y > reels.first->y + reels.first->height / 2;
+  }));
+  ASSERT_TRUE(stacked.first && stacked.second);
+  EXPECT_GT(stacked.second->y, stacked.first->y) << "the second below the first, while paused";
+  EXPECT_EQ(stacked.firstIndex, shown + 1) << "the same pair";
+  session.sendKeys(*window, "Escape");
+  EXPECT_EQ(session.finish().status, 0);
+}
+
+TEST_F(EndToEnd, TwoSizesInBothFitModes) {
+  Session session({clip("a.avi"), clip("small.avi")});
+  const std::optional<std::string> window = session.waitForWindow();
+  ASSERT_TRUE(window);
+  const Reels scaled = readReels(pauseOn(session, *window));
+  ASSERT_TRUE(scaled.first && scaled.second);
+  EXPECT_NEAR(scaled.second->height, scaled.first->height, 3) << "stretched to the common size";
+  EXPECT_EQ(scaled.firstIndex, scaled.secondIndex);
+
+  session.sendKeys(*window, "f");
+  EXPECT_NEAR(readReels(session.capture(*window)).second->height, scaled.first->height, 3)
+      << "the pair on screen keeps its fit until the next frame";
+  session.sendKeys(*window, "Right");
+  const Reels centred = readReels(session.captureUntil(*window, [&](const cv::Mat& picture) {
+    return readReels(picture).firstIndex == scaled.firstIndex + 1;
+  }));
+  ASSERT_TRUE(centred.first && centred.second);
+  EXPECT_NEAR(centred.second->height * 2, centred.first->height, 4) << "its own size, centred";
+  const int firstMiddle = centred.first->y + centred.first->height / 2;
+  EXPECT_NEAR(centred.second->y + centred.second->height / 2, firstMiddle, 3);
+  EXPECT_EQ(centred.secondIndex, centred.firstIndex);
+  session.sendKeys(*window, "Escape");
+  EXPECT_EQ(session.finish().status, 0);
+}
+
+// Whether the frame shows a bright cell at each of kProbes points across the
+// rectangle; points too near a cell's edge are left out (-1).
+std::vector<int> expectedProfile(int index, const cv::Rect& rect, int frameWidth) {
+  std::vector<int> profile;
+  for (int probe = 0; probe < kProbes; ++probe) {
+    const double x = rect.x + (probe + 0.5) * rect.width / kProbes;
+    const double cell = x * fixtures::kIndexBits / frameWidth;
+    const double fromEdge = std::abs(cell - std::round(cell)) * frameWidth / fixtures::kIndexBits;
+    profile.push_back(fromEdge < kEdgePixels ? -1 : (index >> static_cast<int>(cell)) & 1);
+  }
+  return profile;
+}
+
+// The same probes across a reel's slot in a capture.
+std::vector<int> shownProfile(const cv::Mat& picture, int reel, const std::vector<int>& expected) {
+  std::vector<int> profile;
+  const std::optional<cv::Rect> slot = fixtures::findReel(picture, reel);
+  if (!slot) return profile;
+  for (int probe = 0; probe < kProbes; ++probe) {
+    const int x = slot->x + static_cast<int>((probe + 0.5) * slot->width / kProbes);
+    const auto& pixel = picture.at<cv::Vec3b>(slot->y + slot->height / 2, x);
+    profile.push_back(expected[probe] < 0 ? -1 : fixtures::isBrightPixel(pixel, reel) ? 1 : 0);
+  }
+  return profile;
+}
+
+TEST_F(EndToEnd, ZoomAndPanShowTheSameRegionOfBoth) {
+  Session session({clip("a.avi"), clip("b.avi")});
+  const std::optional<std::string> window = session.waitForWindow();
+  ASSERT_TRUE(window);
+  int shown = readReels(pauseOn(session, *window)).firstIndex;
+  ASSERT_GE(shown, 0);
+  for (; shown < kLowestContrastIndex; ++shown) session.sendKeys(*window, "Right");
+
+  // The region that the same keys give in process, pass by pass.
+  const std::vector<std::pair<const char*, int>> keys = {{"e", 'e'}, {"e", 'e'}, {"e", 'e'},
+                                                         {"e", 'e'}, {"e", 'e'}, {"e", 'e'},
+                                                         {"d", 'd'}, {"d", 'd'}, {"d", 'd'},
+                                                         {"d", 'd'}, {"w", 'w'}};
+  PlayerState model;
+  model.commonWidth = kClipSize.width;
+  model.commonHeight = kClipSize.height;
+  std::string typed;
+  for (const auto& [name, code] : keys) {
+    applyKey(model, code);
+    computeViewRect(model);
+    typed += std::string(name) + " ";
+  }
+  const std::vector<int> expected = expectedProfile(shown, model.viewRect, kClipSize.width);
+  session.sendKeys(*window, typed);
+  const cv::Mat picture = session.captureUntil(*window, [&](const cv::Mat& shot) {
+    return shownProfile(shot, kFirstReel, expected) == expected &&
+           shownProfile(shot, kSecondReel, expected) == expected;
+  });
+  EXPECT_EQ(shownProfile(picture, kFirstReel, expected), expected) << model.viewRect;
+  EXPECT_EQ(shownProfile(picture, kSecondReel, expected), expected) << model.viewRect;
+  const Reels reels = readReels(picture);
+  ASSERT_TRUE(reels.first && reels.second);
+  EXPECT_NEAR(reels.first->width, reels.second->width, 2) << "both slots alike";
+  EXPECT_NEAR(static_cast<double>(reels.first->width) / reels.first->height,
+              static_cast<double>(model.viewRect.width) / model.viewRect.height, 0.05);
+  session.sendKeys(*window, "Escape");
+  EXPECT_EQ(session.finish().status, 0);
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ std::string Session::windowName(const std::string& window) const {
 void Session::sendKeys(const std::string& window, const std::string& keys) const {
   // Keys one by one with room between them: the window keeps only the
   // last key that arrived while the program was not waiting.
-  runCommand("xdotool key --delay 150 --window " + window + " " + keys);
+  runCommand("xdotool key --delay 100 --window " + window + " " + keys);
   pause(0.2);
 }
 

@@ -1,0 +1,35 @@
+#include "bench/common.h"
+
+#include <opencv2/core/utility.hpp>
+#include <opencv2/videoio.hpp>
+
+#include "app/startup.h"
+
+namespace drs::bench {
+
+std::string writeBenchClip(const std::string& stem, fixtures::ClipSpec spec, std::string& path) {
+  spec.fourcc = "avc1";
+  path = stem + ".mp4";
+  if (fixtures::writeClip(path, spec)) return "H.264";
+  spec.fourcc = "MJPG";
+  path = stem + ".avi";
+  if (fixtures::writeClip(path, spec)) return "MJPEG";
+  return "";
+}
+
+bool openInWindow(PlayerState& state, const std::string& path1, const std::string& path2) {
+  state.path1 = path1;
+  state.path2 = path2;
+  state.source1.open(path1, cv::CAP_ANY);
+  state.source2.open(path2, cv::CAP_ANY);
+  if (!state.source1.isOpened() || !state.source2.isOpened()) return false;
+  state.screen = windowScreen();
+  state.clock = systemClock();
+  prepareState(state);
+  createWindow(state.windowTitle);
+  return true;
+}
+
+double secondsNow() { return static_cast<double>(cv::getTickCount()) / cv::getTickFrequency(); }
+
+}  // namespace drs::bench

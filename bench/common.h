@@ -1,0 +1,23 @@
+#pragma once
+// What the benchmarks share: generated clips and a window to play them in.
+
+#include <string>
+
+#include <opencv2/core.hpp>
+
+#include "player/state.h"
+#include "tests/fixtures/clips.h"
+
+namespace drs::bench {
+
+// Writes an indexed clip in H.264 where that encoder is present, else MJPEG;
+// returns the codec used, empty when neither writes.
+std::string writeBenchClip(const std::string& stem, fixtures::ClipSpec spec,
+                           std::string& path);
+
+// Opens both clips into a state that plays in the real window.
+bool openInWindow(PlayerState& state, const std::string& path1, const std::string& path2);
+
+double secondsNow();
+
+}  // namespace drs::bench
