@@ -9,6 +9,7 @@
 #include "player/keys.h"
 #include "player/loop.h"
 #include "player/pacing.h"
+#include "player/platform.h"
 
 namespace drs {
 namespace {
@@ -23,6 +24,7 @@ constexpr char kBadViewMessage[] =
     "invalid view: use 1 (1st video), 2 (2nd video), 3 (side by side) or 4 "
     "(one above the other).\n";
 constexpr char kCannotOpenMessage[] = "can't open video. ";
+constexpr char kNoWindowMessage[] = "can't open a window: no display found. ";
 constexpr char kLibraryErrorMessage[] = "\nvideo playback stopped: ";
 
 bool bothOpen(const PlayerState& state) {
@@ -95,6 +97,7 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
   // ends that could not open a file would bury "can't open video." and
   // break up the status line.
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+  quietVideoDecoder();
   cv::CommandLineParser parser(argc, argv, commandLineKeys);
   parser.about(userManual);
   parser.printMessage();
@@ -111,6 +114,10 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
   state.source2.open(state.path2, cv::CAP_ANY);
   if (!bothOpen(state)) {
     out << kCannotOpenMessage << std::flush;
+    return kExitFailure;
+  }
+  if (!windowSystemAvailable()) {
+    out << kNoWindowMessage << std::flush;
     return kExitFailure;
   }
   state.viewMode = *view;

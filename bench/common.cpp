@@ -1,5 +1,7 @@
 #include "bench/common.h"
 
+#include <fstream>
+
 #include <opencv2/core/utility.hpp>
 #include <opencv2/videoio.hpp>
 
@@ -28,6 +30,15 @@ bool openInWindow(PlayerState& state, const std::string& path1, const std::strin
   prepareState(state);
   createWindow(state.windowTitle);
   return true;
+}
+
+long residentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
 }
 
 double secondsNow() { return static_cast<double>(cv::getTickCount()) / cv::getTickFrequency(); }

@@ -20,4 +20,7 @@ bool openInWindow(PlayerState& state, const std::string& path1, const std::strin
 
 double secondsNow();
 
+// The process's resident memory in KiB; 0 where it cannot be read.
+long residentKb();
+
 }  // namespace drs::bench

@@ -12,6 +12,9 @@ constexpr double kMsPerSecond = 1000.0;
 // early keeps the picture on time, and the deadline absorbs the rest.
 constexpr double kWaitOverrunMs = 2.0;
 constexpr double kLargestDelayMs = std::numeric_limits<std::int32_t>::max();
+// A rate above 2000 frames per second rounds to no delay at all, which the
+// speed keys cannot double: such a rate is a container's guess, not a video's.
+constexpr double kShortestDelayMs = 1.0;
 
 }  // namespace
 
@@ -20,8 +23,9 @@ std::int32_t frameDelayFromRate(double framesPerSecond) {
 }
 
 bool isUsableFrameRate(double framesPerSecond) {
-  return std::isfinite(framesPerSecond) && framesPerSecond > 0.0 &&
-         kMsPerSecond / framesPerSecond + 0.5 < kLargestDelayMs;
+  if (!std::isfinite(framesPerSecond) || !(framesPerSecond > 0.0)) return false;
+  const double delayMs = kMsPerSecond / framesPerSecond + 0.5;
+  return delayMs >= kShortestDelayMs && delayMs < kLargestDelayMs;
 }
 
 double choosePlaybackRate(double firstRate, double secondRate) {

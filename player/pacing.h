@@ -13,7 +13,8 @@ constexpr int kMinWaitMs = 1;  // a wait of 0 would wait without limit
 
 // Whole milliseconds per frame, to the nearest millisecond.
 std::int32_t frameDelayFromRate(double framesPerSecond);
-// A rate is usable when it is positive, finite and its frame delay fits.
+// A rate is usable when it is finite and its frame delay, rounded to whole
+// milliseconds, is at least one and fits.
 bool isUsableFrameRate(double framesPerSecond);
 // The first video's rate, else the second's, else the default.
 double choosePlaybackRate(double firstRate, double secondRate);

@@ -21,8 +21,15 @@ struct Clock {
   double ticksPerSecond = 1.0;
 };
 
+// The window size that shows a picture whole: its own size where it fits
+// on the screen, else scaled down to fit with its aspect ratio kept. An
+// unknown (empty) screen takes any size.
+cv::Size fittedWindowSize(cv::Size picture, cv::Size screen);
+
 // Opens the resizable window that the real screen shows pictures in.
 void createWindow(const std::string& title);
+// The real window. After its first picture it is sized once to show that
+// picture whole; what the user does to its size after that stands.
 Screen windowScreen();
 Clock systemClock();
 

@@ -3,7 +3,7 @@
 # where it is not there yet.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libopencv-dev libgtest-dev
+packages=(build-essential cmake pkg-config libopencv-dev libgtest-dev libx11-dev
           xvfb xdotool imagemagick)
 
 missing=()

@@ -26,7 +26,8 @@ TEST(Pacing, UnusableFirstRateFallsBackToTheSecondThenToTwentyFive) {
   for (const Case& c : {Case{30.0, 60.0, 30.0}, Case{0.0, 60.0, 60.0},
                         Case{-5.0, 24.0, 24.0}, Case{nan, 50.0, 50.0},
                         Case{inf, 0.0, 25.0}, Case{0.0, nan, 25.0},
-                        Case{1e-12, 0.0, 25.0}}) {
+                        Case{1e-12, 0.0, 25.0}, Case{1.2e6, 30.0, 30.0},
+                        Case{2000.0, 0.0, 2000.0}, Case{2001.0, 0.0, 25.0}}) {
     EXPECT_EQ(choosePlaybackRate(c.first, c.second), c.chosen)
         << c.first << " " << c.second;
   }

@@ -1,0 +1,19 @@
+#pragma once
+// What the program needs of the platform beyond the vision library: one
+// header, with one implementation per platform chosen by the build.
+
+#include <opencv2/core.hpp>
+
+namespace drs {
+
+// Keeps the video decoder's own messages off the console; must run before
+// the first video is opened.
+void quietVideoDecoder();
+
+// Whether a window can be shown at all (on X11: whether a display answers).
+bool windowSystemAvailable();
+
+// The size of the screen windows open on; empty when it cannot be told.
+cv::Size screenSize();
+
+}  // namespace drs

@@ -1,0 +1,16 @@
+// Desktops without a platform file of their own (macOS): the window system
+// is taken to be there, and the screen's size is not known.
+
+#include <cstdlib>
+
+#include "player/platform.h"
+
+namespace drs {
+
+void quietVideoDecoder() { setenv("OPENCV_FFMPEG_LOGLEVEL", "-8", 1); }  // AV_LOG_QUIET
+
+bool windowSystemAvailable() { return true; }
+
+cv::Size screenSize() { return {}; }
+
+}  // namespace drs
