@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <iostream>
-
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/videoio.hpp>
 
@@ -81,9 +80,8 @@ void prepareState(PlayerState& state) {
   state.zoom = kMinZoom;
   state.centerX = kCentre;
   state.centerY = kCentre;
-  state.framesPerSecond =
-      choosePlaybackRate(state.source1.get(cv::CAP_PROP_FPS),
-                         state.source2.get(cv::CAP_PROP_FPS));
+  state.framesPerSecond = choosePlaybackRate(
+      state.source1.get(cv::CAP_PROP_FPS), state.source2.get(cv::CAP_PROP_FPS));
   state.baseDelayMs = frameDelayFromRate(state.framesPerSecond);
   state.frameDelayMs = state.baseDelayMs;
   const double now = state.clock.now();

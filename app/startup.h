@@ -3,10 +3,9 @@
 // and handing a ready state to the loop.
 
 #include <iosfwd>
+#include <opencv2/core/utility.hpp>
 #include <optional>
 #include <string>
-
-#include <opencv2/core/utility.hpp>
 
 #include "player/state.h"
 
@@ -45,7 +44,7 @@ constexpr char userManual[] =
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = -1;
-constexpr float kCentre = 0.5F;          // the middle of the picture
+constexpr float kCentre = 0.5F;  // the middle of the picture
 
 std::string buildWindowTitle(const std::string& path1,
                              const std::string& path2);

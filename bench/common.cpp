@@ -1,15 +1,16 @@
 #include "bench/common.h"
 
 #include <fstream>
-
 #include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
 #include "app/startup.h"
 
 namespace drs::bench {
 
-std::string writeBenchClip(const std::string& stem, fixtures::ClipSpec spec, std::string& path) {
+std::string writeBenchClip(const std::string& stem, fixtures::ClipSpec spec,
+                           std::string& path) {
   spec.fourcc = "avc1";
   path = stem + ".mp4";
   if (fixtures::writeClip(path, spec)) return "H.264";
@@ -19,7 +20,8 @@ std::string writeBenchClip(const std::string& stem, fixtures::ClipSpec spec, std
   return "";
 }
 
-bool openInWindow(PlayerState& state, const std::string& path1, const std::string& path2) {
+bool openInWindow(PlayerState& state, const std::string& path1,
+                  const std::string& path2) {
   state.path1 = path1;
   state.path2 = path2;
   state.source1.open(path1, cv::CAP_ANY);
@@ -32,15 +34,24 @@ bool openInWindow(PlayerState& state, const std::string& path1, const std::strin
   return true;
 }
 
-long residentKb() {
+namespace {
+
+long statusFieldKb(const std::string& field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
   }
   return 0;
 }
 
-double secondsNow() { return static_cast<double>(cv::getTickCount()) / cv::getTickFrequency(); }
+}  // namespace
+
+long residentKb() { return statusFieldKb("VmRSS:"); }
+long peakResidentKb() { return statusFieldKb("VmHWM:"); }
+
+double secondsNow() {
+  return static_cast<double>(cv::getTickCount()) / cv::getTickFrequency();
+}
 
 }  // namespace drs::bench

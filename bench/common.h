@@ -1,9 +1,8 @@
 #pragma once
 // What the benchmarks share: generated clips and a window to play them in.
 
-#include <string>
-
 #include <opencv2/core.hpp>
+#include <string>
 
 #include "player/state.h"
 #include "tests/fixtures/clips.h"
@@ -16,11 +15,14 @@ std::string writeBenchClip(const std::string& stem, fixtures::ClipSpec spec,
                            std::string& path);
 
 // Opens both clips into a state that plays in the real window.
-bool openInWindow(PlayerState& state, const std::string& path1, const std::string& path2);
+bool openInWindow(PlayerState& state, const std::string& path1,
+                  const std::string& path2);
 
 double secondsNow();
 
 // The process's resident memory in KiB; 0 where it cannot be read.
 long residentKb();
+// The most resident memory the process has had, in KiB; 0 where unknown.
+long peakResidentKb();
 
 }  // namespace drs::bench

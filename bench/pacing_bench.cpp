@@ -5,11 +5,10 @@
 // Run under X (Xvfb will do): build/bench/dualreelscope_pacing_bench
 
 #include <cstdio>
-#include <sstream>
-#include <vector>
-
 #include <opencv2/core/utility.hpp>
 #include <opencv2/highgui.hpp>
+#include <sstream>
+#include <vector>
 
 #include "bench/common.h"
 #include "player/loop.h"
@@ -50,21 +49,30 @@ double measuredPassRate(drs::PlayerState& state) {
 }  // namespace
 
 int main() {
-  const std::vector<Rate> rates = {{"24000/1001", 24000.0 / 1001.0}, {"25", 25.0},
-                                   {"30000/1001", 30000.0 / 1001.0}, {"30", 30.0},
-                                   {"50", 50.0},                     {"60", 60.0}};
+  const std::vector<Rate> rates = {{"24000/1001", 24000.0 / 1001.0},
+                                   {"25", 25.0},
+                                   {"30000/1001", 30000.0 / 1001.0},
+                                   {"30", 30.0},
+                                   {"50", 50.0},
+                                   {"60", 60.0}};
   drs::fixtures::TempDir dir;
-  std::printf("pacing: mean passes per second over %.0f s, 1920x1080 pair, view 3, %d threads\n",
-              kMeasuredSeconds, cv::getNumThreads());
-  std::printf("%-12s %-6s %10s %10s %8s\n", "rate", "codec", "nominal", "measured", "ratio");
+  std::printf(
+      "pacing: mean passes per second over %.0f s, 1920x1080 pair, view 3, %d "
+      "threads\n",
+      kMeasuredSeconds, cv::getNumThreads());
+  std::printf("%-12s %-6s %10s %10s %8s\n", "rate", "codec", "nominal",
+              "measured", "ratio");
   for (const Rate& rate : rates) {
-    const int frames = static_cast<int>(rate.fps * (kMeasuredSeconds + kSettleSeconds + 2.0));
+    const int frames =
+        static_cast<int>(rate.fps * (kMeasuredSeconds + kSettleSeconds + 2.0));
     std::string path1;
     std::string path2;
     const std::string codec = drs::bench::writeBenchClip(
-        dir.file("first"), {kFullHd, frames, rate.fps, drs::fixtures::kFirstReel}, path1);
-    drs::bench::writeBenchClip(dir.file("second"),
-                               {kFullHd, frames, rate.fps, drs::fixtures::kSecondReel}, path2);
+        dir.file("first"),
+        {kFullHd, frames, rate.fps, drs::fixtures::kFirstReel}, path1);
+    drs::bench::writeBenchClip(
+        dir.file("second"),
+        {kFullHd, frames, rate.fps, drs::fixtures::kSecondReel}, path2);
     drs::PlayerState state;
     if (codec.empty() || !drs::bench::openInWindow(state, path1, path2)) {
       std::printf("%-12s no clip could be written or opened\n", rate.name);
@@ -72,8 +80,8 @@ int main() {
     }
     const double reported = state.framesPerSecond;
     const double measured = measuredPassRate(state);
-    std::printf("%-12s %-6s %10.4f %10.4f %8.4f\n", rate.name, codec.c_str(), reported, measured,
-                measured / reported);
+    std::printf("%-12s %-6s %10.4f %10.4f %8.4f\n", rate.name, codec.c_str(),
+                reported, measured, measured / reported);
     std::fflush(stdout);
     cv::destroyAllWindows();
   }

@@ -6,9 +6,8 @@
 
 #include <array>
 #include <cstdio>
-#include <sstream>
-
 #include <opencv2/highgui.hpp>
+#include <sstream>
 
 #include "bench/common.h"
 #include "player/loop.h"
@@ -24,8 +23,9 @@ constexpr int kEsc = 27;
 constexpr int kSpace = 32;
 constexpr int kLeft = 0xFF51;
 constexpr int kRight = 0xFF53;
-constexpr std::array<int, 22> kKeys{'1', '2', '3', '4', 'f', 'e', 'e', 'd', 's', kRight, 'e', 'a',
-                           'w', 'f', 'q', kLeft, 'q', 'q', 'c', 'z', 'x', '3'};
+constexpr std::array<int, 22> kKeys{'1', '2',    '3', '4', 'f', 'e', 'e', 'd',
+                                    's', kRight, 'e', 'a', 'w', 'f', 'q', kLeft,
+                                    'q', 'q',    'c', 'z', 'x', '3'};
 
 }  // namespace
 
@@ -33,8 +33,12 @@ int main() {
   drs::fixtures::TempDir dir;
   std::string path1;
   std::string path2;
-  drs::bench::writeBenchClip(dir.file("first"), {{640, 360}, 120, 30.0, drs::fixtures::kFirstReel}, path1);
-  drs::bench::writeBenchClip(dir.file("second"), {{480, 270}, 90, 25.0, drs::fixtures::kSecondReel}, path2);
+  drs::bench::writeBenchClip(dir.file("first"),
+                             {{640, 360}, 120, 30.0, drs::fixtures::kFirstReel},
+                             path1);
+  drs::bench::writeBenchClip(dir.file("second"),
+                             {{480, 270}, 90, 25.0, drs::fixtures::kSecondReel},
+                             path2);
   drs::PlayerState state;
   if (!drs::bench::openInWindow(state, path1, path2)) {
     std::printf("the clips could not be written or opened\n");
@@ -53,7 +57,8 @@ int main() {
       endKb = drs::bench::residentKb();
       return kEsc;
     }
-    if (!state.playing && passes % kKeyEvery != 0) return kSpace;  // paused at an end
+    if (!state.playing && passes % kKeyEvery != 0)
+      return kSpace;  // paused at an end
     if (passes % kKeyEvery != 0) return -1;
     return static_cast<int>(kKeys[(passes / kKeyEvery) % kKeys.size()]);
   };
@@ -64,9 +69,12 @@ int main() {
     std::printf("resident memory cannot be read here\n");
     return 0;
   }
-  const double growth = static_cast<double>(endKb) / warmKb;
-  std::printf("soak: %d passes, resident %ld KiB after %d, %ld KiB after %d: ratio %.4f (%s, at most %.2f)\n",
-              passes, warmKb, kWarmPasses, endKb, kAllPasses, growth,
-              growth <= kMostGrowth ? "holds" : "GROWS", kMostGrowth);
+  const double growth =
+      static_cast<double>(endKb) / static_cast<double>(warmKb);
+  std::printf(
+      "soak: %d passes, resident %ld KiB after %d, %ld KiB after %d: ratio "
+      "%.4f (%s, at most %.2f)\n",
+      passes, warmKb, kWarmPasses, endKb, kAllPasses, growth,
+      growth <= kMostGrowth ? "holds" : "GROWS", kMostGrowth);
   return growth <= kMostGrowth ? 0 : 1;
 }

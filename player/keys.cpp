@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-
 #include <opencv2/videoio.hpp>
 
 #include "player/keycodes.h"
@@ -12,7 +11,8 @@ namespace drs {
 namespace {
 
 constexpr double kFaster = 0.5;
-constexpr double kFramesBackPerStep = 2.0;  // the position is one past the shown frame
+constexpr double kFramesBackPerStep =
+    2.0;  // the position is one past the shown frame
 
 std::int32_t slowerDelay(std::int32_t delayMs) {
   if (delayMs >= kSlowestFrameDelayMs) return delayMs;
@@ -38,20 +38,33 @@ void moveArrow(PlayerState& state, double direction) {
 
 void applyCommand(PlayerState& state, KeyCommand command) {
   switch (command) {
-    case KeyCommand::TogglePause: state.playing = !state.playing; break;
-    case KeyCommand::ShowFirst: state.viewMode = First; break;
-    case KeyCommand::ShowSecond: state.viewMode = Second; break;
-    case KeyCommand::ShowHorizontal: state.viewMode = Horizontal; break;
-    case KeyCommand::ShowVertical: state.viewMode = Vertical; break;
+    case KeyCommand::TogglePause:
+      state.playing = !state.playing;
+      break;
+    case KeyCommand::ShowFirst:
+      state.viewMode = First;
+      break;
+    case KeyCommand::ShowSecond:
+      state.viewMode = Second;
+      break;
+    case KeyCommand::ShowHorizontal:
+      state.viewMode = Horizontal;
+      break;
+    case KeyCommand::ShowVertical:
+      state.viewMode = Vertical;
+      break;
     case KeyCommand::ToggleFit:
       state.fitMode = state.fitMode == Crop ? Scale : Crop;
       break;
     case KeyCommand::Slower:
       state.frameDelayMs = slowerDelay(state.frameDelayMs);
       break;
-    case KeyCommand::NormalSpeed: state.frameDelayMs = state.baseDelayMs; break;
+    case KeyCommand::NormalSpeed:
+      state.frameDelayMs = state.baseDelayMs;
+      break;
     case KeyCommand::Faster:
-      state.frameDelayMs = static_cast<std::int32_t>(state.frameDelayMs * kFaster);
+      state.frameDelayMs =
+          static_cast<std::int32_t>(state.frameDelayMs * kFaster);
       break;
     case KeyCommand::ZoomIn:
       state.zoom = std::min(kMaxZoom, state.zoom * kZoomStep);
@@ -59,14 +72,27 @@ void applyCommand(PlayerState& state, KeyCommand command) {
     case KeyCommand::ZoomOut:
       state.zoom = std::max(kMinZoom, state.zoom / kZoomStep);
       break;
-    case KeyCommand::PanLeft: state.centerX = panned(state.centerX, state.zoom, -1); break;
-    case KeyCommand::PanRight: state.centerX = panned(state.centerX, state.zoom, 1); break;
-    case KeyCommand::PanUp: state.centerY = panned(state.centerY, state.zoom, -1); break;
-    case KeyCommand::PanDown: state.centerY = panned(state.centerY, state.zoom, 1); break;
-    case KeyCommand::Left: moveArrow(state, -1); break;
-    case KeyCommand::Right: moveArrow(state, 1); break;
+    case KeyCommand::PanLeft:
+      state.centerX = panned(state.centerX, state.zoom, -1);
+      break;
+    case KeyCommand::PanRight:
+      state.centerX = panned(state.centerX, state.zoom, 1);
+      break;
+    case KeyCommand::PanUp:
+      state.centerY = panned(state.centerY, state.zoom, -1);
+      break;
+    case KeyCommand::PanDown:
+      state.centerY = panned(state.centerY, state.zoom, 1);
+      break;
+    case KeyCommand::Left:
+      moveArrow(state, -1);
+      break;
+    case KeyCommand::Right:
+      moveArrow(state, 1);
+      break;
     case KeyCommand::Quit:
-    case KeyCommand::None: break;
+    case KeyCommand::None:
+      break;
   }
 }
 
@@ -74,7 +100,8 @@ void applyCommand(PlayerState& state, KeyCommand command) {
 
 void seekBy(PlayerState& state, double offsetMs) {
   for (cv::VideoCapture* source : {&state.source1, &state.source2}) {
-    source->set(cv::CAP_PROP_POS_MSEC, source->get(cv::CAP_PROP_POS_MSEC) + offsetMs);
+    source->set(cv::CAP_PROP_POS_MSEC,
+                source->get(cv::CAP_PROP_POS_MSEC) + offsetMs);
   }
 }
 
@@ -85,8 +112,10 @@ void stepAhead(PlayerState& state) {
 void stepBack(PlayerState& state) {
   const double position1 = state.source1.get(cv::CAP_PROP_POS_FRAMES);
   const double position2 = state.source2.get(cv::CAP_PROP_POS_FRAMES);
-  state.source1.set(cv::CAP_PROP_POS_FRAMES, std::max(0.0, position1 - kFramesBackPerStep));
-  state.source2.set(cv::CAP_PROP_POS_FRAMES, std::max(0.0, position2 - kFramesBackPerStep));
+  state.source1.set(cv::CAP_PROP_POS_FRAMES,
+                    std::max(0.0, position1 - kFramesBackPerStep));
+  state.source2.set(cv::CAP_PROP_POS_FRAMES,
+                    std::max(0.0, position2 - kFramesBackPerStep));
   const bool read1 = state.source1.read(state.readBuffer1);
   const bool read2 = state.source2.read(state.readBuffer2);
   if (read1 && read2) {

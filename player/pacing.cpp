@@ -19,6 +19,9 @@ constexpr double kShortestDelayMs = 1.0;
 }  // namespace
 
 std::int32_t frameDelayFromRate(double framesPerSecond) {
+  // Half up, then the integer part: the rate is positive here, so this is
+  // rounding to the nearest millisecond.
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings)
   return static_cast<std::int32_t>(kMsPerSecond / framesPerSecond + 0.5);
 }
 
@@ -61,8 +64,8 @@ double ticksToMs(const Clock& clock, double ticks) {
 
 int waitForKey(PlayerState& state) {
   if (!state.playing) return state.screen.waitKey(0);
-  const double period = framePeriodMs(state.framesPerSecond,
-                                      state.frameDelayMs, state.baseDelayMs);
+  const double period = framePeriodMs(state.framesPerSecond, state.frameDelayMs,
+                                      state.baseDelayMs);
   const TimedWait wait = planTimedWait(
       ticksToMs(state.clock, state.clock.now()), state.waitDeadlineMs, period);
   state.waitDeadlineMs = wait.deadlineMs;

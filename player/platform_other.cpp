@@ -7,7 +7,9 @@
 
 namespace drs {
 
-void quietVideoDecoder() { setenv("OPENCV_FFMPEG_LOGLEVEL", "-8", 1); }  // AV_LOG_QUIET
+void quietVideoDecoder() {
+  setenv("OPENCV_FFMPEG_LOGLEVEL", "-8", 1);
+}  // AV_LOG_QUIET
 
 bool windowSystemAvailable() { return true; }
 

@@ -23,13 +23,16 @@ using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 
 void quietVideoDecoder() { setenv(kDecoderLogLevel, kDecoderQuiet, kReplace); }
 
-bool windowSystemAvailable() { return DisplayHandle(XOpenDisplay(nullptr)) != nullptr; }
+bool windowSystemAvailable() {
+  return DisplayHandle(XOpenDisplay(nullptr)) != nullptr;
+}
 
 cv::Size screenSize() {
   const DisplayHandle display(XOpenDisplay(nullptr));
   if (!display) return {};
   const int screen = DefaultScreen(display.get());
-  return {DisplayWidth(display.get(), screen), DisplayHeight(display.get(), screen)};
+  return {DisplayWidth(display.get(), screen),
+          DisplayHeight(display.get(), screen)};
 }
 
 }  // namespace drs

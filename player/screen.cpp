@@ -1,9 +1,11 @@
 #include "player/screen.h"
 
 #include <algorithm>
-
+#include <cmath>
+#include <cstdint>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/highgui.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "player/platform.h"
 
@@ -28,8 +30,9 @@ void sizeWindowFor(const std::string& title, cv::Size picture) {
 
 cv::Size fittedWindowSize(cv::Size picture, cv::Size screen) {
   if (screen.empty() || picture.empty()) return picture;
-  const double scale = std::min({1.0, kScreenShare * screen.width / picture.width,
-                                 kScreenShare * screen.height / picture.height});
+  const double scale =
+      std::min({1.0, kScreenShare * screen.width / picture.width,
+                kScreenShare * screen.height / picture.height});
   return {std::max(1, static_cast<int>(picture.width * scale)),
           std::max(1, static_cast<int>(picture.height * scale))};
 }
@@ -38,13 +41,39 @@ void createWindow(const std::string& title) {
   cv::namedWindow(title, cv::WINDOW_NORMAL);
 }
 
+cv::Size shownSize(cv::Size picture, cv::Size lastShown) {
+  if (picture.empty() || lastShown.empty()) return picture;
+  if (picture.width * static_cast<std::int64_t>(lastShown.height) ==
+      picture.height * static_cast<std::int64_t>(lastShown.width)) {
+    return lastShown;  // the same shape: exactly where the window shows it
+  }
+  const double scale =
+      std::min(static_cast<double>(lastShown.width) / picture.width,
+               static_cast<double>(lastShown.height) / picture.height);
+  return {std::max(1, static_cast<int>(std::lround(picture.width * scale))),
+          std::max(1, static_cast<int>(std::lround(picture.height * scale)))};
+}
+
 Screen windowScreen() {
   Screen screen;
-  screen.show = [sized = false](const std::string& title, const cv::Mat& picture) mutable {
-    cv::imshow(title, picture);
-    if (sized) return;
-    sized = true;
-    sizeWindowFor(title, picture.size());
+  // The window would scale every picture to its own size itself, on one
+  // thread and slowly; a picture handed over at that size it only copies.
+  screen.show = [sized = false, scaled = cv::Mat()](
+                    const std::string& title, const cv::Mat& picture) mutable {
+    if (!sized) {
+      cv::imshow(title, picture);
+      sized = true;
+      sizeWindowFor(title, picture.size());
+      return;
+    }
+    const cv::Size target =
+        shownSize(picture.size(), cv::getWindowImageRect(title).size());
+    if (target == picture.size()) {
+      cv::imshow(title, picture);
+      return;
+    }
+    cv::resize(picture, scaled, target, 0, 0, cv::INTER_LINEAR);
+    cv::imshow(title, scaled);
   };
   screen.waitKey = [](int delayMs) { return cv::waitKeyEx(delayMs); };
   return screen;

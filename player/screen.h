@@ -3,9 +3,8 @@
 // default, a scripted one in tests, so the loop runs without a display.
 
 #include <functional>
-#include <string>
-
 #include <opencv2/core.hpp>
+#include <string>
 
 namespace drs {
 
@@ -25,6 +24,11 @@ struct Clock {
 // on the screen, else scaled down to fit with its aspect ratio kept. An
 // unknown (empty) screen takes any size.
 cv::Size fittedWindowSize(cv::Size picture, cv::Size screen);
+
+// The size at which to hand a picture to the window so that it need not
+// scale it: where the window showed the last picture, fitted to this
+// picture's shape (which the window then takes up from the next picture).
+cv::Size shownSize(cv::Size picture, cv::Size lastShown);
 
 // Opens the resizable window that the real screen shows pictures in.
 void createWindow(const std::string& title);

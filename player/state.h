@@ -3,11 +3,10 @@
 // presentation read and change. No logic lives here.
 
 #include <cstdint>
-#include <ostream>
-#include <string>
-
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
+#include <ostream>
+#include <string>
 
 #include "player/screen.h"
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
-
 #include <opencv2/videoio.hpp>
 
 #include "player/pacing.h"
@@ -43,7 +42,7 @@ void printStatus(PlayerState& state) {
   const double now = state.clock.now();
   const double intervalMs = ticksToMs(state.clock, now - state.lastStatusTick);
   state.lastStatusTick = now;
-  std::ostream& out = state.console ? *state.console : std::cout;
+  std::ostream& out = state.console != nullptr ? *state.console : std::cout;
   out << formatStatus(state.source1.get(cv::CAP_PROP_POS_FRAMES),
                       state.source1.get(cv::CAP_PROP_FRAME_COUNT), intervalMs)
       << std::flush;

@@ -1,7 +1,6 @@
 #include "present/align.h"
 
 #include <algorithm>
-
 #include <opencv2/imgproc.hpp>
 
 namespace drs {

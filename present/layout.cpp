@@ -1,7 +1,6 @@
 #include "present/layout.h"
 
 #include <algorithm>
-
 #include <opencv2/imgproc.hpp>
 
 namespace drs {
@@ -73,7 +72,8 @@ int colourConversion(int fromChannels, int toChannels) {
 }
 
 cv::Rect slotRect(int index, int viewMode, cv::Size slot) {
-  if (viewMode == Horizontal) return {index * slot.width, 0, slot.width, slot.height};
+  if (viewMode == Horizontal)
+    return {index * slot.width, 0, slot.width, slot.height};
   return {0, index * slot.height, slot.width, slot.height};
 }
 

@@ -15,8 +15,7 @@ int holdInside(float& centre, int full, int extent) {
   const float half = static_cast<float>(extent) * kHalf;
   // Any start below -1 or past the end is held at an edge below, so
   // bounding it first changes nothing but keeps the conversion defined.
-  const float start =
-      std::clamp(centre * fullF - half, -2.0F, fullF + 1.0F);
+  const float start = std::clamp(centre * fullF - half, -2.0F, fullF + 1.0F);
   int first = static_cast<int>(start);
   if (first < 0) {
     first = 0;

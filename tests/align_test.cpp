@@ -31,10 +31,26 @@ TEST(AlignFrames, CropCentresEachFrameOnABlackCanvas) {
     cv::Rect placed1, placed2;
   };
   for (const Case& c : {
-           Case{{1920, 1080}, {1280, 720}, {1920, 1080}, {0, 0, 1920, 1080}, {320, 180, 1280, 720}},
-           Case{{1920, 800}, {1280, 1080}, {1920, 1080}, {0, 140, 1920, 800}, {320, 0, 1280, 1080}},
-           Case{{1281, 721}, {1920, 1080}, {1920, 1080}, {319, 179, 1281, 721}, {0, 0, 1920, 1080}},
-           Case{{1920, 200}, {300, 1080}, {1920, 1080}, {0, 440, 1920, 200}, {810, 0, 300, 1080}},
+           Case{{1920, 1080},
+                {1280, 720},
+                {1920, 1080},
+                {0, 0, 1920, 1080},
+                {320, 180, 1280, 720}},
+           Case{{1920, 800},
+                {1280, 1080},
+                {1920, 1080},
+                {0, 140, 1920, 800},
+                {320, 0, 1280, 1080}},
+           Case{{1281, 721},
+                {1920, 1080},
+                {1920, 1080},
+                {319, 179, 1281, 721},
+                {0, 0, 1920, 1080}},
+           Case{{1920, 200},
+                {300, 1080},
+                {1920, 1080},
+                {0, 440, 1920, 200},
+                {810, 0, 300, 1080}},
        }) {
     PlayerState state = pairOf(c.size1, c.size2, Crop);
     alignFrames(state);
@@ -43,8 +59,9 @@ TEST(AlignFrames, CropCentresEachFrameOnABlackCanvas) {
     EXPECT_EQ(state.frame2.size(), c.common);
     EXPECT_EQ(whiteArea(state.frame1), c.placed1) << c.size1;
     EXPECT_EQ(whiteArea(state.frame2), c.placed2) << c.size2;
-    EXPECT_EQ(state.frame2.at<cv::Vec3b>(c.common.height - 1, c.common.width - 1),
-              c.placed2.size() == c.common ? kWhite : kBlack);
+    EXPECT_EQ(
+        state.frame2.at<cv::Vec3b>(c.common.height - 1, c.common.width - 1),
+        c.placed2.size() == c.common ? kWhite : kBlack);
   }
 }
 
@@ -55,7 +72,8 @@ TEST(AlignFrames, ScaleStretchesEachAxisToTheCommonSize) {
   EXPECT_EQ(state.frame1.size(), cv::Size(1920, 1080));
   EXPECT_EQ(state.frame2.size(), cv::Size(1920, 1080));
   EXPECT_EQ(state.frame1.at<cv::Vec3b>(0, 0), kWhite);
-  EXPECT_EQ(state.frame2.at<cv::Vec3b>(1079, 1919), kBlack) << "the corner moved with the stretch";
+  EXPECT_EQ(state.frame2.at<cv::Vec3b>(1079, 1919), kBlack)
+      << "the corner moved with the stretch";
 }
 
 TEST(AlignFrames, FramesOfTheCommonSizeStayAsTheyAreInBothModes) {
@@ -73,7 +91,8 @@ TEST(AlignFrames, AnAlignedPairIsAlignedAgainWithoutChange) {
   PlayerState state = pairOf({1920, 1080}, {1280, 720}, Crop);
   alignFrames(state);
   const cv::Mat once = state.frame2.clone();
-  state.fitMode = Scale;  // a fit change while paused shows only on the next pair
+  state.fitMode =
+      Scale;  // a fit change while paused shows only on the next pair
   alignFrames(state);
   EXPECT_EQ(cv::norm(state.frame2, once, cv::NORM_INF), 0.0);
 }

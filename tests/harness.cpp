@@ -39,7 +39,8 @@ ShownPair shownPair(const cv::Mat& picture) {
 
 std::vector<ShownPair> shownPairs(const Script& script) {
   std::vector<ShownPair> pairs;
-  for (const cv::Mat& picture : script.shown) pairs.push_back(shownPair(picture));
+  for (const cv::Mat& picture : script.shown)
+    pairs.push_back(shownPair(picture));
   return pairs;
 }
 

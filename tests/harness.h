@@ -4,11 +4,10 @@
 // moves only by the waits.
 
 #include <deque>
+#include <opencv2/core.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <opencv2/core.hpp>
 
 #include "player/state.h"
 

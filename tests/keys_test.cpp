@@ -27,8 +27,8 @@ struct Knobs {
 };
 
 Knobs knobsOf(const PlayerState& state) {
-  return {state.playing, state.viewMode,  state.fitMode, state.frameDelayMs,
-          state.zoom,    state.centerX,   state.centerY};
+  return {state.playing, state.viewMode, state.fitMode, state.frameDelayMs,
+          state.zoom,    state.centerX,  state.centerY};
 }
 
 void setKnobs(PlayerState& state, const Knobs& knobs) {
@@ -64,8 +64,10 @@ TEST(ApplyKey, EachKeyLeavesItsState) {
       {"2", '2', normal, with(normal, [](Knobs& k) { k.viewMode = Second; })},
       {"4", '4', normal, with(normal, [](Knobs& k) { k.viewMode = Vertical; })},
       {"3", '3', with(normal, [](Knobs& k) { k.viewMode = First; }), normal},
-      {"f to crop", 'f', normal, with(normal, [](Knobs& k) { k.fitMode = Crop; })},
-      {"f to scale", 'f', with(normal, [](Knobs& k) { k.fitMode = Crop; }), normal},
+      {"f to crop", 'f', normal,
+       with(normal, [](Knobs& k) { k.fitMode = Crop; })},
+      {"f to scale", 'f', with(normal, [](Knobs& k) { k.fitMode = Crop; }),
+       normal},
       {"z on 33", 'z', with(normal, [](Knobs& k) { k.frameDelayMs = 33; }),
        with(normal, [](Knobs& k) { k.frameDelayMs = 66; })},
       {"c on 33", 'c', with(normal, [](Knobs& k) { k.frameDelayMs = 33; }),
@@ -76,19 +78,26 @@ TEST(ApplyKey, EachKeyLeavesItsState) {
        with(normal, [](Knobs& k) { k.frameDelayMs = 0; })},
       {"z on 0", 'z', with(normal, [](Knobs& k) { k.frameDelayMs = 0; }),
        with(normal, [](Knobs& k) { k.frameDelayMs = 0; })},
-      {"z stops at a minute", 'z', with(normal, [](Knobs& k) { k.frameDelayMs = 40960; }),
+      {"z stops at a minute", 'z',
+       with(normal, [](Knobs& k) { k.frameDelayMs = 40960; }),
        with(normal, [](Knobs& k) { k.frameDelayMs = kSlowestFrameDelayMs; })},
-      {"z past a minute", 'z', with(normal, [](Knobs& k) { k.frameDelayMs = 2147483647; }),
+      {"z past a minute", 'z',
+       with(normal, [](Knobs& k) { k.frameDelayMs = 2147483647; }),
        with(normal, [](Knobs& k) { k.frameDelayMs = 2147483647; })},
       {"x", 'x', with(normal, [](Knobs& k) { k.frameDelayMs = 5; }), normal},
-      {"e", 'e', normal, with(normal, [](Knobs& k) { k.zoom = 1.100000023841858; })},
+      {"e", 'e', normal,
+       with(normal, [](Knobs& k) { k.zoom = 1.100000023841858; })},
       {"q at 1", 'q', normal, normal},
       {"e at 10", 'e', with(normal, [](Knobs& k) { k.zoom = 10.0; }),
        with(normal, [](Knobs& k) { k.zoom = 10.0; })},
-      {"a at 1", 'a', normal, with(normal, [](Knobs& k) { k.centerX = 0.45F; })},
-      {"d at 2", 'd', zoomed, with(zoomed, [](Knobs& k) { k.centerX = 0.525F; })},
-      {"w at 2", 'w', zoomed, with(zoomed, [](Knobs& k) { k.centerY = 0.475F; })},
-      {"s at 1", 's', normal, with(normal, [](Knobs& k) { k.centerY = 0.55F; })},
+      {"a at 1", 'a', normal,
+       with(normal, [](Knobs& k) { k.centerX = 0.45F; })},
+      {"d at 2", 'd', zoomed,
+       with(zoomed, [](Knobs& k) { k.centerX = 0.525F; })},
+      {"w at 2", 'w', zoomed,
+       with(zoomed, [](Knobs& k) { k.centerY = 0.475F; })},
+      {"s at 1", 's', normal,
+       with(normal, [](Knobs& k) { k.centerY = 0.55F; })},
       {"A", 'A', normal, normal},
       {"D", 'D', normal, normal},
       {"S", 'S', normal, normal},
@@ -144,8 +153,10 @@ TEST(ApplyKey, PanStepIsStoredInSinglePrecision) {
 class ArrowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(fixtures::writeClip(first, {{160, 120}, 200, 25.0, fixtures::kFirstReel}));
-    ASSERT_TRUE(fixtures::writeClip(second, {{160, 120}, 200, 50.0, fixtures::kSecondReel}));
+    ASSERT_TRUE(fixtures::writeClip(
+        first, {{160, 120}, 200, 25.0, fixtures::kFirstReel}));
+    ASSERT_TRUE(fixtures::writeClip(
+        second, {{160, 120}, 200, 50.0, fixtures::kSecondReel}));
     testing::openPlayer(state, script, first, second);
   }
   ShownPair onScreen() const {
@@ -158,7 +169,9 @@ class ArrowTest : public ::testing::Test {
       ASSERT_TRUE(state.source2.read(state.frame2));
     }
   }
-  double position(cv::VideoCapture& source) { return source.get(cv::CAP_PROP_POS_FRAMES); }
+  double position(cv::VideoCapture& source) {
+    return source.get(cv::CAP_PROP_POS_FRAMES);
+  }
 
   fixtures::TempDir dir;
   std::string first = dir.file("first.avi");
@@ -194,7 +207,7 @@ TEST_F(ArrowTest, StepBackAtTheFirstFrameShowsItAgain) {
 
 TEST_F(ArrowTest, AFailedStepBackKeepsThePairAndTheWayOn) {
   state.playing = false;
-  readPairs(3);  // 2, 2 on screen
+  readPairs(3);             // 2, 2 on screen
   state.source2.release();  // its reads now fail
   applyKey(state, kLeftArrow);
   EXPECT_EQ(onScreen(), (ShownPair{2, 2}));

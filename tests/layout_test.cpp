@@ -24,23 +24,27 @@ TEST(ComposeView, EachViewHasItsSizeAndSlots) {
                         Case{Second, {1920, 1080}, {-1, -1}},
                         Case{Horizontal, {3840, 1080}, {1920, 0}},
                         Case{Vertical, {1920, 2160}, {0, 1080}}}) {
-    PlayerState state = pairOf({1920, 1080}, CV_8UC3, CV_8UC3, {0, 0, 1920, 1080});
+    PlayerState state =
+        pairOf({1920, 1080}, CV_8UC3, CV_8UC3, {0, 0, 1920, 1080});
     state.viewMode = c.view;
     composeView(state);
     EXPECT_EQ(state.display.size(), c.display) << "view " << c.view;
     EXPECT_EQ(state.display.type(), CV_8UC3);
     const cv::Vec3b topLeft = state.display.at<cv::Vec3b>(0, 0);
-    EXPECT_EQ(topLeft, c.view == Second ? cv::Vec3b(200, 150, 100) : cv::Vec3b(10, 20, 30));
+    EXPECT_EQ(topLeft, c.view == Second ? cv::Vec3b(200, 150, 100)
+                                        : cv::Vec3b(10, 20, 30));
     if (c.second.x < 0) continue;
     EXPECT_EQ(state.display.at<cv::Vec3b>(c.second), cv::Vec3b(200, 150, 100));
-    EXPECT_EQ(state.display.at<cv::Vec3b>(c.second - cv::Point(c.second.x > 0, c.second.y > 0)),
+    EXPECT_EQ(state.display.at<cv::Vec3b>(
+                  c.second - cv::Point(c.second.x > 0, c.second.y > 0)),
               cv::Vec3b(10, 20, 30))
         << "no gap between the slots";
   }
 }
 
 TEST(ComposeView, CutsTheRectangleFromBothFrames) {
-  PlayerState state = pairOf({1920, 1080}, CV_8UC3, CV_8UC3, {864, 486, 192, 108});
+  PlayerState state =
+      pairOf({1920, 1080}, CV_8UC3, CV_8UC3, {864, 486, 192, 108});
   state.frame1.at<cv::Vec3b>(486, 864) = {1, 2, 3};
   state.frame2.at<cv::Vec3b>(486 + 107, 864 + 191) = {4, 5, 6};
   state.viewMode = Horizontal;

@@ -27,8 +27,10 @@ constexpr int kShortFrames = 6;
 class LoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(fixtures::writeClip(first, {{160, 120}, kLongFrames, 25.0, kFirstReel}));
-    ASSERT_TRUE(fixtures::writeClip(second, {{96, 72}, kShortFrames, 30.0, kSecondReel}));
+    ASSERT_TRUE(fixtures::writeClip(
+        first, {{160, 120}, kLongFrames, 25.0, kFirstReel}));
+    ASSERT_TRUE(fixtures::writeClip(
+        second, {{96, 72}, kShortFrames, 30.0, kSecondReel}));
   }
   void play(const std::string& path1, const std::string& path2) {
     testing::openPlayer(state, script, path1, path2);
@@ -50,7 +52,8 @@ TEST_F(LoopTest, PlaysBothInStepPausesAtTheShorterEndAndResumesFromTheStart) {
   play(first, second);
 
   std::vector<ShownPair> expected;
-  for (int index = 0; index < kShortFrames; ++index) expected.push_back({index, index});
+  for (int index = 0; index < kShortFrames; ++index)
+    expected.push_back({index, index});
   // The first video has read frame 6 when the second ends; the pair on
   // screen must still be 5, 5.
   expected.push_back({5, 5});
@@ -88,13 +91,15 @@ TEST_F(LoopTest, ReportsAndEndsWhenNoPairCanBeRead) {
   play(dir.file("missing.avi"), second);
   const std::string report = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(script.shown.empty());
-  EXPECT_NE(report.find("failed to read frames. \n: "), std::string::npos) << report;
+  EXPECT_NE(report.find("failed to read frames. \n: "), std::string::npos)
+      << report;
   EXPECT_FALSE(state.playing) << "the failed read pauses before the report";
 }
 
 TEST_F(LoopTest, ReadPairLeavesTheSecondUnreadWhenTheFirstFails) {
   testing::openPlayer(state, script, first, second);
-  for (int index = 0; index < kLongFrames; ++index) ASSERT_TRUE(state.source1.read(state.readBuffer1));
+  for (int index = 0; index < kLongFrames; ++index)
+    ASSERT_TRUE(state.source1.read(state.readBuffer1));
   EXPECT_FALSE(readPair(state));
   EXPECT_EQ(state.source2.get(cv::CAP_PROP_POS_FRAMES), 0.0);
 }

@@ -23,11 +23,11 @@ TEST(Pacing, UnusableFirstRateFallsBackToTheSecondThenToTwentyFive) {
     double second;
     double chosen;
   };
-  for (const Case& c : {Case{30.0, 60.0, 30.0}, Case{0.0, 60.0, 60.0},
-                        Case{-5.0, 24.0, 24.0}, Case{nan, 50.0, 50.0},
-                        Case{inf, 0.0, 25.0}, Case{0.0, nan, 25.0},
-                        Case{1e-12, 0.0, 25.0}, Case{1.2e6, 30.0, 30.0},
-                        Case{2000.0, 0.0, 2000.0}, Case{2001.0, 0.0, 25.0}}) {
+  for (const Case& c :
+       {Case{30.0, 60.0, 30.0}, Case{0.0, 60.0, 60.0}, Case{-5.0, 24.0, 24.0},
+        Case{nan, 50.0, 50.0}, Case{inf, 0.0, 25.0}, Case{0.0, nan, 25.0},
+        Case{1e-12, 0.0, 25.0}, Case{1.2e6, 30.0, 30.0},
+        Case{2000.0, 0.0, 2000.0}, Case{2001.0, 0.0, 25.0}}) {
     EXPECT_EQ(choosePlaybackRate(c.first, c.second), c.chosen)
         << c.first << " " << c.second;
   }
@@ -45,7 +45,8 @@ TEST(Pacing, PeriodIsExactAndFollowsTheSpeedKeys) {
 // window system overruns. Returns passes per second over ten seconds.
 double simulatedRate(double fps, double workMs, double overrunMs) {
   constexpr double kSpanMs = 10000.0;
-  const double period = framePeriodMs(fps, frameDelayFromRate(fps), frameDelayFromRate(fps));
+  const double period =
+      framePeriodMs(fps, frameDelayFromRate(fps), frameDelayFromRate(fps));
   double now = 0.0;
   double deadline = 0.0;
   int passes = 0;
@@ -60,7 +61,8 @@ double simulatedRate(double fps, double workMs, double overrunMs) {
 }
 
 TEST(Pacing, HoldsTheReportedRateWhateverTheWaitOverrun) {
-  for (double fps : {24000.0 / 1001.0, 25.0, 30000.0 / 1001.0, 30.0, 50.0, 60.0}) {
+  for (double fps :
+       {24000.0 / 1001.0, 25.0, 30000.0 / 1001.0, 30.0, 50.0, 60.0}) {
     for (double overrun : {0.0, 2.5, 5.0}) {
       const double rate = simulatedRate(fps, 3.0, overrun);
       EXPECT_NEAR(rate / fps, 1.0, 0.01) << fps << " fps, overrun " << overrun;

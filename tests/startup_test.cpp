@@ -10,8 +10,8 @@ namespace {
 
 cv::CommandLineParser parse(std::vector<const char*> arguments) {
   arguments.insert(arguments.begin(), "dualreelscope");
-  return cv::CommandLineParser(static_cast<int>(arguments.size()), arguments.data(),
-                               commandLineKeys);
+  return {static_cast<int>(arguments.size()), arguments.data(),
+          commandLineKeys};
 }
 
 TEST(Startup, KeysAndManualAreTheirExactTexts) {
@@ -49,7 +49,8 @@ TEST(Startup, InitialViewIsOneToFourAndThreeByDefault) {
            {{"-v=2147483648"}, std::nullopt},
            {{"-v=abc"}, std::nullopt},
        }) {
-    EXPECT_EQ(readInitialView(parse(c.arguments)), c.view) << c.arguments.back();
+    EXPECT_EQ(readInitialView(parse(c.arguments)), c.view)
+        << c.arguments.back();
   }
 }
 

@@ -9,7 +9,8 @@ namespace {
 
 constexpr double kOnePress = 1.100000023841858;
 
-PlayerState pictureOf(int width, int height, double zoom, float centerX, float centerY) {
+PlayerState pictureOf(int width, int height, double zoom, float centerX,
+                      float centerY) {
   PlayerState state;
   state.commonWidth = width;
   state.commonHeight = height;
@@ -31,16 +32,37 @@ TEST(ComputeViewRect, GivesTheRectangleAndRewritesHeldCentres) {
            Case{1.001, 0.0F, 0.0F, {0, 0, 1920, 1080}, 0.0F, 0.0F},
            Case{1.0, -3.0F, 0.5F, {0, 0, 1920, 1080}, -3.0F, 0.5F},
            Case{kOnePress, 0.5F, 0.5F, {87, 49, 1745, 981}, 0.5F, 0.5F},
-           Case{kOnePress * kOnePress, 0.5F, 0.5F, {167, 94, 1586, 892}, 0.5F, 0.5F},
+           Case{kOnePress * kOnePress,
+                0.5F,
+                0.5F,
+                {167, 94, 1586, 892},
+                0.5F,
+                0.5F},
            Case{10.0, 0.5F, 0.5F, {864, 486, 192, 108}, 0.5F, 0.5F},
            Case{10.0, 0.0F, 0.5F, {0, 486, 192, 108}, 96.0F / 1920.0F, 0.5F},
-           Case{kOnePress, 0.0F, 1.0F, {0, 99, 1745, 981}, 872.5F / 1920.0F, (1080.0F - 490.5F) / 1080.0F},
-           Case{kOnePress, -3.0F, 0.5F, {0, 49, 1745, 981}, 872.5F / 1920.0F, 0.5F},
-           Case{10.0, 1.0F, 0.0F, {1728, 0, 192, 108}, (1920.0F - 96.0F) / 1920.0F, 54.0F / 1080.0F},
+           Case{kOnePress,
+                0.0F,
+                1.0F,
+                {0, 99, 1745, 981},
+                872.5F / 1920.0F,
+                (1080.0F - 490.5F) / 1080.0F},
+           Case{kOnePress,
+                -3.0F,
+                0.5F,
+                {0, 49, 1745, 981},
+                872.5F / 1920.0F,
+                0.5F},
+           Case{10.0,
+                1.0F,
+                0.0F,
+                {1728, 0, 192, 108},
+                (1920.0F - 96.0F) / 1920.0F,
+                54.0F / 1080.0F},
        }) {
     PlayerState state = pictureOf(1920, 1080, c.zoom, c.centerX, c.centerY);
     computeViewRect(state);
-    EXPECT_EQ(state.viewRect, c.rect) << c.zoom << " " << c.centerX << " " << c.centerY;
+    EXPECT_EQ(state.viewRect, c.rect)
+        << c.zoom << " " << c.centerX << " " << c.centerY;
     EXPECT_FLOAT_EQ(state.centerX, c.newX);
     EXPECT_FLOAT_EQ(state.centerY, c.newY);
   }
@@ -71,7 +93,8 @@ TEST(ComputeViewRect, TheRectangleNeverLeavesThePicture) {
   for (int trial = 0; trial < 20000; ++trial) {
     const int width = side(random);
     const int height = side(random);
-    PlayerState state = pictureOf(width, height, zoom(random), centre(random), centre(random));
+    PlayerState state =
+        pictureOf(width, height, zoom(random), centre(random), centre(random));
     computeViewRect(state);
     const cv::Rect& r = state.viewRect;
     ASSERT_GE(r.x, 0);

@@ -3,10 +3,9 @@
 
 #include <cmath>
 #include <iostream>
-#include <string>
-
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
+#include <string>
 
 namespace {
 
@@ -31,9 +30,11 @@ cv::Mat demoFrame(int index) {
   }
   const cv::Point ball(static_cast<int>(640 + 500 * std::cos(t)),
                        static_cast<int>(360 + 250 * std::sin(2 * t)));
-  cv::circle(frame, ball, 60, cv::Scalar(255, 255, 255), cv::FILLED, cv::LINE_AA);
+  cv::circle(frame, ball, 60, cv::Scalar(255, 255, 255), cv::FILLED,
+             cv::LINE_AA);
   cv::putText(frame, "frame " + std::to_string(index), {40, 80},
-              cv::FONT_HERSHEY_SIMPLEX, 2.0, cv::Scalar(0, 0, 0), 4, cv::LINE_AA);
+              cv::FONT_HERSHEY_SIMPLEX, 2.0, cv::Scalar(0, 0, 0), 4,
+              cv::LINE_AA);
   return frame;
 }
 
@@ -44,10 +45,12 @@ int main(int argc, char** argv) {
     std::cerr << "usage: dualreelscope_demo_clips SOURCE.avi ENCODE.avi\n";
     return 2;
   }
-  cv::VideoWriter source(argv[1], cv::CAP_FFMPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
-                         kFps, kSourceSize);
-  cv::VideoWriter encode(argv[2], cv::CAP_FFMPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
-                         kFps, kEncodeSize);
+  cv::VideoWriter source(argv[1], cv::CAP_FFMPEG,
+                         cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), kFps,
+                         kSourceSize);
+  cv::VideoWriter encode(argv[2], cv::CAP_FFMPEG,
+                         cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), kFps,
+                         kEncodeSize);
   if (!source.isOpened() || !encode.isOpened()) {
     std::cerr << "no video writer could be opened\n";
     return 1;

@@ -6,10 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <opencv2/imgcodecs.hpp>
 #include <random>
 #include <regex>
-
-#include <opencv2/imgcodecs.hpp>
 
 #include "tests/e2e/session.h"
 #include "tests/fixtures/clips.h"
@@ -28,10 +27,10 @@ constexpr char kReadFailure[] = "failed to read frames. \n: ";
 constexpr int kGoodFrames = 250;
 
 enum class Outcome {
-  CannotOpen,    // the message, status -1, no window
-  Plays,         // a window, then Esc ends it with status 0
-  ReadFailure,   // ends by itself with the read-failure report, status 0
-  BadView,       // the message naming the views, status -1
+  CannotOpen,   // the message, status -1, no window
+  Plays,        // a window, then Esc ends it with status 0
+  ReadFailure,  // ends by itself with the read-failure report, status 0
+  BadView,      // the message naming the views, status -1
 };
 
 // Makes the input in the folder and returns the path to give.
@@ -43,13 +42,16 @@ std::string writeBytes(const fixtures::TempDir& dir, const std::string& name,
   return dir.file(name);
 }
 
-std::string clipOf(const fixtures::TempDir& dir, const std::string& name, ClipSpec spec) {
+std::string clipOf(const fixtures::TempDir& dir, const std::string& name,
+                   ClipSpec spec) {
   EXPECT_TRUE(fixtures::writeClip(dir.file(name), spec)) << name;
   return dir.file(name);
 }
 
-std::string still(const fixtures::TempDir& dir, const std::string& name, cv::Size size) {
-  EXPECT_TRUE(cv::imwrite(dir.file(name), fixtures::makeIndexedFrame(size, 5, kFirstReel)));
+std::string still(const fixtures::TempDir& dir, const std::string& name,
+                  cv::Size size) {
+  EXPECT_TRUE(cv::imwrite(dir.file(name),
+                          fixtures::makeIndexedFrame(size, 5, kFirstReel)));
   return dir.file(name);
 }
 
@@ -67,13 +69,16 @@ std::string readAll(const std::string& path) {
 
 // A good clip with the bytes from `from` (a share of its length) to
 // `to` overwritten with noise, or cut off there when `to` is 0.
-std::string damagedClip(const fixtures::TempDir& dir, const std::string& name, double from,
-                        double to) {
-  const std::string good = clipOf(dir, "whole-" + name, {{160, 120}, 100, 25.0, kFirstReel});
+std::string damagedClip(const fixtures::TempDir& dir, const std::string& name,
+                        double from, double to) {
+  const std::string good =
+      clipOf(dir, "whole-" + name, {{160, 120}, 100, 25.0, kFirstReel});
   std::string bytes = readAll(good);
-  const auto start = static_cast<std::size_t>(bytes.size() * from);
+  const auto start =
+      static_cast<std::size_t>(static_cast<double>(bytes.size()) * from);
   if (to == 0.0) return writeBytes(dir, name, bytes.substr(0, start));
-  const auto end = static_cast<std::size_t>(bytes.size() * to);
+  const auto end =
+      static_cast<std::size_t>(static_cast<double>(bytes.size()) * to);
   bytes.replace(start, end - start, randomBytes(end - start, 7));
   return writeBytes(dir, name, bytes);
 }
@@ -81,13 +86,15 @@ std::string damagedClip(const fixtures::TempDir& dir, const std::string& name, d
 // A clip whose container reads but whose every frame's data is zeros: the
 // AVI's index at the end stays, so it opens.
 std::string undecodableClip(const fixtures::TempDir& dir) {
-  const std::string good = clipOf(dir, "whole.avi", {{160, 120}, 100, 25.0, kFirstReel});
+  const std::string good =
+      clipOf(dir, "whole.avi", {{160, 120}, 100, 25.0, kFirstReel});
   std::string bytes = readAll(good);
   const std::size_t index = bytes.rfind("idx1");
   const std::size_t start = bytes.find("movi");
   EXPECT_NE(index, std::string::npos);
   EXPECT_LT(start, index);
-  bytes.replace(start + 4, index - start - 4, std::string(index - start - 4, '\0'));
+  bytes.replace(start + 4, index - start - 4,
+                std::string(index - start - 4, '\0'));
   return writeBytes(dir, "undecodable.avi", bytes);
 }
 
@@ -95,33 +102,95 @@ struct Case {
   const char* name;
   MakeInput make;
   Outcome outcome;
-  std::string keys = "";  // sent once the window shows, before Esc
+  std::string keys;  // sent once the window shows, before Esc
   cv::Size partner = {160, 120};
 };
 
-const std::string kZoomAll = "e e e e e e e e e e e e e e e e e e e e e e e e e f Right";
+const std::string kZoomAll =
+    "e e e e e e e e e e e e e e e e e e e e e e e e e f Right";
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = {
-      {"missing", [](auto& d) { return d.file("missing.mp4"); }, Outcome::CannotOpen},
-      {"folder", [](auto& d) { std::filesystem::create_directory(d.file("folder")); return d.file("folder"); }, Outcome::CannotOpen},
-      {"empty_file", [](auto& d) { return writeBytes(d, "empty.mp4", ""); }, Outcome::CannotOpen},
-      {"random_bytes", [](auto& d) { return writeBytes(d, "random.mp4", randomBytes(100000, 1)); }, Outcome::CannotOpen},
-      {"text_named_mp4", [](auto& d) { return writeBytes(d, "text.mp4", "not a video at all\n"); }, Outcome::CannotOpen},
-      {"empty_argument", [](auto&) { return std::string(); }, Outcome::CannotOpen},
-      {"cut_off", [](auto& d) { return damagedClip(d, "cut.avi", 0.5, 0.0); }, Outcome::Plays},
-      {"damaged_frames", [](auto& d) { return damagedClip(d, "damaged.avi", 0.3, 0.4); }, Outcome::Plays},
-      {"undecodable", [](auto& d) { return undecodableClip(d); }, Outcome::ReadFailure},
-      {"single_frame", [](auto& d) { return clipOf(d, "one.avi", {{160, 120}, 1, 25.0, kFirstReel}); }, Outcome::Plays},
-      // Video writers round odd sizes down, so the smallest pictures are stills.
-      {"still_image", [](auto& d) { return still(d, "still.png", {64, 48}); }, Outcome::Plays},
-      {"one_pixel", [](auto& d) { return still(d, "1x1.png", {1, 1}); }, Outcome::Plays, kZoomAll},
-      {"seven_by_five", [](auto& d) { return still(d, "7x5.png", {7, 5}); }, Outcome::Plays, kZoomAll},
-      {"cinema_4k", [](auto& d) { return clipOf(d, "4k.avi", {{4096, 2160}, 5, 24.0, kFirstReel}); }, Outcome::Plays, kZoomAll},
-      {"wide_with_tall", [](auto& d) { return clipOf(d, "wide.avi", {{320, 40}, 10, 25.0, kFirstReel}); }, Outcome::Plays, kZoomAll, {40, 320}},
-      {"no_frame_rate", [](auto& d) { return clipOf(d, "raw.mjpeg", {{160, 120}, 50, 25.0, kFirstReel}); }, Outcome::Plays},
-      {"no_frame_count", [](auto& d) { return clipOf(d, "raw.h264", {{160, 120}, 50, 25.0, kFirstReel, "avc1"}); }, Outcome::Plays},
-      {"blanks_and_accents", [](auto& d) { return clipOf(d, "my clip é ü 日本.avi", {{160, 120}, 50, 25.0, kFirstReel}); }, Outcome::Plays},
+      {"missing", [](auto& d) { return d.file("missing.mp4"); },
+       Outcome::CannotOpen},
+      {"folder",
+       [](auto& d) {
+         std::filesystem::create_directory(d.file("folder"));
+         return d.file("folder");
+       },
+       Outcome::CannotOpen},
+      {"empty_file", [](auto& d) { return writeBytes(d, "empty.mp4", ""); },
+       Outcome::CannotOpen},
+      {"random_bytes",
+       [](auto& d) {
+         return writeBytes(d, "random.mp4", randomBytes(100000, 1));
+       },
+       Outcome::CannotOpen},
+      {"text_named_mp4",
+       [](auto& d) {
+         return writeBytes(d, "text.mp4", "not a video at all\n");
+       },
+       Outcome::CannotOpen},
+      {"empty_argument", [](auto&) { return std::string(); },
+       Outcome::CannotOpen},
+      {"cut_off", [](auto& d) { return damagedClip(d, "cut.avi", 0.5, 0.0); },
+       Outcome::Plays},
+      {"damaged_frames",
+       [](auto& d) { return damagedClip(d, "damaged.avi", 0.3, 0.4); },
+       Outcome::Plays},
+      {"undecodable", [](auto& d) { return undecodableClip(d); },
+       Outcome::ReadFailure},
+      {"single_frame",
+       [](auto& d) {
+         return clipOf(d, "one.avi", {{160, 120}, 1, 25.0, kFirstReel});
+       },
+       Outcome::Plays},
+      // Video writers round odd sizes down, so the smallest pictures are
+      // stills.
+      {"still_image",
+       [](auto& d) {
+         return still(d, "still.png", {64, 48});
+       },
+       Outcome::Plays},
+      {"one_pixel",
+       [](auto& d) {
+         return still(d, "1x1.png", {1, 1});
+       },
+       Outcome::Plays, kZoomAll},
+      {"seven_by_five",
+       [](auto& d) {
+         return still(d, "7x5.png", {7, 5});
+       },
+       Outcome::Plays, kZoomAll},
+      {"cinema_4k",
+       [](auto& d) {
+         return clipOf(d, "4k.avi", {{4096, 2160}, 5, 24.0, kFirstReel});
+       },
+       Outcome::Plays, kZoomAll},
+      {"wide_with_tall",
+       [](auto& d) {
+         return clipOf(d, "wide.avi", {{320, 40}, 10, 25.0, kFirstReel});
+       },
+       Outcome::Plays,
+       kZoomAll,
+       {40, 320}},
+      {"no_frame_rate",
+       [](auto& d) {
+         return clipOf(d, "raw.mjpeg", {{160, 120}, 50, 25.0, kFirstReel});
+       },
+       Outcome::Plays},
+      {"no_frame_count",
+       [](auto& d) {
+         return clipOf(d, "raw.h264",
+                       {{160, 120}, 50, 25.0, kFirstReel, "avc1"});
+       },
+       Outcome::Plays},
+      {"blanks_and_accents",
+       [](auto& d) {
+         return clipOf(d, "my clip é ü 日本.avi",
+                       {{160, 120}, 50, 25.0, kFirstReel});
+       },
+       Outcome::Plays},
   };
   return all;
 }
@@ -131,10 +200,12 @@ struct Position {
   bool first;
 };
 
-class BadInput : public ::testing::TestWithParam<std::tuple<std::size_t, bool>> {
+class BadInput
+    : public ::testing::TestWithParam<std::tuple<std::size_t, bool>> {
  protected:
   void SetUp() override {
-    if (!haveDisplay()) GTEST_SKIP() << "needs an X display with xdotool and import";
+    if (!haveDisplay())
+      GTEST_SKIP() << "needs an X display with xdotool and import";
   }
   fixtures::TempDir dir;
 };
@@ -143,7 +214,8 @@ class BadInput : public ::testing::TestWithParam<std::tuple<std::size_t, bool>> 
 void expectReadableStatus(const std::string& out) {
   const std::size_t last = out.rfind("\rpercent: ");
   ASSERT_NE(last, std::string::npos) << out;
-  static const std::regex kStatus(R"(\rpercent: [0-9]+\.[0-9]{2}%  fps: [0-9]+\.[0-9]{6})");
+  static const std::regex kStatus(
+      R"(\rpercent: [0-9]+\.[0-9]{2}%  fps: [0-9]+\.[0-9]{6})");
   EXPECT_TRUE(std::regex_match(out.substr(last), kStatus)) << out.substr(last);
 }
 
@@ -152,7 +224,8 @@ TEST_P(BadInput, GetsAMessageOrPlaysAndEnds) {
   const Case& c = cases()[index];
   const std::string input = c.make(dir);
   const std::string other =
-      clipOf(dir, "other.avi", {c.partner, kGoodFrames, 30.0, first ? kSecondReel : kFirstReel});
+      clipOf(dir, "other.avi",
+             {c.partner, kGoodFrames, 30.0, first ? kSecondReel : kFirstReel});
   Session session(first ? std::vector<std::string>{input, other}
                         : std::vector<std::string>{other, input});
   if (c.outcome == Outcome::Plays) {
@@ -166,7 +239,9 @@ TEST_P(BadInput, GetsAMessageOrPlaysAndEnds) {
   switch (c.outcome) {
     case Outcome::CannotOpen:
       EXPECT_EQ(run.status, kExitFailureStatus);
-      EXPECT_EQ(run.out.substr(run.out.size() - std::string(kCannotOpen).size()), kCannotOpen);
+      EXPECT_EQ(
+          run.out.substr(run.out.size() - std::string(kCannotOpen).size()),
+          kCannotOpen);
       EXPECT_EQ(run.err, "") << "only the program's own words";
       break;
     case Outcome::Plays:
@@ -181,18 +256,21 @@ TEST_P(BadInput, GetsAMessageOrPlaysAndEnds) {
       break;
   }
   EXPECT_EQ(run.out.find("nan"), std::string::npos);
-  EXPECT_EQ(run.err.find(" @ 0x"), std::string::npos) << "no decoder messages: " << run.err;
+  EXPECT_EQ(run.err.find(" @ 0x"), std::string::npos)
+      << "no decoder messages: " << run.err;
 }
 
-std::string caseName(const ::testing::TestParamInfo<std::tuple<std::size_t, bool>>& info) {
+std::string caseName(
+    const ::testing::TestParamInfo<std::tuple<std::size_t, bool>>& info) {
   return std::string(cases()[std::get<0>(info.param)].name) +
          (std::get<1>(info.param) ? "_first" : "_second");
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, BadInput,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, cases().size()),
-                                            ::testing::Bool()),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, BadInput,
+    ::testing::Combine(::testing::Range<std::size_t>(0, cases().size()),
+                       ::testing::Bool()),
+    caseName);
 
 // Options are looked at before anything else is asked or opened.
 TEST(BadOptions, RefusedOrIgnoredWithAClearWord) {
@@ -201,13 +279,15 @@ TEST(BadOptions, RefusedOrIgnoredWithAClearWord) {
     const char* argument;
     bool refused;
   };
-  for (const Option& option : {Option{"-v=0", true}, Option{"-v=5", true}, Option{"-v=-1", true},
-                               Option{"--view=2147483648", true}, Option{"--view=abc", true},
-                               Option{"-v", true}}) {
+  for (const Option& option :
+       {Option{"-v=0", true}, Option{"-v=5", true}, Option{"-v=-1", true},
+        Option{"--view=2147483648", true}, Option{"--view=abc", true},
+        Option{"-v", true}}) {
     Session session({"a.avi", "b.avi", option.argument});
     const Finished run = session.finish();
     EXPECT_EQ(run.status, kExitFailureStatus) << option.argument;
-    EXPECT_NE(run.out.find("invalid view: use 1"), std::string::npos) << option.argument;
+    EXPECT_NE(run.out.find("invalid view: use 1"), std::string::npos)
+        << option.argument;
     EXPECT_EQ(run.out.find("video file #"), std::string::npos);
   }
 }

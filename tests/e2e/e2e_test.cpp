@@ -21,8 +21,8 @@ constexpr int kExitFailureStatus = 255;  // -1 as the shell sees it
 constexpr int kClipFrames = 250;         // ten seconds: no end during a test
 constexpr double kStillSeconds = 0.5;
 const cv::Size kClipSize(320, 240);
-constexpr int kProbes = 24;             // points read across a zoomed slot
-constexpr double kEdgePixels = 2.0;     // nearer a cell's edge reads either way
+constexpr int kProbes = 24;          // points read across a zoomed slot
+constexpr double kEdgePixels = 2.0;  // nearer a cell's edge reads either way
 constexpr int kLowestContrastIndex = 8;  // from here a middle cell is bright
 
 struct Reels {
@@ -34,8 +34,11 @@ Reels readReels(const cv::Mat& picture) {
   Reels reels;
   reels.first = fixtures::findReel(picture, kFirstReel);
   reels.second = fixtures::findReel(picture, kSecondReel);
-  if (reels.first) reels.firstIndex = fixtures::readIndex(picture, *reels.first, kFirstReel);
-  if (reels.second) reels.secondIndex = fixtures::readIndex(picture, *reels.second, kSecondReel);
+  if (reels.first)
+    reels.firstIndex = fixtures::readIndex(picture, *reels.first, kFirstReel);
+  if (reels.second)
+    reels.secondIndex =
+        fixtures::readIndex(picture, *reels.second, kSecondReel);
   return reels;
 }
 
@@ -48,13 +51,17 @@ class EndToEnd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir = new fixtures::TempDir;
-    ASSERT_TRUE(fixtures::writeClip(clip("a.avi"), {kClipSize, kClipFrames, 25.0, kFirstReel}));
-    ASSERT_TRUE(fixtures::writeClip(clip("b.avi"), {kClipSize, kClipFrames, 25.0, kSecondReel}));
-    ASSERT_TRUE(fixtures::writeClip(clip("small.avi"), {{160, 120}, kClipFrames, 30.0, kSecondReel}));
+    ASSERT_TRUE(fixtures::writeClip(
+        clip("a.avi"), {kClipSize, kClipFrames, 25.0, kFirstReel}));
+    ASSERT_TRUE(fixtures::writeClip(
+        clip("b.avi"), {kClipSize, kClipFrames, 25.0, kSecondReel}));
+    ASSERT_TRUE(fixtures::writeClip(
+        clip("small.avi"), {{160, 120}, kClipFrames, 30.0, kSecondReel}));
   }
   static void TearDownTestSuite() { delete dir; }
   void SetUp() override {
-    if (!haveDisplay()) GTEST_SKIP() << "needs an X display with xdotool and import";
+    if (!haveDisplay())
+      GTEST_SKIP() << "needs an X display with xdotool and import";
   }
   static std::string clip(const std::string& name) { return dir->file(name); }
 
@@ -65,8 +72,8 @@ class EndToEnd : public ::testing::Test {
     session.sendKeys(window, "space");
     cv::Mat before = session.capture(window);
     return session.captureUntil(window, [&before](const cv::Mat& picture) {
-      const bool still = showsBoth(picture) &&
-                         readReels(picture).firstIndex == readReels(before).firstIndex;
+      const bool still = showsBoth(picture) && readReels(picture).firstIndex ==
+                                                   readReels(before).firstIndex;
       before = picture;
       pause(kStillSeconds);
       return still;
@@ -81,22 +88,31 @@ TEST_F(EndToEnd, PrintsTheManualPlaysSideBySideAndQuitsOnEsc) {
   Session session({clip("a.avi"), clip("b.avi")});
   const std::optional<std::string> window = session.waitForWindow();
   ASSERT_TRUE(window);
-  EXPECT_EQ(session.windowName(*window),
-            "Dualreelscope by Quelmo - [1]" + clip("a.avi") + "  [2]" + clip("b.avi"));
+  EXPECT_EQ(session.windowName(*window), "Dualreelscope by Quelmo - [1]" +
+                                             clip("a.avi") + "  [2]" +
+                                             clip("b.avi"));
   const cv::Mat picture = session.captureUntil(*window, showsBoth);
   const Reels reels = readReels(picture);
   ASSERT_TRUE(reels.first && reels.second);
-  EXPECT_LT(reels.first->x + reels.first->width, reels.second->x + 3) << "first on the left";
+  EXPECT_LT(reels.first->x + reels.first->width, reels.second->x + 3)
+      << "first on the left";
   EXPECT_NEAR(reels.first->y, reels.second->y, 2);
   EXPECT_NEAR(reels.first->width, reels.second->width, 2);
-  session.captureUntil(*window, [&](const cv::Mat&) { return session.out().find("\rpercent: ") != std::string::npos; });
+  EXPECT_NEAR(reels.first->width, kClipSize.width, 2)
+      << "the window shows the picture at its size";
+  EXPECT_NEAR(reels.first->height, kClipSize.height, 2);
+  session.captureUntil(*window, [&](const cv::Mat&) {
+    return session.out().find("\rpercent: ") != std::string::npos;
+  });
   session.sendKeys(*window, "Escape");
   const Finished run = session.finish();
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind(userManual, 0), 0U) << "the manual comes first";
-  EXPECT_NE(run.out.find("path to 1st video"), std::string::npos) << "then the key list";
+  EXPECT_NE(run.out.find("path to 1st video"), std::string::npos)
+      << "then the key list";
   EXPECT_NE(run.out.find("\rpercent: "), std::string::npos);
-  EXPECT_EQ(run.out.find("video file #"), std::string::npos) << "nothing asked for";
+  EXPECT_EQ(run.out.find("video file #"), std::string::npos)
+      << "nothing asked for";
 }
 
 TEST_F(EndToEnd, StartsInTheViewGiven) {
@@ -104,21 +120,25 @@ TEST_F(EndToEnd, StartsInTheViewGiven) {
     const char* option;
     bool first, second, stacked;
   };
-  for (const Case& c : {Case{"--view=1", true, false, false}, Case{"-v=2", false, true, false},
-                        Case{"-v=4", true, true, true}}) {
+  for (const Case& c :
+       {Case{"--view=1", true, false, false}, Case{"-v=2", false, true, false},
+        Case{"-v=4", true, true, true}}) {
     Session session({clip("a.avi"), clip("b.avi"), c.option});
     const std::optional<std::string> window = session.waitForWindow();
     ASSERT_TRUE(window) << c.option;
-    const cv::Mat picture = session.captureUntil(*window, [&](const cv::Mat& shot) {
-      const Reels reels = readReels(shot);
-      return (reels.firstIndex >= 0) == c.first && (reels.secondIndex >= 0) == c.second;
-    });
+    const cv::Mat picture =
+        session.captureUntil(*window, [&](const cv::Mat& shot) {
+          const Reels reels = readReels(shot);
+          return (reels.firstIndex >= 0) == c.first &&
+                 (reels.secondIndex >= 0) == c.second;
+        });
     const Reels reels = readReels(picture);
     EXPECT_EQ(reels.firstIndex >= 0, c.first) << c.option;
     EXPECT_EQ(reels.secondIndex >= 0, c.second) << c.option;
     if (c.stacked) {
       ASSERT_TRUE(reels.first && reels.second);
-      EXPECT_LT(reels.first->y + reels.first->height, reels.second->y + 3) << "first on top";
+      EXPECT_LT(reels.first->y + reels.first->height, reels.second->y + 3)
+          << "first on top";
       EXPECT_NEAR(reels.first->x, reels.second->x, 2);
     }
     session.sendKeys(*window, "Escape");
@@ -132,9 +152,11 @@ TEST_F(EndToEnd, AsksForMissingPathsOnTheConsole) {
     std::string input;
     std::string asked;
   };
-  for (const Case& c : {Case{{}, clip("a.avi") + " " + clip("b.avi") + "\n",
-                             "video file #1: video file #2: "},
-                        Case{{clip("a.avi")}, clip("b.avi") + "\n", "video file #2: "}}) {
+  for (const Case& c :
+       {Case{{},
+             clip("a.avi") + " " + clip("b.avi") + "\n",
+             "video file #1: video file #2: "},
+        Case{{clip("a.avi")}, clip("b.avi") + "\n", "video file #2: "}}) {
     Session session(c.arguments, c.input);
     const std::optional<std::string> window = session.waitForWindow();
     ASSERT_TRUE(window) << c.asked;
@@ -142,7 +164,8 @@ TEST_F(EndToEnd, AsksForMissingPathsOnTheConsole) {
     session.sendKeys(*window, "Escape");
     const Finished run = session.finish();
     EXPECT_EQ(run.status, 0);
-    const std::string afterManual = run.out.substr(run.out.find("initial view"));
+    const std::string afterManual =
+        run.out.substr(run.out.find("initial view"));
     EXPECT_NE(afterManual.find(c.asked), std::string::npos) << run.out;
     EXPECT_EQ(afterManual.find("video file #"), afterManual.find(c.asked));
   }
@@ -158,9 +181,15 @@ TEST_F(EndToEnd, RefusesWhatItCannotPlayWithAMessageAndStatus) {
   for (const Case& c : {
            Case{{missing, clip("b.avi")}, "", "can't open video. "},
            Case{{clip("a.avi"), missing}, "", "can't open video. "},
-           Case{{clip("a.avi")}, "", "video file #2: can't open video. "},  // end of input
-           Case{{clip("a.avi"), clip("b.avi"), "-v=5"}, "", "or 4 (one above the other).\n"},
-           Case{{clip("a.avi"), clip("b.avi"), "--view=abc"}, "", "or 4 (one above the other).\n"},
+           Case{{clip("a.avi")},
+                "",
+                "video file #2: can't open video. "},  // end of input
+           Case{{clip("a.avi"), clip("b.avi"), "-v=5"},
+                "",
+                "or 4 (one above the other).\n"},
+           Case{{clip("a.avi"), clip("b.avi"), "--view=abc"},
+                "",
+                "or 4 (one above the other).\n"},
        }) {
     Session session(c.arguments, c.input);
     const Finished run = session.finish();
@@ -193,20 +222,24 @@ TEST_F(EndToEnd, SpaceArrowsAndViewKeysActOnBothVideos) {
   for (const Step& step : {Step{"Right", shown + 1}, Step{"Right", shown + 2},
                            Step{"Left", shown + 1}}) {
     session.sendKeys(*window, step.key);
-    const Reels reels = readReels(session.captureUntil(*window, [&](const cv::Mat& picture) {
-      return readReels(picture).firstIndex == step.shown;
-    }));
+    const Reels reels =
+        readReels(session.captureUntil(*window, [&](const cv::Mat& picture) {
+          return readReels(picture).firstIndex == step.shown;
+        }));
     EXPECT_EQ(reels.firstIndex, step.shown) << step.key;
     EXPECT_EQ(reels.secondIndex, step.shown) << step.key;
   }
 
   session.sendKeys(*window, "4");
-  const Reels stacked = readReels(session.captureUntil(*window, [](const cv::Mat& picture) {
-    const Reels reels = readReels(picture);
-    return reels.first && reels.second && reels.second->y > reels.first->y + reels.first->height / 2;
-  }));
+  const Reels stacked =
+      readReels(session.captureUntil(*window, [](const cv::Mat& picture) {
+        const Reels reels = readReels(picture);
+        return reels.first && reels.second &&
+               reels.second->y > reels.first->y + reels.first->height / 2;
+      }));
   ASSERT_TRUE(stacked.first && stacked.second);
-  EXPECT_GT(stacked.second->y, stacked.first->y) << "the second below the first, while paused";
+  EXPECT_GT(stacked.second->y, stacked.first->y)
+      << "the second below the first, while paused";
   EXPECT_EQ(stacked.firstIndex, shown + 1) << "the same pair";
   session.sendKeys(*window, "Escape");
   EXPECT_EQ(session.finish().status, 0);
@@ -218,20 +251,24 @@ TEST_F(EndToEnd, TwoSizesInBothFitModes) {
   ASSERT_TRUE(window);
   const Reels scaled = readReels(pauseOn(session, *window));
   ASSERT_TRUE(scaled.first && scaled.second);
-  EXPECT_NEAR(scaled.second->height, scaled.first->height, 3) << "stretched to the common size";
+  EXPECT_NEAR(scaled.second->height, scaled.first->height, 3)
+      << "stretched to the common size";
   EXPECT_EQ(scaled.firstIndex, scaled.secondIndex);
 
   session.sendKeys(*window, "f");
-  EXPECT_NEAR(readReels(session.capture(*window)).second->height, scaled.first->height, 3)
+  EXPECT_NEAR(readReels(session.capture(*window)).second->height,
+              scaled.first->height, 3)
       << "the pair on screen keeps its fit until the next frame";
   session.sendKeys(*window, "Right");
-  const Reels centred = readReels(session.captureUntil(*window, [&](const cv::Mat& picture) {
-    return readReels(picture).firstIndex == scaled.firstIndex + 1;
-  }));
+  const Reels centred =
+      readReels(session.captureUntil(*window, [&](const cv::Mat& picture) {
+        return readReels(picture).firstIndex == scaled.firstIndex + 1;
+      }));
   ASSERT_TRUE(centred.first && centred.second);
-  EXPECT_NEAR(centred.second->height * 2, centred.first->height, 4) << "its own size, centred";
-  const int firstMiddle = centred.first->y + centred.first->height / 2;
-  EXPECT_NEAR(centred.second->y + centred.second->height / 2, firstMiddle, 3);
+  EXPECT_NEAR(centred.second->height * 2, centred.first->height, 4)
+      << "its own size, centred";
+  const double firstMiddle = centred.first->y + centred.first->height / 2.0;
+  EXPECT_NEAR(centred.second->y + centred.second->height / 2.0, firstMiddle, 3);
   EXPECT_EQ(centred.secondIndex, centred.firstIndex);
   session.sendKeys(*window, "Escape");
   EXPECT_EQ(session.finish().status, 0);
@@ -239,26 +276,33 @@ TEST_F(EndToEnd, TwoSizesInBothFitModes) {
 
 // Whether the frame shows a bright cell at each of kProbes points across the
 // rectangle; points too near a cell's edge are left out (-1).
-std::vector<int> expectedProfile(int index, const cv::Rect& rect, int frameWidth) {
+std::vector<int> expectedProfile(int index, const cv::Rect& rect,
+                                 int frameWidth) {
   std::vector<int> profile;
   for (int probe = 0; probe < kProbes; ++probe) {
     const double x = rect.x + (probe + 0.5) * rect.width / kProbes;
     const double cell = x * fixtures::kIndexBits / frameWidth;
-    const double fromEdge = std::abs(cell - std::round(cell)) * frameWidth / fixtures::kIndexBits;
-    profile.push_back(fromEdge < kEdgePixels ? -1 : (index >> static_cast<int>(cell)) & 1);
+    const double fromEdge =
+        std::abs(cell - std::round(cell)) * frameWidth / fixtures::kIndexBits;
+    profile.push_back(
+        fromEdge < kEdgePixels ? -1 : (index >> static_cast<int>(cell)) & 1);
   }
   return profile;
 }
 
 // The same probes across a reel's slot in a capture.
-std::vector<int> shownProfile(const cv::Mat& picture, int reel, const std::vector<int>& expected) {
+std::vector<int> shownProfile(const cv::Mat& picture, int reel,
+                              const std::vector<int>& expected) {
   std::vector<int> profile;
   const std::optional<cv::Rect> slot = fixtures::findReel(picture, reel);
   if (!slot) return profile;
   for (int probe = 0; probe < kProbes; ++probe) {
-    const int x = slot->x + static_cast<int>((probe + 0.5) * slot->width / kProbes);
+    const int x =
+        slot->x + static_cast<int>((probe + 0.5) * slot->width / kProbes);
     const auto& pixel = picture.at<cv::Vec3b>(slot->y + slot->height / 2, x);
-    profile.push_back(expected[probe] < 0 ? -1 : fixtures::isBrightPixel(pixel, reel) ? 1 : 0);
+    profile.push_back(expected[probe] < 0                    ? -1
+                      : fixtures::isBrightPixel(pixel, reel) ? 1
+                                                             : 0);
   }
   return profile;
 }
@@ -269,13 +313,13 @@ TEST_F(EndToEnd, ZoomAndPanShowTheSameRegionOfBoth) {
   ASSERT_TRUE(window);
   int shown = readReels(pauseOn(session, *window)).firstIndex;
   ASSERT_GE(shown, 0);
-  for (; shown < kLowestContrastIndex; ++shown) session.sendKeys(*window, "Right");
+  for (; shown < kLowestContrastIndex; ++shown)
+    session.sendKeys(*window, "Right");
 
   // The region that the same keys give in process, pass by pass.
-  const std::vector<std::pair<const char*, int>> keys = {{"e", 'e'}, {"e", 'e'}, {"e", 'e'},
-                                                         {"e", 'e'}, {"e", 'e'}, {"e", 'e'},
-                                                         {"d", 'd'}, {"d", 'd'}, {"d", 'd'},
-                                                         {"d", 'd'}, {"w", 'w'}};
+  const std::vector<std::pair<const char*, int>> keys = {
+      {"e", 'e'}, {"e", 'e'}, {"e", 'e'}, {"e", 'e'}, {"e", 'e'}, {"e", 'e'},
+      {"d", 'd'}, {"d", 'd'}, {"d", 'd'}, {"d", 'd'}, {"w", 'w'}};
   PlayerState model;
   model.commonWidth = kClipSize.width;
   model.commonHeight = kClipSize.height;
@@ -285,19 +329,24 @@ TEST_F(EndToEnd, ZoomAndPanShowTheSameRegionOfBoth) {
     computeViewRect(model);
     typed += std::string(name) + " ";
   }
-  const std::vector<int> expected = expectedProfile(shown, model.viewRect, kClipSize.width);
+  const std::vector<int> expected =
+      expectedProfile(shown, model.viewRect, kClipSize.width);
   session.sendKeys(*window, typed);
-  const cv::Mat picture = session.captureUntil(*window, [&](const cv::Mat& shot) {
-    return shownProfile(shot, kFirstReel, expected) == expected &&
-           shownProfile(shot, kSecondReel, expected) == expected;
-  });
-  EXPECT_EQ(shownProfile(picture, kFirstReel, expected), expected) << model.viewRect;
-  EXPECT_EQ(shownProfile(picture, kSecondReel, expected), expected) << model.viewRect;
+  const cv::Mat picture =
+      session.captureUntil(*window, [&](const cv::Mat& shot) {
+        return shownProfile(shot, kFirstReel, expected) == expected &&
+               shownProfile(shot, kSecondReel, expected) == expected;
+      });
+  EXPECT_EQ(shownProfile(picture, kFirstReel, expected), expected)
+      << model.viewRect;
+  EXPECT_EQ(shownProfile(picture, kSecondReel, expected), expected)
+      << model.viewRect;
   const Reels reels = readReels(picture);
   ASSERT_TRUE(reels.first && reels.second);
   EXPECT_NEAR(reels.first->width, reels.second->width, 2) << "both slots alike";
   EXPECT_NEAR(static_cast<double>(reels.first->width) / reels.first->height,
-              static_cast<double>(model.viewRect.width) / model.viewRect.height, 0.05);
+              static_cast<double>(model.viewRect.width) / model.viewRect.height,
+              0.05);
   session.sendKeys(*window, "Escape");
   EXPECT_EQ(session.finish().status, 0);
 }

@@ -1,21 +1,18 @@
 #include "tests/e2e/session.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <opencv2/imgcodecs.hpp>
 #include <sstream>
 #include <thread>
-
-#include <opencv2/imgcodecs.hpp>
-
-extern char** environ;
 
 namespace drs::e2e {
 namespace {
@@ -35,32 +32,41 @@ std::string runCommand(const std::string& command) {
   if (pipe == nullptr) return output;
   char buffer[256];
   size_t count = 0;
-  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
+  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    output.append(buffer, count);
   pclose(pipe);
   return output;
 }
 
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+std::string firstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
 
 }  // namespace
 
 double nowSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration<double>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 double secondsSince(double start) { return nowSeconds() - start; }
-void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+void pause(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
 
 bool haveDisplay() {
-  return std::getenv("DISPLAY") != nullptr && std::system("command -v xdotool >/dev/null") == 0 &&
+  return std::getenv("DISPLAY") != nullptr &&
+         std::system("command -v xdotool >/dev/null") == 0 &&
          std::system("command -v import >/dev/null") == 0;
 }
 
-Session::Session(const std::vector<std::string>& arguments, const std::string& input) {
+Session::Session(const std::vector<std::string>& arguments,
+                 const std::string& input) {
   std::ofstream(dir_.file("in")) << input;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, dir_.file("in").c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, dir_.file("in").c_str(),
+                                   O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, dir_.file("out").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, dir_.file("err").c_str(),
@@ -68,9 +74,11 @@ Session::Session(const std::vector<std::string>& arguments, const std::string& i
   std::vector<std::string> words{DUALREELSCOPE_BINARY};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  if (posix_spawn(&pid_, DUALREELSCOPE_BINARY, &actions, nullptr, argv.data(), environ) != 0) {
+  if (posix_spawn(&pid_, DUALREELSCOPE_BINARY, &actions, nullptr, argv.data(),
+                  environ) != 0) {
     pid_ = -1;
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -100,8 +108,8 @@ std::optional<std::string> Session::waitForWindow(double seconds) {
   const double start = nowSeconds();
   int status = 0;
   while (secondsSince(start) < seconds && !exited(status)) {
-    const std::string found =
-        firstLine(runCommand("xdotool search --onlyvisible --pid " + std::to_string(pid_)));
+    const std::string found = firstLine(runCommand(
+        "xdotool search --onlyvisible --pid " + std::to_string(pid_)));
     if (!found.empty()) return found;
     pause(0.1);
   }
@@ -112,7 +120,8 @@ std::string Session::windowName(const std::string& window) const {
   return firstLine(runCommand("xdotool getwindowname " + window));
 }
 
-void Session::sendKeys(const std::string& window, const std::string& keys) const {
+void Session::sendKeys(const std::string& window,
+                       const std::string& keys) const {
   // Keys one by one with room between them: the window keeps only the
   // last key that arrived while the program was not waiting.
   runCommand("xdotool key --delay 100 --window " + window + " " + keys);

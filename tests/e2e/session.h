@@ -5,18 +5,17 @@
 
 #include <sys/types.h>
 
+#include <opencv2/core.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <opencv2/core.hpp>
 
 #include "tests/fixtures/tempdir.h"
 
 namespace drs::e2e {
 
 constexpr double kStartSeconds = 20.0;  // sanitizer builds start slowly
-constexpr int kKilled = -1000;           // the status of a run that was ended
+constexpr int kKilled = -1000;          // the status of a run that was ended
 
 struct Finished {
   int status;  // the exit status, kKilled when it had to be ended
@@ -26,7 +25,8 @@ struct Finished {
 
 class Session {
  public:
-  Session(const std::vector<std::string>& arguments, const std::string& input = "");
+  Session(const std::vector<std::string>& arguments,
+          const std::string& input = "");
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -39,7 +39,8 @@ class Session {
   // Captures until the picture satisfies the test, or the time runs out;
   // returns the last capture.
   template <typename Test>
-  cv::Mat captureUntil(const std::string& window, Test test, double seconds = 10.0) const;
+  cv::Mat captureUntil(const std::string& window, Test test,
+                       double seconds = 10.0) const;
 
   std::string out() const;
   // Waits for the program to end by itself, and ends it past the time.
@@ -60,7 +61,8 @@ double nowSeconds();
 void pause(double seconds);
 
 template <typename Test>
-cv::Mat Session::captureUntil(const std::string& window, Test test, double seconds) const {
+cv::Mat Session::captureUntil(const std::string& window, Test test,
+                              double seconds) const {
   const double start = nowSeconds();
   cv::Mat picture;
   do {

@@ -1,0 +1,213 @@
+// Playback speed against the decoder's own: for each pair of generated
+// clips, pairs per second when both are only decoded (the limit), for the
+// program's pass without a window, and for the real loop in the real window
+// at the shortest wait, each with its ratio to decoding alone and the
+// resident memory at its end.
+//
+// build/bench/dualreelscope_speed_bench runs every case on all cores and on
+// two (taskset -c 0,1), each case in a process of its own, under X (Xvfb
+// with a 1920x1080 screen will do).
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/highgui.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/common.h"
+#include "player/loop.h"
+#include "present/align.h"
+#include "present/layout.h"
+#include "present/zoom.h"
+#include "tests/fixtures/tempdir.h"
+
+namespace {
+
+constexpr int kFrames = 240;  // ten seconds at 24 fps
+constexpr int kEsc = 27;
+constexpr int kRounds = 3;
+
+struct Case {
+  const char* name;
+  cv::Size first;
+  cv::Size second;
+  int view;
+  int fit;
+  double zoom;
+};
+
+const std::vector<Case> kCases = {
+    {"1080p+1080p view3",
+     {1920, 1080},
+     {1920, 1080},
+     drs::Horizontal,
+     drs::Scale,
+     1.0},
+    {"1080p+720p scale view3",
+     {1920, 1080},
+     {1280, 720},
+     drs::Horizontal,
+     drs::Scale,
+     1.0},
+    {"1080p+720p scale view4",
+     {1920, 1080},
+     {1280, 720},
+     drs::Vertical,
+     drs::Scale,
+     1.0},
+    {"1080p+720p crop view3",
+     {1920, 1080},
+     {1280, 720},
+     drs::Horizontal,
+     drs::Crop,
+     1.0},
+    {"1080p+720p crop view4",
+     {1920, 1080},
+     {1280, 720},
+     drs::Vertical,
+     drs::Crop,
+     1.0},
+    {"2160p+2160p view3",
+     {3840, 2160},
+     {3840, 2160},
+     drs::Horizontal,
+     drs::Scale,
+     1.0},
+    {"1080p+1080p zoom4",
+     {1920, 1080},
+     {1920, 1080},
+     drs::Horizontal,
+     drs::Scale,
+     4.0},
+};
+
+struct Clips {
+  std::string first;
+  std::string second;
+  std::string codec;
+};
+
+Clips writeClips(const drs::fixtures::TempDir& dir, const Case& c,
+                 const std::string& tag) {
+  Clips clips;
+  clips.codec = drs::bench::writeBenchClip(
+      dir.file("first" + tag),
+      {c.first, kFrames, 24.0, drs::fixtures::kFirstReel}, clips.first);
+  drs::bench::writeBenchClip(
+      dir.file("second" + tag),
+      {c.second, kFrames, 24.0, drs::fixtures::kSecondReel}, clips.second);
+  return clips;
+}
+
+void openBoth(drs::PlayerState& state, const Clips& clips, const Case& c) {
+  state.path1 = clips.first;
+  state.path2 = clips.second;
+  state.source1.open(clips.first, cv::CAP_ANY);
+  state.source2.open(clips.second, cv::CAP_ANY);
+  state.viewMode = c.view;
+  state.fitMode = c.fit;
+  state.zoom = c.zoom;
+}
+
+double decodeOnly(const Clips& clips, const Case& c) {
+  drs::PlayerState state;
+  openBoth(state, clips, c);
+  const double start = drs::bench::secondsNow();
+  int pairs = 0;
+  while (drs::readPair(state)) ++pairs;
+  return pairs / (drs::bench::secondsNow() - start);
+}
+
+double withoutWindow(const Clips& clips, const Case& c) {
+  drs::PlayerState state;
+  openBoth(state, clips, c);
+  const double start = drs::bench::secondsNow();
+  int pairs = 0;
+  while (drs::readPair(state)) {
+    drs::takeReadPair(state);
+    drs::alignFrames(state);
+    drs::computeViewRect(state);
+    drs::composeView(state);
+    ++pairs;
+  }
+  return pairs / (drs::bench::secondsNow() - start);
+}
+
+double inWindow(const Clips& clips, const Case& c) {
+  drs::PlayerState state;
+  if (!drs::bench::openInWindow(state, clips.first, clips.second)) return 0.0;
+  state.viewMode = c.view;
+  state.fitMode = c.fit;
+  state.zoom = c.zoom;
+  state.frameDelayMs = 0;
+  int passes = 0;
+  const auto realWait = state.screen.waitKey;
+  state.screen.waitKey = [&](int delayMs) {
+    if (!state.playing) return kEsc;  // the first clip has ended
+    ++passes;
+    return realWait(delayMs);
+  };
+  std::ostringstream quiet;
+  state.console = &quiet;
+  const double start = drs::bench::secondsNow();
+  drs::runPlayer(state);
+  const double seconds = drs::bench::secondsNow() - start;
+  cv::destroyAllWindows();
+  return passes / seconds;
+}
+
+int runCase(std::size_t index, const Clips& clips) {
+  const Case& c = kCases[index];
+  // The best of a few alternating runs: the first warms the file cache and
+  // the decoder's threads, and a shared machine's noise only ever slows.
+  double decode = 0.0;
+  double pass = 0.0;
+  for (int round = 0; round < kRounds; ++round) {
+    decode = std::max(decode, decodeOnly(clips, c));
+    pass = std::max(pass, withoutWindow(clips, c));
+  }
+  const double window = inWindow(clips, c);
+  std::printf("%-24s %-6s %3d %8.1f %8.1f %6.2f %8.1f %6.2f %8ld\n", c.name,
+              clips.codec.c_str(), cv::getNumberOfCPUs(), decode, pass,
+              pass / decode, window, window / decode,
+              drs::bench::peakResidentKb() / 1024);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 6 && std::string(argv[1]) == "--case") {
+    return runCase(static_cast<std::size_t>(std::stoul(argv[2])),
+                   {argv[3], argv[4], argv[5]});
+  }
+  // The clips are written here, once, so that the encoder's memory does not
+  // count in any case's and both core counts play the same files.
+  drs::fixtures::TempDir dir;
+  std::vector<Clips> clips;
+  for (std::size_t index = 0; index < kCases.size(); ++index) {
+    clips.push_back(writeClips(dir, kCases[index], std::to_string(index)));
+    if (clips.back().codec.empty()) {
+      std::printf("no clip could be written for %s\n", kCases[index].name);
+      return 1;
+    }
+  }
+  std::printf("%-24s %-6s %3s %8s %8s %6s %8s %6s %8s\n", "pair", "codec",
+              "cpu", "decode", "no-win", "ratio", "window", "ratio", "peakMiB");
+  for (const char* cores : {"", "taskset -c 0,1 "}) {
+    for (std::size_t index = 0; index < kCases.size(); ++index) {
+      const Clips& pair = clips[index];
+      const std::string command = std::string(cores) + "\"" + argv[0] +
+                                  "\" --case " + std::to_string(index) + " \"" +
+                                  pair.first + "\" \"" + pair.second + "\" " +
+                                  pair.codec;
+      std::fflush(stdout);
+      if (std::system(command.c_str()) != 0)
+        std::printf("%s: failed\n", kCases[index].name);
+    }
+  }
+  return 0;
+}
