@@ -102,7 +102,7 @@ struct Case {
   const char* name;
   MakeInput make;
   Outcome outcome;
-  std::string keys;  // sent once the window shows, before Esc
+  std::string keys = {};  // sent once the window shows, before Esc
   cv::Size partner = {160, 120};
 };
 
