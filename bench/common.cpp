@@ -9,14 +9,14 @@
 
 namespace drs::bench {
 
-std::string writeBenchClip(const std::string& stem, fixtures::ClipSpec spec,
+std::string writeBenchClip(const std::string& stem, fixtures::ClipSpec recipe,
                            std::string& path) {
-  spec.fourcc = "avc1";
+  recipe.fourcc = "avc1";
   path = stem + ".mp4";
-  if (fixtures::writeClip(path, spec)) return "H.264";
-  spec.fourcc = "MJPG";
+  if (fixtures::writeClip(path, recipe)) return "H.264";
+  recipe.fourcc = "MJPG";
   path = stem + ".avi";
-  if (fixtures::writeClip(path, spec)) return "MJPEG";
+  if (fixtures::writeClip(path, recipe)) return "MJPEG";
   return "";
 }
 

@@ -11,7 +11,7 @@ namespace drs::bench {
 
 // Writes an indexed clip in H.264 where that encoder is present, else MJPEG;
 // returns the codec used, empty when neither writes.
-std::string writeBenchClip(const std::string& stem, fixtures::ClipSpec spec,
+std::string writeBenchClip(const std::string& stem, fixtures::ClipSpec recipe,
                            std::string& path);
 
 // Opens both clips into a state that plays in the real window.

@@ -43,8 +43,8 @@ std::string writeBytes(const fixtures::TempDir& dir, const std::string& name,
 }
 
 std::string clipOf(const fixtures::TempDir& dir, const std::string& name,
-                   ClipSpec spec) {
-  EXPECT_TRUE(fixtures::writeClip(dir.file(name), spec)) << name;
+                   ClipSpec recipe) {
+  EXPECT_TRUE(fixtures::writeClip(dir.file(name), recipe)) << name;
   return dir.file(name);
 }
 
