@@ -2,15 +2,16 @@
 # Installs what is missing, builds, and plays two videos: the ones given, or
 # a generated demo pair (one scene as a source and a small, rough encode).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/setup.sh
-scripts/build.sh build
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh" build
 if [ $# -eq 0 ]; then
-  mkdir -p demo
-  if [ ! -s demo/source.avi ] || [ ! -s demo/encode.avi ]; then
+  mkdir -p "$root/demo"
+  if [ ! -s "$root/demo/source.avi" ] || [ ! -s "$root/demo/encode.avi" ]; then
     echo "writing the demo pair into demo/ ..."
-    build/dualreelscope_demo_clips demo/source.avi demo/encode.avi
+    "$root/build/dualreelscope_demo_clips" "$root/demo/source.avi" "$root/demo/encode.avi"
   fi
-  set -- demo/source.avi demo/encode.avi
+  set -- "$root/demo/source.avi" "$root/demo/encode.avi"
 fi
-exec build/dualreelscope "$@"
+# Run from where it was called, so that relative paths mean what they say.
+exec "$root/build/dualreelscope" "$@"
