@@ -11,8 +11,8 @@ namespace drs {
 namespace {
 
 constexpr double kFaster = 0.5;
-constexpr double kFramesBackPerStep =
-    2.0;  // the position is one past the shown frame
+// The position is one past the shown frame.
+constexpr double kFramesBackPerStep = 2.0;
 
 std::int32_t slowerDelay(std::int32_t delayMs) {
   if (delayMs >= kSlowestFrameDelayMs) return delayMs;

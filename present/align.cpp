@@ -19,14 +19,25 @@ void scaleToCommon(cv::Mat& frame, cv::Mat& aligned, cv::Size common) {
   frame = aligned;
 }
 
+// Blackens the canvas around the placed frame: the bands above and below,
+// then left and right of it, so that no pixel is written twice.
+void clearMargin(cv::Mat& canvas, const cv::Rect& placed) {
+  const cv::Scalar black = cv::Scalar::all(0);
+  canvas.rowRange(0, placed.y).setTo(black);
+  canvas.rowRange(placed.y + placed.height, canvas.rows).setTo(black);
+  cv::Mat band = canvas.rowRange(placed.y, placed.y + placed.height);
+  band.colRange(0, placed.x).setTo(black);
+  band.colRange(placed.x + placed.width, canvas.cols).setTo(black);
+}
+
 void centreOnCanvas(cv::Mat& frame, cv::Mat& aligned, cv::Size common) {
   if (frame.size() == common) return;
   detachFrom(frame, aligned);
   aligned.create(common, frame.type());
-  aligned.setTo(cv::Scalar::all(0));
   const cv::Rect placed((common.width - frame.cols) / 2,
                         (common.height - frame.rows) / 2, frame.cols,
                         frame.rows);
+  clearMargin(aligned, placed);
   frame.copyTo(aligned(placed));
   frame = aligned;
 }
