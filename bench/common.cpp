@@ -1,5 +1,7 @@
 #include "bench/common.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
@@ -9,14 +11,80 @@
 
 namespace drs::bench {
 
-std::string writeBenchClip(const std::string& stem, fixtures::ClipSpec recipe,
+namespace {
+
+// Camera-like pictures: soft shapes at three scales that pan a little each
+// frame, with a fresh grain on every frame, so that the encoder and decoder
+// work as they would on footage rather than on flat cells.
+constexpr int kCoarseDivisor = 48;  // a few large shapes across the picture
+constexpr int kMiddleDivisor = 8;
+constexpr double kCoarseSpread = 60.0;
+constexpr double kMiddleSpread = 25.0;
+constexpr double kFineSpread = 12.0;
+constexpr double kGrainSpread = 3.0;  // a sensor's noise
+constexpr double kMidGrey = 128.0;
+constexpr int kPanPixelsPerFrame = 2;
+
+cv::Mat noiseAtScale(cv::Size size, int divisor, double spread, cv::RNG& rng) {
+  const cv::Size coarse(std::max(2, size.width / divisor),
+                        std::max(2, size.height / divisor));
+  cv::Mat small(coarse, CV_32FC3);
+  rng.fill(small, cv::RNG::NORMAL, 0.0, spread);
+  cv::Mat full;
+  cv::resize(small, full, size, 0, 0, cv::INTER_CUBIC);
+  return full;
+}
+
+// A scene larger than the picture by the whole pan, so each frame is a
+// window onto it.
+cv::Mat makeScene(cv::Size picture, int frames, int reel) {
+  const int pan = kPanPixelsPerFrame * frames;
+  const cv::Size size(picture.width + pan, picture.height + pan / 2);
+  cv::RNG rng(static_cast<std::uint64_t>(reel + 1));
+  cv::Mat scene(size, CV_32FC3, cv::Scalar::all(kMidGrey));
+  scene += noiseAtScale(size, kCoarseDivisor, kCoarseSpread, rng);
+  scene += noiseAtScale(size, kMiddleDivisor, kMiddleSpread, rng);
+  scene += noiseAtScale(size, 1, kFineSpread, rng);
+  cv::Mat bytes;
+  scene.convertTo(bytes, CV_8UC3);
+  return bytes;
+}
+
+cv::Mat footageFrame(const cv::Mat& scene, cv::Size size, int index,
+                     cv::RNG& rng) {
+  const int shift = kPanPixelsPerFrame * index;
+  cv::Mat frame =
+      scene(cv::Rect(shift, shift / 2, size.width, size.height)).clone();
+  cv::Mat grain(size, CV_8SC3);
+  rng.fill(grain, cv::RNG::NORMAL, 0.0, kGrainSpread);
+  cv::add(frame, grain, frame, cv::noArray(), CV_8UC3);
+  return frame;
+}
+
+bool writeFootage(const std::string& path, const std::string& code,
+                  const fixtures::ClipSpec& recipe) {
+  cv::VideoWriter writer(
+      path, cv::CAP_FFMPEG,
+      cv::VideoWriter::fourcc(code[0], code[1], code[2], code[3]), recipe.fps,
+      recipe.size, true);
+  if (!writer.isOpened()) return false;
+  const cv::Mat scene = makeScene(recipe.size, recipe.frames, recipe.reel);
+  cv::RNG grainSource(static_cast<std::uint64_t>(recipe.reel + 1));
+  for (int index = 0; index < recipe.frames; ++index) {
+    writer.write(footageFrame(scene, recipe.size, index, grainSource));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string writeBenchClip(const std::string& stem,
+                           const fixtures::ClipSpec& recipe,
                            std::string& path) {
-  recipe.fourcc = "avc1";
   path = stem + ".mp4";
-  if (fixtures::writeClip(path, recipe)) return "H.264";
-  recipe.fourcc = "MJPG";
+  if (writeFootage(path, "avc1", recipe)) return "H.264";
   path = stem + ".avi";
-  if (fixtures::writeClip(path, recipe)) return "MJPEG";
+  if (writeFootage(path, "MJPG", recipe)) return "MJPEG";
   return "";
 }
 

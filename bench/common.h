@@ -9,10 +9,11 @@
 
 namespace drs::bench {
 
-// Writes an indexed clip in H.264 where that encoder is present, else MJPEG;
-// returns the codec used, empty when neither writes.
-std::string writeBenchClip(const std::string& stem, fixtures::ClipSpec recipe,
-                           std::string& path);
+// Writes a clip of camera-like pictures (the recipe's size, length, rate,
+// and its reel as the seed) in H.264 where that encoder is present, else
+// MJPEG; returns the codec used, empty when neither writes.
+std::string writeBenchClip(const std::string& stem,
+                           const fixtures::ClipSpec& recipe, std::string& path);
 
 // Opens both clips into a state that plays in the real window.
 bool openInWindow(PlayerState& state, const std::string& path1,

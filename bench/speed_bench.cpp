@@ -2,7 +2,8 @@
 // clips, pairs per second when both are only decoded (the limit), for the
 // program's pass without a window, and for the real loop in the real window
 // at the shortest wait, each with its ratio to decoding alone and the
-// resident memory at its end.
+// resident memory at its end. The clips are camera-like: soft shapes that
+// pan, with grain, so that decoding costs what footage costs.
 //
 // build/bench/dualreelscope_speed_bench runs every case on all cores and on
 // two (taskset -c 0,1), each case in a process of its own, under X (Xvfb
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/highgui.hpp>
 #include <sstream>
@@ -102,6 +104,12 @@ Clips writeClips(const drs::fixtures::TempDir& dir, const Case& c,
   return clips;
 }
 
+std::string sizesTag(const Case& c) {
+  return std::to_string(c.first.width) + "x" + std::to_string(c.first.height) +
+         "-" + std::to_string(c.second.width) + "x" +
+         std::to_string(c.second.height);
+}
+
 void openBoth(drs::PlayerState& state, const Clips& clips, const Case& c) {
   state.path1 = clips.first;
   state.path2 = clips.second;
@@ -186,10 +194,16 @@ int main(int argc, char** argv) {
   }
   // The clips are written here, once, so that the encoder's memory does not
   // count in any case's and both core counts play the same files.
+  // Cases of the same two sizes share their clips: writing footage-like
+  // clips takes longer than playing them.
   drs::fixtures::TempDir dir;
   std::vector<Clips> clips;
+  std::map<std::string, Clips> written;
   for (std::size_t index = 0; index < kCases.size(); ++index) {
-    clips.push_back(writeClips(dir, kCases[index], std::to_string(index)));
+    const std::string tag = sizesTag(kCases[index]);
+    if (written.count(tag) == 0)
+      written[tag] = writeClips(dir, kCases[index], tag);
+    clips.push_back(written[tag]);
     if (clips.back().codec.empty()) {
       std::printf("no clip could be written for %s\n", kCases[index].name);
       return 1;
