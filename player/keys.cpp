@@ -6,6 +6,7 @@
 
 #include "player/keycodes.h"
 #include "player/loop.h"
+#include "player/readahead.h"
 
 namespace drs {
 namespace {
@@ -99,19 +100,21 @@ void applyCommand(PlayerState& state, KeyCommand command) {
 }  // namespace
 
 void seekBy(PlayerState& state, double offsetMs) {
-  for (cv::VideoCapture* source : {&state.source1, &state.source2}) {
-    source->set(cv::CAP_PROP_POS_MSEC,
-                source->get(cv::CAP_PROP_POS_MSEC) + offsetMs);
-  }
+  const SourcePositions at = sourcePositions(state);
+  dropReadAhead(state);
+  state.source1.set(cv::CAP_PROP_POS_MSEC, at.ms1 + offsetMs);
+  state.source2.set(cv::CAP_PROP_POS_MSEC, at.ms2 + offsetMs);
 }
 
 void stepAhead(PlayerState& state) {
-  if (readPair(state)) takeReadPair(state);
+  if (readNextPair(state)) takeReadPair(state);
 }
 
 void stepBack(PlayerState& state) {
-  const double position1 = state.source1.get(cv::CAP_PROP_POS_FRAMES);
-  const double position2 = state.source2.get(cv::CAP_PROP_POS_FRAMES);
+  const SourcePositions at = sourcePositions(state);
+  dropReadAhead(state);
+  const double position1 = at.frame1;
+  const double position2 = at.frame2;
   state.source1.set(cv::CAP_PROP_POS_FRAMES,
                     std::max(0.0, position1 - kFramesBackPerStep));
   state.source2.set(cv::CAP_PROP_POS_FRAMES,

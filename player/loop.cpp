@@ -5,6 +5,7 @@
 
 #include "player/keys.h"
 #include "player/pacing.h"
+#include "player/readahead.h"
 #include "player/status.h"
 #include "present/align.h"
 #include "present/layout.h"
@@ -15,8 +16,9 @@ namespace {
 
 void advancePlayback(PlayerState& state) {
   if (!state.playing) return;
-  if (readPair(state)) {
+  if (readNextPair(state)) {
     takeReadPair(state);
+    startReadAhead(state);
     return;
   }
   state.playing = false;
@@ -49,6 +51,7 @@ void takeReadPair(PlayerState& state) {
 }
 
 void rewindSources(PlayerState& state) {
+  dropReadAhead(state);
   state.source1.release();
   state.source2.release();
   state.source1.open(state.path1, cv::CAP_ANY);
@@ -74,6 +77,7 @@ bool runPass(PlayerState& state) {
 void runPlayer(PlayerState& state) {
   while (runPass(state)) {
   }
+  dropReadAhead(state);
 }
 
 }  // namespace drs

@@ -3,6 +3,7 @@
 // presentation read and change. No logic lives here.
 
 #include <cstdint>
+#include <future>
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
 #include <ostream>
@@ -14,6 +15,24 @@ namespace drs {
 
 enum ViewMode : int { First = 1, Second = 2, Horizontal = 3, Vertical = 4 };
 enum FitMode : int { Scale = 1, Crop = 2 };
+
+// Where both videos stood, as their own properties give it, when the pair
+// on screen had just been read.
+struct SourcePositions {
+  double frame1 = 0.0;
+  double frame2 = 0.0;
+  double ms1 = 0.0;
+  double ms2 = 0.0;
+  double frameCount1 = 0.0;
+};
+
+// The next pair, read on another thread while the current one is shown.
+// While `pair` is valid that thread owns both videos and the read buffers,
+// and `shown` stands in for the videos' positions.
+struct ReadAhead {
+  std::future<bool> pair;
+  SourcePositions shown;
+};
 
 struct PlayerState {
   cv::VideoCapture source1;
@@ -61,6 +80,10 @@ struct PlayerState {
   Screen screen;
   Clock clock;
   std::ostream* console = nullptr;  // where the status line goes
+
+  // Last, so that it is waited for before the videos and buffers it uses
+  // are destroyed.
+  ReadAhead readAhead;
 };
 
 }  // namespace drs

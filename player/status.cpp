@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
-#include <opencv2/videoio.hpp>
 
 #include "player/pacing.h"
+#include "player/readahead.h"
 
 namespace drs {
 namespace {
@@ -43,9 +43,8 @@ void printStatus(PlayerState& state) {
   const double intervalMs = ticksToMs(state.clock, now - state.lastStatusTick);
   state.lastStatusTick = now;
   std::ostream& out = state.console != nullptr ? *state.console : std::cout;
-  out << formatStatus(state.source1.get(cv::CAP_PROP_POS_FRAMES),
-                      state.source1.get(cv::CAP_PROP_FRAME_COUNT), intervalMs)
-      << std::flush;
+  const SourcePositions at = sourcePositions(state);
+  out << formatStatus(at.frame1, at.frameCount1, intervalMs) << std::flush;
 }
 
 }  // namespace drs

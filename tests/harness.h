@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <opencv2/core.hpp>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ struct ShownPair {
   int second;
   bool operator==(const ShownPair& other) const {
     return first == other.first && second == other.second;
+  }
+  friend std::ostream& operator<<(std::ostream& out, const ShownPair& pair) {
+    return out << "(" << pair.first << ", " << pair.second << ")";
   }
 };
 // The indices that a picture shows of both reels (-1 for one not shown).

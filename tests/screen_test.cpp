@@ -35,7 +35,7 @@ TEST(ShownSize, WhereTheWindowShowedTheLastPictureInThisOnesShape) {
   for (const Case& c : {
            Case{{3840, 1080}, {1632, 459}, {1632, 459}},  // same shape: exactly
            Case{{3840, 1080}, {1632, 458}, {1628, 458}},  // its own shape
-           Case{{1920, 2160}, {1632, 459}, {408, 459}},  // view 3 to view 4
+           Case{{1920, 2160}, {1632, 459}, {408, 459}},   // view 3 to view 4
            Case{{192, 108}, {1632, 918}, {1632, 918}},  // zoomed: enlarged here
            Case{{640, 240}, {640, 240}, {640, 240}},
            Case{{640, 240}, {0, 0}, {640, 240}},  // nowhere shown yet

@@ -1,0 +1,26 @@
+#pragma once
+// Reading the next pair while the current one is composed, shown and
+// waited on: the decoder's time then overlaps the window's, so playback
+// runs at the slower of the two instead of at their sum. Every use of the
+// videos goes through here while a read may be under way, so that what
+// the viewer sees and where each key lands stay as without it.
+
+#include "player/state.h"
+
+namespace drs {
+
+// Begins reading the pair after the one on screen.
+void startReadAhead(PlayerState& state);
+
+// The next pair into the read buffers: the one read ahead where there is
+// one, else read now. True only when both reads succeeded.
+bool readNextPair(PlayerState& state);
+
+// Waits for a read under way and forgets its pair; the videos are then
+// free, though one frame further on than the pair on screen.
+void dropReadAhead(PlayerState& state);
+
+// The videos' positions for the pair on screen.
+SourcePositions sourcePositions(PlayerState& state);
+
+}  // namespace drs

@@ -1,0 +1,91 @@
+#include "player/readahead.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "player/loop.h"
+#include "tests/fixtures/clips.h"
+#include "tests/fixtures/tempdir.h"
+#include "tests/harness.h"
+
+namespace drs {
+namespace {
+
+using testing::kEsc;
+using testing::kLeftArrow;
+using testing::kNoKey;
+using testing::kRightArrow;
+using testing::kSpace;
+using testing::ShownPair;
+
+constexpr int kFrames = 200;
+constexpr int kPlainPasses = 100;  // 0..99 on screen, 3.96 s and 1.98 s in
+
+// Two clips of different rates whose frames carry their index, played
+// through the loop, where the next pair is always being read ahead.
+class ReadAheadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fixtures::writeClip(
+        first, {{160, 120}, kFrames, 25.0, fixtures::kFirstReel}));
+    ASSERT_TRUE(fixtures::writeClip(
+        second, {{160, 120}, kFrames, 50.0, fixtures::kSecondReel}));
+    script.keys.assign(kPlainPasses - 1, kNoKey);
+  }
+  void play() {
+    testing::openPlayer(state, script, first, second);
+    runPlayer(state);
+  }
+  std::vector<ShownPair> shownAfterPlainPasses() const {
+    const std::vector<ShownPair> all = testing::shownPairs(script);
+    return {all.begin() + kPlainPasses - 1, all.end()};
+  }
+
+  fixtures::TempDir dir;
+  std::string first = dir.file("first.avi");
+  std::string second = dir.file("second.avi");
+  testing::Script script;
+  PlayerState state;
+};
+
+TEST_F(ReadAheadTest, KeysThatMoveTheVideosLandFromThePairOnScreen) {
+  script.keys.insert(script.keys.end(),
+                     {kLeftArrow, kRightArrow, kSpace, kLeftArrow, kRightArrow,
+                      kSpace, kSpace, kRightArrow, kEsc});
+  play();
+  const std::vector<ShownPair> expected = {
+      {99, 99},    // Left while playing: 3 s back in each video
+      {24, 0},     // Right while playing: 3 s on in each
+      {99, 150},   // Space: paused
+      {99, 150},   // Left: a step back
+      {98, 149},   // Right: a step ahead
+      {99, 150},   // Space: playing again
+      {100, 151},  // Space: paused
+      {100, 151},  // Right: the step ahead takes the pair read meanwhile
+      {101, 152},  // Esc
+  };
+  EXPECT_EQ(shownAfterPlainPasses(), expected);
+}
+
+TEST_F(ReadAheadTest, TheStatusLineGivesThePositionOfThePairOnScreen) {
+  play();
+  std::string line;
+  std::istringstream lines(script.console.str());
+  std::vector<double> percents;
+  while (std::getline(lines, line, '\r')) {
+    double percent = 0.0;
+    if (std::sscanf(line.c_str(), "percent: %lf%%", &percent) == 1)
+      percents.push_back(percent);
+  }
+  ASSERT_EQ(percents.size(), static_cast<std::size_t>(kPlainPasses - 1));
+  for (std::size_t pass = 0; pass < percents.size(); ++pass) {
+    // Frame `pass` is shown, so the first video stands one past it.
+    EXPECT_DOUBLE_EQ(percents[pass], 100.0 * (pass + 1) / kFrames) << pass;
+  }
+}
+
+}  // namespace
+}  // namespace drs
