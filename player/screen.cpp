@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/highgui.hpp>
 #include <opencv2/imgproc.hpp>
@@ -56,18 +57,23 @@ cv::Size shownSize(cv::Size picture, cv::Size lastShown) {
 
 Screen windowScreen() {
   Screen screen;
+  // The first picture is shown at its own size, to size the window by.
+  auto sized = std::make_shared<bool>(false);
+  screen.fitPicture = [sized](const std::string& title, cv::Size picture) {
+    if (!*sized) return picture;
+    return shownSize(picture, cv::getWindowImageRect(title).size());
+  };
   // The window would scale every picture to its own size itself, on one
   // thread and slowly; a picture handed over at that size it only copies.
-  screen.show = [sized = false, scaled = cv::Mat()](
+  screen.show = [sized, fit = screen.fitPicture, scaled = cv::Mat()](
                     const std::string& title, const cv::Mat& picture) mutable {
-    if (!sized) {
+    if (!*sized) {
       cv::imshow(title, picture);
-      sized = true;
+      *sized = true;
       sizeWindowFor(title, picture.size());
       return;
     }
-    const cv::Size target =
-        shownSize(picture.size(), cv::getWindowImageRect(title).size());
+    const cv::Size target = fit(title, picture.size());
     if (target == picture.size()) {
       cv::imshow(title, picture);
       return;

@@ -13,6 +13,11 @@ struct Screen {
   std::function<void(const std::string& title, const cv::Mat& picture)> show;
   // Waits up to delayMs for a key (0: without limit); -1 when none came.
   std::function<int(int delayMs)> waitKey;
+  // The size at which the named window would show a picture of the given
+  // size, so that it can be composed at that size in the first place.
+  // Empty where pictures are shown at their own size.
+  std::function<cv::Size(const std::string& title, cv::Size picture)>
+      fitPicture;
 };
 
 struct Clock {

@@ -77,11 +77,35 @@ cv::Rect slotRect(int index, int viewMode, cv::Size slot) {
   return {0, index * slot.height, slot.width, slot.height};
 }
 
+// Composing straight at the size the window shows saves a copy at full
+// size and a second scaling of the whole picture on every pass.
+cv::Size displaySize(const PlayerState& state, cv::Size full) {
+  if (!state.screen.fitPicture) return full;
+  const cv::Size fitted = state.screen.fitPicture(state.windowTitle, full);
+  return fitted.empty() ? full : fitted;
+}
+
+// Both slots get the same size, so that both videos are scaled alike; the
+// column or row that an odd size leaves over stays black.
+void clearLeftover(cv::Mat& display, cv::Size used) {
+  const cv::Scalar black = cv::Scalar::all(0);
+  display.colRange(used.width, display.cols).setTo(black);
+  display.rowRange(used.height, display.rows).setTo(black);
+}
+
 void composePair(PlayerState& state, int type) {
-  const cv::Size slot = state.viewRect.size();
+  const cv::Size rect = state.viewRect.size();
   const int across = state.viewMode == Horizontal ? 2 : 1;
   const int down = state.viewMode == Vertical ? 2 : 1;
-  state.display.create(slot.height * down, slot.width * across, type);
+  const cv::Size full(rect.width * across, rect.height * down);
+  cv::Size shown = displaySize(state, full);
+  cv::Size slot(shown.width / across, shown.height / down);
+  if (slot.empty()) {
+    shown = full;
+    slot = rect;
+  }
+  state.display.create(shown, type);
+  clearLeftover(state.display, {slot.width * across, slot.height * down});
   state.slot1 = state.display(slotRect(0, state.viewMode, slot));
   state.slot2 = state.display(slotRect(1, state.viewMode, slot));
   placeInto(state.frame1(state.viewRect), state.slot1);
@@ -89,8 +113,19 @@ void composePair(PlayerState& state, int type) {
 }
 
 void composeSingle(PlayerState& state, const cv::Mat& frame, int type) {
-  state.display.create(state.viewRect.size(), type);
+  state.display.create(displaySize(state, state.viewRect.size()), type);
   placeInto(frame(state.viewRect), state.display);
+}
+
+// The source as a picture of the destination's type.
+cv::Mat convertedFor(const cv::Mat& source, const cv::Mat& destination) {
+  if (source.type() == destination.type()) return source;
+  const cv::Mat bytes = toKnownChannels(toBytes(source));
+  if (bytes.channels() == destination.channels()) return bytes;
+  cv::Mat converted;
+  cv::cvtColor(bytes, converted,
+               colourConversion(bytes.channels(), destination.channels()));
+  return converted;
 }
 
 // As many channels as the frame that has more, where that is a count a
@@ -107,19 +142,12 @@ int displayType(const cv::Mat& frame1, const cv::Mat& frame2) {
 }  // namespace
 
 void placeInto(const cv::Mat& source, cv::Mat& destination) {
-  if (source.type() == destination.type()) {
-    source.copyTo(destination);
+  const cv::Mat same = convertedFor(source, destination);
+  if (same.size() == destination.size()) {
+    same.copyTo(destination);
     return;
   }
-  const cv::Mat bytes = toKnownChannels(toBytes(source));
-  if (bytes.channels() == destination.channels()) {
-    bytes.copyTo(destination);
-    return;
-  }
-  cv::Mat converted;
-  cv::cvtColor(bytes, converted,
-               colourConversion(bytes.channels(), destination.channels()));
-  converted.copyTo(destination);
+  cv::resize(same, destination, destination.size(), 0, 0, cv::INTER_LINEAR);
 }
 
 void composeView(PlayerState& state) {

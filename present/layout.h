@@ -10,10 +10,13 @@ namespace drs {
 
 // Recreates display for viewMode (keeping its memory while size and type
 // stay) and fills it; a view outside 1 to 4 leaves display as it was.
+// Where the screen shows pictures at another size, the display is composed
+// at that size: both slots scaled alike, any odd pixel left over black.
 void composeView(PlayerState& state);
 
-// Copies source into destination, converting it to destination's 8-bit
-// type (grey to colour, other depths scaled) where the types differ.
+// Copies source into destination, scaled to its size where the sizes
+// differ, and converted to destination's 8-bit type (grey to colour, other
+// depths scaled) where the types differ.
 void placeInto(const cv::Mat& source, cv::Mat& destination);
 
 }  // namespace drs

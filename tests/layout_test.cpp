@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace drs {
 namespace {
 
@@ -95,6 +97,46 @@ TEST(ComposeView, ReusesTheDisplayWhileSizeAndTypeStay) {
   const unsigned char* pixels = state.display.data;
   composeView(state);
   EXPECT_EQ(state.display.data, pixels);
+}
+
+// A screen that shows pictures at another size gets its display composed
+// at that size: each slot holds its whole rectangle, scaled, both slots
+// alike, and an odd pixel left over is black.
+TEST(ComposeView, ComposesAtTheSizeTheScreenShows) {
+  struct Case {
+    int view;
+    cv::Size shown;
+    cv::Size slot;
+  };
+  for (const Case& c : {Case{Horizontal, {1633, 459}, {816, 459}},
+                        Case{Vertical, {816, 919}, {816, 459}},
+                        Case{First, {960, 540}, {960, 540}}}) {
+    PlayerState state =
+        pairOf({1920, 1080}, CV_8UC3, CV_8UC3, {0, 0, 1920, 1080});
+    // The right half of each frame in another colour shows the scaling.
+    state.frame1.colRange(960, 1920).setTo(cv::Scalar(1, 2, 3));
+    state.frame2.colRange(960, 1920).setTo(cv::Scalar(4, 5, 6));
+    state.viewMode = c.view;
+    state.screen.fitPicture = [&c](const std::string&, cv::Size) {
+      return c.shown;
+    };
+    composeView(state);
+    ASSERT_EQ(state.display.size(), c.shown) << "view " << c.view;
+    const auto at = [&state](int x, int y) {
+      return state.display.at<cv::Vec3b>(y, x);
+    };
+    const int half = c.slot.width / 2;
+    EXPECT_EQ(at(half - 2, 0), cv::Vec3b(10, 20, 30)) << c.view;
+    EXPECT_EQ(at(half + 1, 0), cv::Vec3b(1, 2, 3)) << c.view;
+    EXPECT_EQ(at(c.slot.width - 1, c.slot.height - 1), cv::Vec3b(1, 2, 3));
+    if (c.view == First) continue;
+    const cv::Point second = c.view == Horizontal ? cv::Point(c.slot.width, 0)
+                                                  : cv::Point(0, c.slot.height);
+    EXPECT_EQ(at(second.x + half - 2, second.y), cv::Vec3b(200, 150, 100));
+    EXPECT_EQ(at(second.x + half + 1, second.y), cv::Vec3b(4, 5, 6));
+    EXPECT_EQ(at(c.shown.width - 1, c.shown.height - 1), cv::Vec3b(0, 0, 0))
+        << "the odd pixel is black";
+  }
 }
 
 }  // namespace
