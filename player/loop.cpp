@@ -18,6 +18,7 @@ void advancePlayback(PlayerState& state) {
   if (!state.playing) return;
   if (readNextPair(state)) {
     takeReadPair(state);
+    takeScaledPair(state);
     startReadAhead(state);
     return;
   }

@@ -1,6 +1,9 @@
 #include "player/readahead.h"
 
+#include <algorithm>
+#include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
+#include <utility>
 
 #include "player/loop.h"
 
@@ -21,17 +24,64 @@ bool readingAhead(const PlayerState& state) {
   return state.readAhead.pair.valid();
 }
 
+bool scaleToCommon(const cv::Mat& frame, cv::Mat& scaled, cv::Size common) {
+  if (frame.size() == common) return false;
+  cv::resize(frame, scaled, common, 0, 0, cv::INTER_LINEAR);
+  return true;
+}
+
+// Runs on the reading thread: touches only what that thread owns.
+bool readAndScale(PlayerState& state, int fitMode) {
+  ReadAhead& ahead = state.readAhead;
+  ahead.scaled1Ready = false;
+  ahead.scaled2Ready = false;
+  if (!readPair(state)) return false;
+  if (fitMode != Scale) return true;
+  const cv::Size common(
+      std::max(state.readBuffer1.cols, state.readBuffer2.cols),
+      std::max(state.readBuffer1.rows, state.readBuffer2.rows));
+  ahead.scaled1Ready = scaleToCommon(state.readBuffer1, ahead.scaled1, common);
+  ahead.scaled2Ready = scaleToCommon(state.readBuffer2, ahead.scaled2, common);
+  return true;
+}
+
+void takeScaled(bool& ready, cv::Mat& scaled, cv::Mat& aligned,
+                cv::Mat& frame) {
+  if (!ready) return;
+  ready = false;
+  std::swap(scaled, aligned);
+  frame = aligned;
+}
+
 }  // namespace
 
 void startReadAhead(PlayerState& state) {
   dropReadAhead(state);
   state.readAhead.shown = readPositions(state);
   state.readAhead.pair =
-      std::async(std::launch::async, [&state] { return readPair(state); });
+      std::async(std::launch::async, [&state, fitMode = state.fitMode] {
+        return readAndScale(state, fitMode);
+      });
+}
+
+void takeScaledPair(PlayerState& state) {
+  ReadAhead& ahead = state.readAhead;
+  if (readingAhead(state)) return;
+  if (state.fitMode != Scale) {
+    ahead.scaled1Ready = false;
+    ahead.scaled2Ready = false;
+    return;
+  }
+  takeScaled(ahead.scaled1Ready, ahead.scaled1, state.aligned1, state.frame1);
+  takeScaled(ahead.scaled2Ready, ahead.scaled2, state.aligned2, state.frame2);
 }
 
 bool readNextPair(PlayerState& state) {
-  if (!readingAhead(state)) return readPair(state);
+  if (!readingAhead(state)) {
+    state.readAhead.scaled1Ready = false;
+    state.readAhead.scaled2Ready = false;
+    return readPair(state);
+  }
   return state.readAhead.pair.get();
 }
 

@@ -9,8 +9,14 @@
 
 namespace drs {
 
-// Begins reading the pair after the one on screen.
+// Begins reading the pair after the one on screen, and in Scale scaling
+// it to the common size.
 void startReadAhead(PlayerState& state);
+
+// Where the pair just taken was scaled while it was read ahead, and Scale
+// still holds, makes the scaled frames the displayed pair, as aligning
+// would have.
+void takeScaledPair(PlayerState& state);
 
 // The next pair into the read buffers: the one read ahead where there is
 // one, else read now. True only when both reads succeeded.

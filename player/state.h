@@ -27,11 +27,17 @@ struct SourcePositions {
 };
 
 // The next pair, read on another thread while the current one is shown.
-// While `pair` is valid that thread owns both videos and the read buffers,
-// and `shown` stands in for the videos' positions.
+// While `pair` is valid that thread owns both videos, the read buffers and
+// the scaled frames, and `shown` stands in for the videos' positions.
 struct ReadAhead {
   std::future<bool> pair;
   SourcePositions shown;
+  // In Scale, a frame not at the common size scaled to it there as well,
+  // so the loop need not; `scaled1Ready` and `scaled2Ready` tell which.
+  cv::Mat scaled1;
+  cv::Mat scaled2;
+  bool scaled1Ready = false;
+  bool scaled2Ready = false;
 };
 
 struct PlayerState {

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "player/loop.h"
+#include "present/align.h"
+#include "present/layout.h"
+#include "present/zoom.h"
 #include "tests/fixtures/clips.h"
 #include "tests/fixtures/tempdir.h"
 #include "tests/harness.h"
@@ -84,6 +88,45 @@ TEST_F(ReadAheadTest, TheStatusLineGivesThePositionOfThePairOnScreen) {
   for (std::size_t pass = 0; pass < percents.size(); ++pass) {
     // Frame `pass` is shown, so the first video stands one past it.
     EXPECT_DOUBLE_EQ(percents[pass], 100.0 * (pass + 1) / kFrames) << pass;
+  }
+}
+
+// Frames of two sizes, so that Scale scales one of them while it is read
+// ahead; switching the fit while playing must still give, picture for
+// picture, what reading, aligning and composing each pair in turn gives.
+TEST(ReadAhead, ShowsExactlyWhatReadingInTurnShows) {
+  constexpr int kPasses = 12;
+  constexpr int kFitKey = 'f';
+  fixtures::TempDir dir;
+  const std::string first = dir.file("first.avi");
+  const std::string second = dir.file("second.avi");
+  ASSERT_TRUE(fixtures::writeClip(
+      first, {{160, 120}, kPasses + 2, 25.0, fixtures::kFirstReel}));
+  ASSERT_TRUE(fixtures::writeClip(
+      second, {{96, 72}, kPasses + 2, 25.0, fixtures::kSecondReel}));
+  testing::Script script;
+  script.keys = {kNoKey, kNoKey,  kFitKey, kNoKey,  kFitKey, kFitKey,
+                 kNoKey, kFitKey, kNoKey,  kFitKey, kNoKey,  kEsc};
+  const std::deque<int> keys = script.keys;
+  PlayerState state;
+  testing::openPlayer(state, script, first, second);
+  runPlayer(state);
+  ASSERT_EQ(script.shown.size(), static_cast<std::size_t>(kPasses));
+
+  testing::Script unused;
+  PlayerState inTurn;
+  testing::openPlayer(inTurn, unused, first, second);
+  for (int pass = 0; pass < kPasses; ++pass) {
+    ASSERT_TRUE(readPair(inTurn));
+    takeReadPair(inTurn);
+    alignFrames(inTurn);
+    computeViewRect(inTurn);
+    composeView(inTurn);
+    const cv::Mat& shown = script.shown[pass];
+    ASSERT_EQ(shown.size(), inTurn.display.size()) << pass;
+    EXPECT_EQ(cv::norm(shown, inTurn.display, cv::NORM_INF), 0.0) << pass;
+    if (keys[pass] == kFitKey)
+      inTurn.fitMode = inTurn.fitMode == Crop ? Scale : Crop;
   }
 }
 
