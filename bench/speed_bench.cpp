@@ -173,11 +173,12 @@ int runCase(std::size_t index, const Clips& clips) {
   // the decoder's threads, and a shared machine's noise only ever slows.
   double decode = 0.0;
   double pass = 0.0;
+  double window = 0.0;
   for (int round = 0; round < kRounds; ++round) {
     decode = std::max(decode, decodeOnly(clips, c));
     pass = std::max(pass, withoutWindow(clips, c));
+    window = std::max(window, inWindow(clips, c));
   }
-  const double window = inWindow(clips, c);
   std::printf("%-24s %-6s %3d %8.1f %8.1f %6.2f %8.1f %6.2f %8ld\n", c.name,
               clips.codec.c_str(), cv::getNumberOfCPUs(), decode, pass,
               pass / decode, window, window / decode,
