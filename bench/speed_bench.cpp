@@ -1,9 +1,11 @@
 // Playback speed against the decoder's own: for each pair of generated
 // clips, pairs per second when both are only decoded (the limit), for the
-// program's pass without a window, and for the real loop in the real window
-// at the shortest wait, each with its ratio to decoding alone and the
-// resident memory at its end. The clips are camera-like: soft shapes that
-// pan, with grain, so that decoding costs what footage costs.
+// program's loop without a window (a screen that shows nothing), and for the
+// real loop in the real window at the shortest wait, each with its ratio to
+// decoding alone; then the window's own limit (one ready picture shown again
+// and again with that wait) and the loop's ratio to it; and the resident memory
+// at the end. The clips are camera-like: soft shapes that pan, with grain, so
+// that decoding costs what footage costs.
 //
 // build/bench/dualreelscope_speed_bench runs every case on all cores and on
 // two (taskset -c 0,1), each case in a process of its own, under X (Xvfb
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "bench/common.h"
 #include "player/loop.h"
 #include "present/align.h"
@@ -110,14 +113,18 @@ std::string sizesTag(const Case& c) {
          std::to_string(c.second.height);
 }
 
+void applyCase(drs::PlayerState& state, const Case& c) {
+  state.viewMode = c.view;
+  state.fitMode = c.fit;
+  state.zoom = c.zoom;
+}
+
 void openBoth(drs::PlayerState& state, const Clips& clips, const Case& c) {
   state.path1 = clips.first;
   state.path2 = clips.second;
   state.source1.open(clips.first, cv::CAP_ANY);
   state.source2.open(clips.second, cv::CAP_ANY);
-  state.viewMode = c.view;
-  state.fitMode = c.fit;
-  state.zoom = c.zoom;
+  applyCase(state, c);
 }
 
 double decodeOnly(const Clips& clips, const Case& c) {
@@ -129,35 +136,44 @@ double decodeOnly(const Clips& clips, const Case& c) {
   return pairs / (drs::bench::secondsNow() - start);
 }
 
+// Counts the loop's passes while the first clip plays, and ends the loop
+// once it has ended.
+void countPasses(drs::PlayerState& state, int& passes) {
+  const auto wait = state.screen.waitKey;
+  state.screen.waitKey = [&state, &passes, wait](int delayMs) {
+    if (!state.playing) return kEsc;
+    ++passes;
+    return wait(delayMs);
+  };
+}
+
+// The program's own loop, reading ahead as it does, behind a screen that
+// shows nothing and never waits.
 double withoutWindow(const Clips& clips, const Case& c) {
   drs::PlayerState state;
   openBoth(state, clips, c);
+  state.screen.show = [](const std::string&, const cv::Mat&) {};
+  state.screen.waitKey = [](int) { return -1; };
+  state.clock = drs::systemClock();
+  drs::prepareState(state);
+  applyCase(state, c);
+  state.frameDelayMs = 0;
+  std::ostringstream quiet;
+  state.console = &quiet;
+  int passes = 0;
+  countPasses(state, passes);
   const double start = drs::bench::secondsNow();
-  int pairs = 0;
-  while (drs::readPair(state)) {
-    drs::takeReadPair(state);
-    drs::alignFrames(state);
-    drs::computeViewRect(state);
-    drs::composeView(state);
-    ++pairs;
-  }
-  return pairs / (drs::bench::secondsNow() - start);
+  drs::runPlayer(state);
+  return passes / (drs::bench::secondsNow() - start);
 }
 
 double inWindow(const Clips& clips, const Case& c) {
   drs::PlayerState state;
   if (!drs::bench::openInWindow(state, clips.first, clips.second)) return 0.0;
-  state.viewMode = c.view;
-  state.fitMode = c.fit;
-  state.zoom = c.zoom;
+  applyCase(state, c);
   state.frameDelayMs = 0;
   int passes = 0;
-  const auto realWait = state.screen.waitKey;
-  state.screen.waitKey = [&](int delayMs) {
-    if (!state.playing) return kEsc;  // the first clip has ended
-    ++passes;
-    return realWait(delayMs);
-  };
+  countPasses(state, passes);
   std::ostringstream quiet;
   state.console = &quiet;
   const double start = drs::bench::secondsNow();
@@ -167,6 +183,34 @@ double inWindow(const Clips& clips, const Case& c) {
   return passes / seconds;
 }
 
+// The window system's own limit: the first pair's picture, composed as the
+// loop composes it, shown again and again with the loop's shortest wait,
+// and nothing read or composed in between.
+double windowFloor(const Clips& clips, const Case& c) {
+  drs::PlayerState state;
+  if (!drs::bench::openInWindow(state, clips.first, clips.second)) return 0.0;
+  applyCase(state, c);
+  if (!drs::readPair(state)) return 0.0;
+  drs::takeReadPair(state);
+  const auto compose = [&state] {
+    drs::alignFrames(state);
+    drs::computeViewRect(state);
+    drs::composeView(state);
+    state.screen.show(state.windowTitle, state.display);
+    state.screen.waitKey(1);
+  };
+  compose();  // sizes the window to the picture
+  compose();  // composes at the size the window shows
+  const double start = drs::bench::secondsNow();
+  for (int pass = 0; pass < kFrames; ++pass) {
+    state.screen.show(state.windowTitle, state.display);
+    state.screen.waitKey(1);
+  }
+  const double seconds = drs::bench::secondsNow() - start;
+  cv::destroyAllWindows();
+  return kFrames / seconds;
+}
+
 int runCase(std::size_t index, const Clips& clips) {
   const Case& c = kCases[index];
   // The best of a few alternating runs: the first warms the file cache and
@@ -174,14 +218,16 @@ int runCase(std::size_t index, const Clips& clips) {
   double decode = 0.0;
   double pass = 0.0;
   double window = 0.0;
+  double limit = 0.0;
   for (int round = 0; round < kRounds; ++round) {
     decode = std::max(decode, decodeOnly(clips, c));
     pass = std::max(pass, withoutWindow(clips, c));
     window = std::max(window, inWindow(clips, c));
+    limit = std::max(limit, windowFloor(clips, c));
   }
-  std::printf("%-24s %-6s %3d %8.1f %8.1f %6.2f %8.1f %6.2f %8ld\n", c.name,
-              clips.codec.c_str(), cv::getNumberOfCPUs(), decode, pass,
-              pass / decode, window, window / decode,
+  std::printf("%-24s %-6s %3d %8.1f %8.1f %6.2f %8.1f %6.2f %8.1f %6.2f %8ld\n",
+              c.name, clips.codec.c_str(), cv::getNumberOfCPUs(), decode, pass,
+              pass / decode, window, window / decode, limit, window / limit,
               drs::bench::peakResidentKb() / 1024);
   return 0;
 }
@@ -210,8 +256,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::printf("%-24s %-6s %3s %8s %8s %6s %8s %6s %8s\n", "pair", "codec",
-              "cpu", "decode", "no-win", "ratio", "window", "ratio", "peakMiB");
+  std::printf("%-24s %-6s %3s %8s %8s %6s %8s %6s %8s %6s %8s\n", "pair",
+              "codec", "cpu", "decode", "no-win", "ratio", "window", "ratio",
+              "floor", "ratio", "peakMiB");
   for (const char* cores : {"", "taskset -c 0,1 "}) {
     for (std::size_t index = 0; index < kCases.size(); ++index) {
       const Clips& pair = clips[index];
