@@ -240,19 +240,18 @@ int main(int argc, char** argv) {
                    {argv[3], argv[4], argv[5]});
   }
   // The clips are written here, once, so that the encoder's memory does not
-  // count in any case's and both core counts play the same files.
-  // Cases of the same two sizes share their clips: writing footage-like
-  // clips takes longer than playing them.
+  // count in any case's and both core counts play the same files. Cases of
+  // the same two sizes share their clips: writing footage-like clips takes
+  // longer than playing them.
   drs::fixtures::TempDir dir;
   std::vector<Clips> clips;
   std::map<std::string, Clips> written;
-  for (std::size_t index = 0; index < kCases.size(); ++index) {
-    const std::string tag = sizesTag(kCases[index]);
-    if (written.count(tag) == 0)
-      written[tag] = writeClips(dir, kCases[index], tag);
+  for (const Case& c : kCases) {
+    const std::string tag = sizesTag(c);
+    if (written.count(tag) == 0) written[tag] = writeClips(dir, c, tag);
     clips.push_back(written[tag]);
     if (clips.back().codec.empty()) {
-      std::printf("no clip could be written for %s\n", kCases[index].name);
+      std::printf("no clip could be written for %s\n", c.name);
       return 1;
     }
   }

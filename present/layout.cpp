@@ -120,7 +120,7 @@ void composeSingle(PlayerState& state, const cv::Mat& frame, int type) {
 // The source as a picture of the destination's type.
 cv::Mat convertedFor(const cv::Mat& source, const cv::Mat& destination) {
   if (source.type() == destination.type()) return source;
-  const cv::Mat bytes = toKnownChannels(toBytes(source));
+  cv::Mat bytes = toKnownChannels(toBytes(source));
   if (bytes.channels() == destination.channels()) return bytes;
   cv::Mat converted;
   cv::cvtColor(bytes, converted,
