@@ -1,11 +1,12 @@
-// Playback speed against the decoder's own: for each pair of generated
-// clips, pairs per second when both are only decoded (the limit), for the
-// program's loop without a window (a screen that shows nothing), and for the
-// real loop in the real window at the shortest wait, each with its ratio to
-// decoding alone; then the window's own limit (one ready picture shown again
-// and again with that wait) and the loop's ratio to it; and the resident memory
-// at the end. The clips are camera-like: soft shapes that pan, with grain, so
-// that decoding costs what footage costs.
+// Playback speed against the decoder's own. For each pair of generated
+// clips: pairs per second when both are only decoded (the limit: one after
+// the other or both at once, whichever is faster); the program's loop
+// without a window (a screen that shows nothing); the real loop in the
+// real window at the shortest wait, each with its ratio to decoding alone;
+// then the window's own limit (one ready picture shown again and again with
+// that wait) and the loop's ratio to it; and the resident memory at the
+// end. The clips are camera-like: soft shapes that pan, with grain, so that
+// decoding costs what footage costs.
 //
 // build/bench/dualreelscope_speed_bench runs every case on all cores and on
 // two (taskset -c 0,1), each case in a process of its own, under X (Xvfb
@@ -127,12 +128,17 @@ void openBoth(drs::PlayerState& state, const Clips& clips, const Case& c) {
   applyCase(state, c);
 }
 
-double decodeOnly(const Clips& clips, const Case& c) {
+double decodeOnly(const Clips& clips, const Case& c, bool atOnce) {
   drs::PlayerState state;
   openBoth(state, clips, c);
+  const auto readBoth = [&state, atOnce] {
+    if (!atOnce) return drs::readPair(state);
+    const drs::PairRead read = drs::readBothAtOnce(state);
+    return read.first && read.second;
+  };
   const double start = drs::bench::secondsNow();
   int pairs = 0;
-  while (drs::readPair(state)) ++pairs;
+  while (readBoth()) ++pairs;
   return pairs / (drs::bench::secondsNow() - start);
 }
 
@@ -220,7 +226,10 @@ int runCase(std::size_t index, const Clips& clips) {
   double window = 0.0;
   double limit = 0.0;
   for (int round = 0; round < kRounds; ++round) {
-    decode = std::max(decode, decodeOnly(clips, c));
+    // The limit is the faster of reading one video after the other and
+    // reading both at once, as the loop does.
+    decode = std::max(
+        {decode, decodeOnly(clips, c, false), decodeOnly(clips, c, true)});
     pass = std::max(pass, withoutWindow(clips, c));
     window = std::max(window, inWindow(clips, c));
     limit = std::max(limit, windowFloor(clips, c));

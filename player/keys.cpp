@@ -107,7 +107,11 @@ void seekBy(PlayerState& state, double offsetMs) {
 }
 
 void stepAhead(PlayerState& state) {
-  if (readNextPair(state)) takeReadPair(state);
+  if (readNextPair(state)) {
+    takeReadPair(state);
+    return;
+  }
+  undoLoneSecondRead(state);
 }
 
 void stepBack(PlayerState& state) {

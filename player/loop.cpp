@@ -1,6 +1,7 @@
 #include "player/loop.h"
 
 #include <cstdio>
+#include <future>
 #include <utility>
 
 #include "player/keys.h"
@@ -42,6 +43,16 @@ void showDisplay(PlayerState& state) {
 bool readPair(PlayerState& state) {
   if (!state.source1.read(state.readBuffer1)) return false;
   return state.source2.read(state.readBuffer2);
+}
+
+PairRead readBothAtOnce(PlayerState& state) {
+  auto second = std::async(std::launch::async, [&state] {
+    return state.source2.read(state.readBuffer2);
+  });
+  PairRead read;
+  read.first = state.source1.read(state.readBuffer1);
+  read.second = second.get();
+  return read;
 }
 
 void takeReadPair(PlayerState& state) {

@@ -16,6 +16,16 @@ bool runPass(PlayerState& state);
 // the second, into the read buffers. True only when both reads succeed.
 bool readPair(PlayerState& state);
 
+struct PairRead {
+  bool first = false;
+  bool second = false;
+};
+
+// Reads the next frame of both videos at the same time, each on a thread
+// of its own, into the read buffers. Unlike readPair, the second video is
+// read even where the first fails.
+PairRead readBothAtOnce(PlayerState& state);
+
 // Makes the pair in the read buffers the displayed pair. The buffers then
 // trade places with the spares, so that the next read writes elsewhere and
 // a failed one leaves the pair on screen untouched.

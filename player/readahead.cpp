@@ -35,7 +35,9 @@ bool readAndScale(PlayerState& state, int fitMode) {
   ReadAhead& ahead = state.readAhead;
   ahead.scaled1Ready = false;
   ahead.scaled2Ready = false;
-  if (!readPair(state)) return false;
+  const PairRead read = readBothAtOnce(state);
+  ahead.secondReadAlone = !read.first && read.second;
+  if (!read.first || !read.second) return false;
   if (fitMode != Scale) return true;
   const cv::Size common(
       std::max(state.readBuffer1.cols, state.readBuffer2.cols),
@@ -80,9 +82,16 @@ bool readNextPair(PlayerState& state) {
   if (!readingAhead(state)) {
     state.readAhead.scaled1Ready = false;
     state.readAhead.scaled2Ready = false;
+    state.readAhead.secondReadAlone = false;
     return readPair(state);
   }
   return state.readAhead.pair.get();
+}
+
+void undoLoneSecondRead(PlayerState& state) {
+  if (readingAhead(state) || !state.readAhead.secondReadAlone) return;
+  state.readAhead.secondReadAlone = false;
+  state.source2.set(cv::CAP_PROP_POS_FRAMES, state.readAhead.shown.frame2);
 }
 
 void dropReadAhead(PlayerState& state) {

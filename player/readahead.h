@@ -22,6 +22,11 @@ void takeScaledPair(PlayerState& state);
 // one, else read now. True only when both reads succeeded.
 bool readNextPair(PlayerState& state);
 
+// After a failed readNextPair: where the first video had ended but the
+// second was read all the same, takes the second back to where it stood,
+// as if it had not been read.
+void undoLoneSecondRead(PlayerState& state);
+
 // Waits for a read under way and forgets its pair; the videos are then
 // free, though one frame further on than the pair on screen.
 void dropReadAhead(PlayerState& state);

@@ -38,6 +38,9 @@ struct ReadAhead {
   cv::Mat scaled2;
   bool scaled1Ready = false;
   bool scaled2Ready = false;
+  // Both videos are read at once, so where the first has ended the second
+  // may have moved on by a frame that no pair will show.
+  bool secondReadAlone = false;
 };
 
 struct PlayerState {

@@ -91,6 +91,33 @@ TEST_F(ReadAheadTest, TheStatusLineGivesThePositionOfThePairOnScreen) {
   }
 }
 
+// The pair after the first video's last frame is read ahead while the
+// player pauses there: the first fails, the second is read all the same.
+// A step ahead must then leave both where they were, so that a step back
+// shows the pair before, still in step.
+TEST(ReadAhead, AStepAheadPastTheFirstEndLeavesTheSecondInStep) {
+  constexpr int kFirstFrames = 5;
+  fixtures::TempDir dir;
+  const std::string first = dir.file("first.avi");
+  const std::string second = dir.file("second.avi");
+  ASSERT_TRUE(fixtures::writeClip(
+      first, {{160, 120}, kFirstFrames, 25.0, fixtures::kFirstReel}));
+  ASSERT_TRUE(fixtures::writeClip(
+      second, {{160, 120}, 2 * kFirstFrames, 25.0, fixtures::kSecondReel}));
+  testing::Script script;
+  script.keys.assign(kFirstFrames - 1, kNoKey);
+  script.keys.insert(script.keys.end(),
+                     {kSpace, kRightArrow, kLeftArrow, kEsc});
+  PlayerState state;
+  testing::openPlayer(state, script, first, second);
+  runPlayer(state);
+  const std::vector<ShownPair> shown = testing::shownPairs(script);
+  ASSERT_EQ(shown.size(), static_cast<std::size_t>(kFirstFrames + 3));
+  EXPECT_EQ(shown[kFirstFrames], (ShownPair{4, 4})) << "after Space";
+  EXPECT_EQ(shown[kFirstFrames + 1], (ShownPair{4, 4})) << "no pair left";
+  EXPECT_EQ(shown[kFirstFrames + 2], (ShownPair{3, 3})) << "a step back";
+}
+
 // Frames of two sizes, so that Scale scales one of them while it is read
 // ahead; switching the fit while playing must still give, picture for
 // picture, what reading, aligning and composing each pair in turn gives.
