@@ -18,6 +18,7 @@ namespace drs::e2e {
 namespace {
 
 constexpr int kExitedBySignal = -2;
+constexpr char kRefusedConnection[] = "could not connect to display";
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -61,8 +62,13 @@ bool haveDisplay() {
 }
 
 Session::Session(const std::vector<std::string>& arguments,
-                 const std::string& input) {
+                 const std::string& input)
+    : arguments_(arguments) {
   std::ofstream(dir_.file("in")) << input;
+  spawn();
+}
+
+void Session::spawn() {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, dir_.file("in").c_str(),
@@ -72,16 +78,30 @@ Session::Session(const std::vector<std::string>& arguments,
   posix_spawn_file_actions_addopen(&actions, 2, dir_.file("err").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<std::string> words{DUALREELSCOPE_BINARY};
-  words.insert(words.end(), arguments.begin(), arguments.end());
+  words.insert(words.end(), arguments_.begin(), arguments_.end());
   std::vector<char*> argv;
   argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  status_.reset();
   if (posix_spawn(&pid_, DUALREELSCOPE_BINARY, &actions, nullptr, argv.data(),
                   environ) != 0) {
     pid_ = -1;
   }
   posix_spawn_file_actions_destroy(&actions);
+}
+
+// Under load the test's X server now and then refuses the window system's
+// own connection after the program's check for a display has passed, and
+// Qt aborts before any window shows. That is the test display's doing, not
+// the program's, so such a start is tried again.
+bool Session::retriedRefusedStart() {
+  if (startsLeft_ <= 0) return false;
+  if (readFile(dir_.file("err")).find(kRefusedConnection) == std::string::npos)
+    return false;
+  --startsLeft_;
+  spawn();
+  return true;
 }
 
 Session::~Session() {
@@ -107,7 +127,8 @@ bool Session::exited(int& status) {
 std::optional<std::string> Session::waitForWindow(double seconds) {
   const double start = nowSeconds();
   int status = 0;
-  while (secondsSince(start) < seconds && !exited(status)) {
+  while (secondsSince(start) < seconds) {
+    if (exited(status) && !retriedRefusedStart()) break;
     const std::string found = firstLine(runCommand(
         "xdotool search --onlyvisible --pid " + std::to_string(pid_)));
     if (!found.empty()) return found;

@@ -48,8 +48,14 @@ class Session {
 
  private:
   bool exited(int& status);
+  void spawn();
+  bool retriedRefusedStart();
 
+  static constexpr int kRetriedStarts = 2;
+
+  std::vector<std::string> arguments_;
   fixtures::TempDir dir_;
+  int startsLeft_ = kRetriedStarts;
   pid_t pid_ = -1;
   std::optional<int> status_;
 };
