@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kExitedBySignal = -2;
 constexpr char kRefusedConnection[] = "could not connect to display";
+constexpr double kRetryPauseSeconds = 0.5;  // lets a busy X server catch up
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -96,10 +97,15 @@ void Session::spawn() {
 // Qt aborts before any window shows. That is the test display's doing, not
 // the program's, so such a start is tried again.
 bool Session::retriedRefusedStart() {
-  if (startsLeft_ <= 0) return false;
-  if (readFile(dir_.file("err")).find(kRefusedConnection) == std::string::npos)
+  const std::string err = readFile(dir_.file("err"));
+  if (err.find(kRefusedConnection) == std::string::npos) {
+    std::fprintf(stderr, "the program ended without a window: %d\n%s\n",
+                 status_.value_or(0), err.c_str());
     return false;
+  }
+  if (startsLeft_ <= 0) return false;
   --startsLeft_;
+  pause(kRetryPauseSeconds);
   spawn();
   return true;
 }

@@ -51,7 +51,7 @@ class Session {
   void spawn();
   bool retriedRefusedStart();
 
-  static constexpr int kRetriedStarts = 2;
+  static constexpr int kRetriedStarts = 3;
 
   std::vector<std::string> arguments_;
   fixtures::TempDir dir_;
