@@ -1,11 +1,10 @@
 #include "player/readahead.h"
 
-#include <algorithm>
-#include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 #include <utility>
 
 #include "player/loop.h"
+#include "present/align.h"
 
 namespace drs {
 namespace {
@@ -24,12 +23,6 @@ bool readingAhead(const PlayerState& state) {
   return state.readAhead.pair.valid();
 }
 
-bool scaleToCommon(const cv::Mat& frame, cv::Mat& scaled, cv::Size common) {
-  if (frame.size() == common) return false;
-  cv::resize(frame, scaled, common, 0, 0, cv::INTER_LINEAR);
-  return true;
-}
-
 // Runs on the reading thread: touches only what that thread owns.
 bool readAndScale(PlayerState& state, int fitMode) {
   ReadAhead& ahead = state.readAhead;
@@ -39,11 +32,9 @@ bool readAndScale(PlayerState& state, int fitMode) {
   ahead.secondReadAlone = !read.first && read.second;
   if (!read.first || !read.second) return false;
   if (fitMode != Scale) return true;
-  const cv::Size common(
-      std::max(state.readBuffer1.cols, state.readBuffer2.cols),
-      std::max(state.readBuffer1.rows, state.readBuffer2.rows));
-  ahead.scaled1Ready = scaleToCommon(state.readBuffer1, ahead.scaled1, common);
-  ahead.scaled2Ready = scaleToCommon(state.readBuffer2, ahead.scaled2, common);
+  const cv::Size common = commonSize(state.readBuffer1, state.readBuffer2);
+  ahead.scaled1Ready = stretchTo(state.readBuffer1, ahead.scaled1, common);
+  ahead.scaled2Ready = stretchTo(state.readBuffer2, ahead.scaled2, common);
   return true;
 }
 

@@ -15,7 +15,7 @@ void detachFrom(const cv::Mat& frame, cv::Mat& aligned) {
 void scaleToCommon(cv::Mat& frame, cv::Mat& aligned, cv::Size common) {
   if (frame.size() == common) return;
   detachFrom(frame, aligned);
-  cv::resize(frame, aligned, common, 0, 0, cv::INTER_LINEAR);
+  stretchTo(frame, aligned, common);
   frame = aligned;
 }
 
@@ -44,10 +44,21 @@ void centreOnCanvas(cv::Mat& frame, cv::Mat& aligned, cv::Size common) {
 
 }  // namespace
 
+cv::Size commonSize(const cv::Mat& frame1, const cv::Mat& frame2) {
+  return {std::max(frame1.cols, frame2.cols),
+          std::max(frame1.rows, frame2.rows)};
+}
+
+bool stretchTo(const cv::Mat& frame, cv::Mat& scaled, cv::Size common) {
+  if (frame.size() == common) return false;
+  cv::resize(frame, scaled, common, 0, 0, cv::INTER_LINEAR);
+  return true;
+}
+
 void alignFrames(PlayerState& state) {
-  state.commonWidth = std::max(state.frame1.cols, state.frame2.cols);
-  state.commonHeight = std::max(state.frame1.rows, state.frame2.rows);
-  const cv::Size common(state.commonWidth, state.commonHeight);
+  const cv::Size common = commonSize(state.frame1, state.frame2);
+  state.commonWidth = common.width;
+  state.commonHeight = common.height;
   if (state.fitMode == Crop) {
     centreOnCanvas(state.frame1, state.aligned1, common);
     centreOnCanvas(state.frame2, state.aligned2, common);

@@ -12,4 +12,11 @@ namespace drs {
 // size is left as it is.
 void alignFrames(PlayerState& state);
 
+// The larger of each dimension of the two frames.
+cv::Size commonSize(const cv::Mat& frame1, const cv::Mat& frame2);
+
+// Scale's stretch of one frame to the common size, into `scaled`; false,
+// with nothing written, where the frame already has that size.
+bool stretchTo(const cv::Mat& frame, cv::Mat& scaled, cv::Size common);
+
 }  // namespace drs
