@@ -1,7 +1,6 @@
 #include "player/loop.h"
 
 #include <cstdio>
-#include <future>
 #include <utility>
 
 #include "player/keys.h"
@@ -46,12 +45,11 @@ bool readPair(PlayerState& state) {
 }
 
 PairRead readBothAtOnce(PlayerState& state) {
-  auto second = std::async(std::launch::async, [&state] {
-    return state.source2.read(state.readBuffer2);
-  });
+  state.secondReader.start(
+      [&state] { return state.source2.read(state.readBuffer2); });
   PairRead read;
   read.first = state.source1.read(state.readBuffer1);
-  read.second = second.get();
+  read.second = state.secondReader.wait();
   return read;
 }
 

@@ -20,7 +20,7 @@ SourcePositions readPositions(PlayerState& state) {
 }
 
 bool readingAhead(const PlayerState& state) {
-  return state.readAhead.pair.valid();
+  return state.readAhead.reader.busy();
 }
 
 // Runs on the reading thread: touches only what that thread owns.
@@ -51,10 +51,9 @@ void takeScaled(bool& ready, cv::Mat& scaled, cv::Mat& aligned,
 void startReadAhead(PlayerState& state) {
   dropReadAhead(state);
   state.readAhead.shown = readPositions(state);
-  state.readAhead.pair =
-      std::async(std::launch::async, [&state, fitMode = state.fitMode] {
-        return readAndScale(state, fitMode);
-      });
+  state.readAhead.reader.start([&state, fitMode = state.fitMode] {
+    return readAndScale(state, fitMode);
+  });
 }
 
 void takeScaledPair(PlayerState& state) {
@@ -76,7 +75,7 @@ bool readNextPair(PlayerState& state) {
     state.readAhead.secondReadAlone = false;
     return readPair(state);
   }
-  return state.readAhead.pair.get();
+  return state.readAhead.reader.wait();
 }
 
 void undoLoneSecondRead(PlayerState& state) {
@@ -85,9 +84,7 @@ void undoLoneSecondRead(PlayerState& state) {
   state.source2.set(cv::CAP_PROP_POS_FRAMES, state.readAhead.shown.frame2);
 }
 
-void dropReadAhead(PlayerState& state) {
-  if (readingAhead(state)) state.readAhead.pair.get();
-}
+void dropReadAhead(PlayerState& state) { state.readAhead.reader.wait(); }
 
 SourcePositions sourcePositions(PlayerState& state) {
   if (readingAhead(state)) return state.readAhead.shown;

@@ -3,13 +3,13 @@
 // presentation read and change. No logic lives here.
 
 #include <cstdint>
-#include <future>
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
 #include <ostream>
 #include <string>
 
 #include "player/screen.h"
+#include "player/worker.h"
 
 namespace drs {
 
@@ -27,10 +27,11 @@ struct SourcePositions {
 };
 
 // The next pair, read on another thread while the current one is shown.
-// While `pair` is valid that thread owns both videos, the read buffers and
+// While `reader` is busy that thread owns both videos, the read buffers and
 // the scaled frames, and `shown` stands in for the videos' positions.
 struct ReadAhead {
-  std::future<bool> pair;
+  // First, so that it ends before the frames it fills are destroyed.
+  Worker reader;
   SourcePositions shown;
   // In Scale, a frame not at the common size scaled to it there as well,
   // so the loop need not; `scaled1Ready` and `scaled2Ready` tell which.
@@ -90,8 +91,10 @@ struct PlayerState {
   Clock clock;
   std::ostream* console = nullptr;  // where the status line goes
 
-  // Last, so that it is waited for before the videos and buffers it uses
-  // are destroyed.
+  // Last, so that they end before the videos and buffers they use are
+  // destroyed: the second video's reads while the first is read, then the
+  // read-ahead, whose reads use that thread.
+  Worker secondReader;
   ReadAhead readAhead;
 };
 
