@@ -18,7 +18,7 @@ void advancePlayback(PlayerState& state) {
   if (!state.playing) return;
   if (readNextPair(state)) {
     takeReadPair(state);
-    takeScaledPair(state);
+    takeWorkAhead(state);
     startReadAhead(state);
     return;
   }
@@ -76,7 +76,7 @@ bool runPass(PlayerState& state) {
   }
   alignFrames(state);
   computeViewRect(state);
-  composeView(state);
+  if (!takeComposedPicture(state)) composeView(state);
   showDisplay(state);
   const int key = waitForKey(state);
   if (applyKey(state, key)) return false;

@@ -9,14 +9,20 @@
 
 namespace drs {
 
-// Begins reading the pair after the one on screen, and in Scale scaling
-// it to the common size.
+// Begins reading the pair after the one on screen, aligning it to the
+// common size and, in a window, composing it as this pass composes.
 void startReadAhead(PlayerState& state);
 
-// Where the pair just taken was scaled while it was read ahead, and Scale
-// still holds, makes the scaled frames the displayed pair, as aligning
-// would have.
-void takeScaledPair(PlayerState& state);
+// Where the fit still holds that the pair just taken was aligned for while
+// it was read ahead, makes the aligned frames the displayed pair, as
+// aligning would have, and keeps the picture composed of them for the
+// pass to show.
+void takeWorkAhead(PlayerState& state);
+
+// Where the pair on screen was composed ahead and the composition still
+// holds, makes that picture the display, as composing would have; false
+// when the pass must compose.
+bool takeComposedPicture(PlayerState& state);
 
 // The next pair into the read buffers: the one read ahead where there is
 // one, else read now. True only when both reads succeeded.

@@ -26,19 +26,44 @@ struct SourcePositions {
   double frameCount1 = 0.0;
 };
 
+// What a composed picture depends on besides the two frames.
+struct Composition {
+  int viewMode = 0;
+  cv::Rect viewRect;  // of each frame, at the common size
+  cv::Size shown;     // the picture's size
+  cv::Size slot;      // each frame's place in it, in the views of both
+  int type = 0;
+};
+
+struct ComposedPicture {
+  Composition how;
+  cv::Mat display;
+  cv::Mat slot1;
+  cv::Mat slot2;
+  bool ready = false;
+};
+
 // The next pair, read on another thread while the current one is shown.
-// While `reader` is busy that thread owns both videos, the read buffers and
-// the scaled frames, and `shown` stands in for the videos' positions.
+// While `reader` is busy that thread owns both videos, the read buffers,
+// the aligned frames and `ahead`, and `shown` stands in for the videos'
+// positions.
 struct ReadAhead {
   // First, so that it ends before the frames it fills are destroyed.
   Worker reader;
   SourcePositions shown;
-  // In Scale, a frame not at the common size scaled to it there as well,
-  // so the loop need not; `scaled1Ready` and `scaled2Ready` tell which.
-  cv::Mat scaled1;
-  cv::Mat scaled2;
-  bool scaled1Ready = false;
-  bool scaled2Ready = false;
+  // A frame not at the common size aligned to it there as well, for the
+  // fit that held when the read began, so the loop need not;
+  // `aligned1Ready` and `aligned2Ready` tell which.
+  int fitMode = Scale;
+  cv::Mat aligned1;
+  cv::Mat aligned2;
+  bool aligned1Ready = false;
+  bool aligned2Ready = false;
+  // In a window, the pair also composed there as the pass before composed
+  // its own; once taken, `taken` holds it until the pass shows it, if the
+  // composition still holds then.
+  ComposedPicture ahead;
+  ComposedPicture taken;
   // Both videos are read at once, so where the first has ended the second
   // may have moved on by a frame that no pair will show.
   bool secondReadAlone = false;

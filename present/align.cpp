@@ -12,13 +12,6 @@ void detachFrom(const cv::Mat& frame, cv::Mat& aligned) {
   if (frame.u != nullptr && frame.u == aligned.u) aligned = cv::Mat();
 }
 
-void scaleToCommon(cv::Mat& frame, cv::Mat& aligned, cv::Size common) {
-  if (frame.size() == common) return;
-  detachFrom(frame, aligned);
-  stretchTo(frame, aligned, common);
-  frame = aligned;
-}
-
 // Blackens the canvas around the placed frame: the bands above and below,
 // then left and right of it, so that no pixel is written twice.
 void clearMargin(cv::Mat& canvas, const cv::Rect& placed) {
@@ -30,15 +23,20 @@ void clearMargin(cv::Mat& canvas, const cv::Rect& placed) {
   band.colRange(placed.x + placed.width, canvas.cols).setTo(black);
 }
 
-void centreOnCanvas(cv::Mat& frame, cv::Mat& aligned, cv::Size common) {
-  if (frame.size() == common) return;
-  detachFrom(frame, aligned);
+void centreOnCanvas(const cv::Mat& frame, cv::Mat& aligned, cv::Size common) {
   aligned.create(common, frame.type());
   const cv::Rect placed((common.width - frame.cols) / 2,
                         (common.height - frame.rows) / 2, frame.cols,
                         frame.rows);
   clearMargin(aligned, placed);
   frame.copyTo(aligned(placed));
+}
+
+void alignInPlace(int fitMode, cv::Mat& frame, cv::Mat& aligned,
+                  cv::Size common) {
+  if (frame.size() == common) return;
+  detachFrom(frame, aligned);
+  alignTo(fitMode, frame, aligned, common);
   frame = aligned;
 }
 
@@ -49,9 +47,14 @@ cv::Size commonSize(const cv::Mat& frame1, const cv::Mat& frame2) {
           std::max(frame1.rows, frame2.rows)};
 }
 
-bool stretchTo(const cv::Mat& frame, cv::Mat& scaled, cv::Size common) {
+bool alignTo(int fitMode, const cv::Mat& frame, cv::Mat& aligned,
+             cv::Size common) {
   if (frame.size() == common) return false;
-  cv::resize(frame, scaled, common, 0, 0, cv::INTER_LINEAR);
+  if (fitMode == Crop) {
+    centreOnCanvas(frame, aligned, common);
+  } else {
+    cv::resize(frame, aligned, common, 0, 0, cv::INTER_LINEAR);
+  }
   return true;
 }
 
@@ -59,13 +62,8 @@ void alignFrames(PlayerState& state) {
   const cv::Size common = commonSize(state.frame1, state.frame2);
   state.commonWidth = common.width;
   state.commonHeight = common.height;
-  if (state.fitMode == Crop) {
-    centreOnCanvas(state.frame1, state.aligned1, common);
-    centreOnCanvas(state.frame2, state.aligned2, common);
-    return;
-  }
-  scaleToCommon(state.frame1, state.aligned1, common);
-  scaleToCommon(state.frame2, state.aligned2, common);
+  alignInPlace(state.fitMode, state.frame1, state.aligned1, common);
+  alignInPlace(state.fitMode, state.frame2, state.aligned2, common);
 }
 
 }  // namespace drs

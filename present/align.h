@@ -15,8 +15,10 @@ void alignFrames(PlayerState& state);
 // The larger of each dimension of the two frames.
 cv::Size commonSize(const cv::Mat& frame1, const cv::Mat& frame2);
 
-// Scale's stretch of one frame to the common size, into `scaled`; false,
-// with nothing written, where the frame already has that size.
-bool stretchTo(const cv::Mat& frame, cv::Mat& scaled, cv::Size common);
+// One frame brought to the common size as `fitMode` does it, into
+// `aligned`; false, with nothing written, where the frame already has that
+// size. `aligned` must not share the frame's pixels.
+bool alignTo(int fitMode, const cv::Mat& frame, cv::Mat& aligned,
+             cv::Size common);
 
 }  // namespace drs

@@ -71,6 +71,12 @@ int colourConversion(int fromChannels, int toChannels) {
                                               : cv::COLOR_BGR2BGRA;
 }
 
+int across(const Composition& how) {
+  return how.viewMode == Horizontal ? 2 : 1;
+}
+
+int down(const Composition& how) { return how.viewMode == Vertical ? 2 : 1; }
+
 cv::Rect slotRect(int index, int viewMode, cv::Size slot) {
   if (viewMode == Horizontal)
     return {index * slot.width, 0, slot.width, slot.height};
@@ -91,30 +97,6 @@ void clearLeftover(cv::Mat& display, cv::Size used) {
   const cv::Scalar black = cv::Scalar::all(0);
   display.colRange(used.width, display.cols).setTo(black);
   display.rowRange(used.height, display.rows).setTo(black);
-}
-
-void composePair(PlayerState& state, int type) {
-  const cv::Size rect = state.viewRect.size();
-  const int across = state.viewMode == Horizontal ? 2 : 1;
-  const int down = state.viewMode == Vertical ? 2 : 1;
-  const cv::Size full(rect.width * across, rect.height * down);
-  cv::Size shown = displaySize(state, full);
-  cv::Size slot(shown.width / across, shown.height / down);
-  if (slot.empty()) {
-    shown = full;
-    slot = rect;
-  }
-  state.display.create(shown, type);
-  clearLeftover(state.display, {slot.width * across, slot.height * down});
-  state.slot1 = state.display(slotRect(0, state.viewMode, slot));
-  state.slot2 = state.display(slotRect(1, state.viewMode, slot));
-  placeInto(state.frame1(state.viewRect), state.slot1);
-  placeInto(state.frame2(state.viewRect), state.slot2);
-}
-
-void composeSingle(PlayerState& state, const cv::Mat& frame, int type) {
-  state.display.create(displaySize(state, state.viewRect.size()), type);
-  placeInto(frame(state.viewRect), state.display);
 }
 
 // The source as a picture of the destination's type.
@@ -150,22 +132,60 @@ void placeInto(const cv::Mat& source, cv::Mat& destination) {
   cv::resize(same, destination, destination.size(), 0, 0, cv::INTER_LINEAR);
 }
 
-void composeView(PlayerState& state) {
-  const int type = displayType(state.frame1, state.frame2);
-  switch (state.viewMode) {
+Composition compositionFor(const PlayerState& state) {
+  Composition how;
+  how.viewMode = state.viewMode;
+  how.viewRect = state.viewRect;
+  how.type = displayType(state.frame1, state.frame2);
+  const cv::Size rect = state.viewRect.size();
+  if (how.viewMode == First || how.viewMode == Second) {
+    how.shown = displaySize(state, rect);
+    return how;
+  }
+  if (how.viewMode != Horizontal && how.viewMode != Vertical) return how;
+  const cv::Size full(rect.width * across(how), rect.height * down(how));
+  how.shown = displaySize(state, full);
+  how.slot = {how.shown.width / across(how), how.shown.height / down(how)};
+  if (how.slot.empty()) {
+    how.shown = full;
+    how.slot = rect;
+  }
+  return how;
+}
+
+void composeFrames(const Composition& how, const cv::Mat& frame1,
+                   const cv::Mat& frame2, cv::Mat& display, cv::Mat& slot1,
+                   cv::Mat& slot2) {
+  switch (how.viewMode) {
     case First:
-      composeSingle(state, state.frame1, type);
-      return;
     case Second:
-      composeSingle(state, state.frame2, type);
+      display.create(how.shown, how.type);
+      placeInto((how.viewMode == First ? frame1 : frame2)(how.viewRect),
+                display);
       return;
     case Horizontal:
     case Vertical:
-      composePair(state, type);
+      display.create(how.shown, how.type);
+      clearLeftover(
+          display, {how.slot.width * across(how), how.slot.height * down(how)});
+      slot1 = display(slotRect(0, how.viewMode, how.slot));
+      slot2 = display(slotRect(1, how.viewMode, how.slot));
+      placeInto(frame1(how.viewRect), slot1);
+      placeInto(frame2(how.viewRect), slot2);
       return;
     default:
       return;
   }
+}
+
+void composeView(PlayerState& state) {
+  composeFrames(compositionFor(state), state.frame1, state.frame2,
+                state.display, state.slot1, state.slot2);
+}
+
+bool operator==(const Composition& a, const Composition& b) {
+  return a.viewMode == b.viewMode && a.viewRect == b.viewRect &&
+         a.shown == b.shown && a.slot == b.slot && a.type == b.type;
 }
 
 }  // namespace drs

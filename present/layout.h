@@ -14,6 +14,18 @@ namespace drs {
 // at that size: both slots scaled alike, any odd pixel left over black.
 void composeView(PlayerState& state);
 
+// The composition composeView would make of the state as it stands; asks
+// the screen for the size it shows, so only on the window's thread.
+Composition compositionFor(const PlayerState& state);
+
+// Fills display as `how` says from two frames at the common size; in the
+// views of both, slot1 and slot2 become the frames' places in it.
+void composeFrames(const Composition& how, const cv::Mat& frame1,
+                   const cv::Mat& frame2, cv::Mat& display, cv::Mat& slot1,
+                   cv::Mat& slot2);
+
+bool operator==(const Composition& a, const Composition& b);
+
 // Copies source into destination, scaled to its size where the sizes
 // differ, and converted to destination's 8-bit type (grey to colour, other
 // depths scaled) where the types differ.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "player/keys.h"
 #include "player/loop.h"
 #include "present/align.h"
 #include "present/layout.h"
@@ -118,42 +119,67 @@ TEST(ReadAhead, AStepAheadPastTheFirstEndLeavesTheSecondInStep) {
   EXPECT_EQ(shown[kFirstFrames + 2], (ShownPair{3, 3})) << "a step back";
 }
 
-// Frames of two sizes, so that Scale scales one of them while it is read
-// ahead; switching the fit while playing must still give, picture for
-// picture, what reading, aligning and composing each pair in turn gives.
+// A window that shows every picture at three quarters of its size, odd
+// sizes rounded up: the next pair is then composed while it is read.
+cv::Size threeQuarters(const std::string&, cv::Size picture) {
+  return {(picture.width * 3 + 3) / 4, (picture.height * 3 + 3) / 4};
+}
+
+struct InTurnCase {
+  const char* name;
+  bool window;
+  std::deque<int> keys;
+};
+
+// Frames of two sizes, so that each is aligned while it is read ahead;
+// keys that change the fit, the view, the zoom and the pan while playing
+// must still give, picture for picture, what reading, aligning and
+// composing each pair in turn gives.
 TEST(ReadAhead, ShowsExactlyWhatReadingInTurnShows) {
-  constexpr int kPasses = 12;
   constexpr int kFitKey = 'f';
+  const std::deque<int> settingKeys = {
+      kNoKey, kNoKey, kFitKey, kNoKey, kFitKey, kFitKey, '4',   'e',
+      'd',    kNoKey, '1',     'q',    '2',     kFitKey, 'e',   's',
+      kNoKey, '3',    kNoKey,  'w',    kFitKey, 'q',     kNoKey};
+  const std::vector<InTurnCase> cases = {
+      {"without a window", false, settingKeys},
+      {"in a window", true, settingKeys},
+  };
+  const int passes = static_cast<int>(settingKeys.size()) + 1;
   fixtures::TempDir dir;
   const std::string first = dir.file("first.avi");
   const std::string second = dir.file("second.avi");
   ASSERT_TRUE(fixtures::writeClip(
-      first, {{160, 120}, kPasses + 2, 25.0, fixtures::kFirstReel}));
+      first, {{160, 120}, passes + 2, 25.0, fixtures::kFirstReel}));
   ASSERT_TRUE(fixtures::writeClip(
-      second, {{96, 72}, kPasses + 2, 25.0, fixtures::kSecondReel}));
-  testing::Script script;
-  script.keys = {kNoKey, kNoKey,  kFitKey, kNoKey,  kFitKey, kFitKey,
-                 kNoKey, kFitKey, kNoKey,  kFitKey, kNoKey,  kEsc};
-  const std::deque<int> keys = script.keys;
-  PlayerState state;
-  testing::openPlayer(state, script, first, second);
-  runPlayer(state);
-  ASSERT_EQ(script.shown.size(), static_cast<std::size_t>(kPasses));
+      second, {{96, 72}, passes + 2, 25.0, fixtures::kSecondReel}));
+  for (const InTurnCase& c : cases) {
+    testing::Script script;
+    script.keys = c.keys;
+    script.keys.push_back(kEsc);
+    PlayerState state;
+    testing::openPlayer(state, script, first, second);
+    if (c.window) state.screen.fitPicture = threeQuarters;
+    runPlayer(state);
+    ASSERT_EQ(script.shown.size(), static_cast<std::size_t>(passes)) << c.name;
 
-  testing::Script unused;
-  PlayerState inTurn;
-  testing::openPlayer(inTurn, unused, first, second);
-  for (int pass = 0; pass < kPasses; ++pass) {
-    ASSERT_TRUE(readPair(inTurn));
-    takeReadPair(inTurn);
-    alignFrames(inTurn);
-    computeViewRect(inTurn);
-    composeView(inTurn);
-    const cv::Mat& shown = script.shown[pass];
-    ASSERT_EQ(shown.size(), inTurn.display.size()) << pass;
-    EXPECT_EQ(cv::norm(shown, inTurn.display, cv::NORM_INF), 0.0) << pass;
-    if (keys[pass] == kFitKey)
-      inTurn.fitMode = inTurn.fitMode == Crop ? Scale : Crop;
+    testing::Script unused;
+    PlayerState inTurn;
+    testing::openPlayer(inTurn, unused, first, second);
+    if (c.window) inTurn.screen.fitPicture = threeQuarters;
+    for (int pass = 0; pass < passes; ++pass) {
+      ASSERT_TRUE(readPair(inTurn));
+      takeReadPair(inTurn);
+      alignFrames(inTurn);
+      computeViewRect(inTurn);
+      composeView(inTurn);
+      const cv::Mat& shown = script.shown[pass];
+      ASSERT_EQ(shown.size(), inTurn.display.size()) << c.name << pass;
+      EXPECT_EQ(cv::norm(shown, inTurn.display, cv::NORM_INF), 0.0)
+          << c.name << ", pass " << pass;
+      if (pass < static_cast<int>(c.keys.size()))
+        applyKey(inTurn, c.keys[pass]);
+    }
   }
 }
 
