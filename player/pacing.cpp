@@ -11,6 +11,9 @@ constexpr double kMsPerSecond = 1000.0;
 // cv::waitKeyEx(n) under Qt on X11 lasts about n + 2 ms; waking that much
 // early keeps the picture on time, and the deadline absorbs the rest.
 constexpr double kWaitOverrunMs = 2.0;
+// Waits are whole milliseconds, rounded down: each may end up to that much
+// earlier than planned.
+constexpr double kWaitRoundingMs = 1.0;
 constexpr double kLargestDelayMs = std::numeric_limits<std::int32_t>::max();
 // A rate above 2000 frames per second rounds to no delay at all, which the
 // speed keys cannot double: such a rate is a container's guess, not a video's.
@@ -49,8 +52,11 @@ TimedWait planTimedWait(double nowMs, double previousDeadlineMs,
   double deadlineMs = previousDeadlineMs + periodMs;
   if (nowMs - deadlineMs > periodMs) deadlineMs = nowMs;
   // A wait cut short by a key must not leave a deadline far ahead, as after
-  // a return to normal speed from a very slow one.
-  deadlineMs = std::min(deadlineMs, nowMs + periodMs);
+  // a return to normal speed from a very slow one. A wait that merely woke
+  // early, as planned, leaves it a little more than a period ahead: moving
+  // it closer then would play every such pass early, and fast.
+  if (deadlineMs - nowMs > periodMs + kWaitOverrunMs + kWaitRoundingMs)
+    deadlineMs = nowMs + periodMs;
   const double remainingMs =
       std::min(deadlineMs - nowMs - kWaitOverrunMs, kLargestDelayMs);
   const int waitMs =

@@ -60,12 +60,18 @@ double simulatedRate(double fps, double workMs, double overrunMs) {
   return passes * 1000.0 / now;
 }
 
-TEST(Pacing, HoldsTheReportedRateWhateverTheWaitOverrun) {
+// A pass whose picture is ready takes well under a millisecond beside its
+// wait, and a wait that ends as soon as asked then leaves the deadline more
+// than a period ahead; the rate must hold all the same.
+TEST(Pacing, HoldsTheReportedRateWhateverTheWorkAndTheWaitOverrun) {
   for (double fps :
        {24000.0 / 1001.0, 25.0, 30000.0 / 1001.0, 30.0, 50.0, 60.0}) {
-    for (double overrun : {0.0, 2.5, 5.0}) {
-      const double rate = simulatedRate(fps, 3.0, overrun);
-      EXPECT_NEAR(rate / fps, 1.0, 0.01) << fps << " fps, overrun " << overrun;
+    for (double work : {0.2, 3.0}) {
+      for (double overrun : {0.0, 0.5, 2.5, 5.0}) {
+        const double rate = simulatedRate(fps, work, overrun);
+        EXPECT_NEAR(rate / fps, 1.0, 0.002)
+            << fps << " fps, work " << work << ", overrun " << overrun;
+      }
     }
   }
 }
