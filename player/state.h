@@ -48,8 +48,6 @@ struct ComposedPicture {
 // the aligned frames and `ahead`, and `shown` stands in for the videos'
 // positions.
 struct ReadAhead {
-  // First, so that it ends before the frames it fills are destroyed.
-  Worker reader;
   SourcePositions shown;
   // A frame not at the common size aligned to it there as well, for the
   // fit that held when the read began, so the loop need not;
@@ -67,6 +65,8 @@ struct ReadAhead {
   // Both videos are read at once, so where the first has ended the second
   // may have moved on by a frame that no pair will show.
   bool secondReadAlone = false;
+  // Last, so that it ends before the frames it fills are destroyed.
+  Worker reader;
 };
 
 struct PlayerState {
@@ -117,8 +117,8 @@ struct PlayerState {
   std::ostream* console = nullptr;  // where the status line goes
 
   // Last, so that they end before the videos and buffers they use are
-  // destroyed: the second video's reads while the first is read, then the
-  // read-ahead, whose reads use that thread.
+  // destroyed; the read-ahead, whose reads use the second video's thread,
+  // ends first.
   Worker secondReader;
   ReadAhead readAhead;
 };

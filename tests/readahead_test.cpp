@@ -119,6 +119,28 @@ TEST(ReadAhead, AStepAheadPastTheFirstEndLeavesTheSecondInStep) {
   EXPECT_EQ(shown[kFirstFrames + 2], (ShownPair{3, 3})) << "a step back";
 }
 
+// A run that ends by an exception, say, leaves a read under way: the state
+// must wait for it before the frames it writes into are gone (the
+// sanitizers tell otherwise).
+TEST(ReadAhead, AStateEndedWhileReadingWaitsForTheRead) {
+  fixtures::TempDir dir;
+  const std::string first = dir.file("first.avi");
+  const std::string second = dir.file("second.avi");
+  ASSERT_TRUE(
+      fixtures::writeClip(first, {{160, 120}, 3, 25.0, fixtures::kFirstReel}));
+  ASSERT_TRUE(
+      fixtures::writeClip(second, {{96, 72}, 3, 25.0, fixtures::kSecondReel}));
+  testing::Script script;
+  {
+    PlayerState state;
+    testing::openPlayer(state, script, first, second);
+    ASSERT_TRUE(readNextPair(state));
+    takeReadPair(state);
+    startReadAhead(state);
+  }
+  SUCCEED();
+}
+
 // A window that shows every picture at three quarters of its size, odd
 // sizes rounded up: the next pair is then composed while it is read.
 cv::Size threeQuarters(const std::string&, cv::Size picture) {
