@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kExitedBySignal = -2;
 constexpr char kRefusedConnection[] = "could not connect to display";
+// The program's own word when its check for a display is refused.
+constexpr char kRefusedCheck[] = "can't open a window: no display found.";
 constexpr double kRetryPauseSeconds = 0.5;  // lets a busy X server catch up
 
 std::string readFile(const std::string& path) {
@@ -92,15 +94,18 @@ void Session::spawn() {
   posix_spawn_file_actions_destroy(&actions);
 }
 
-// Under load the test's X server now and then refuses the window system's
-// own connection after the program's check for a display has passed, and
-// Qt aborts before any window shows. That is the test display's doing, not
-// the program's, so such a start is tried again.
+// Under load the test's X server now and then refuses a connection: the
+// program's own check for a display, or the window system's after that
+// check has passed, when Qt aborts before any window shows. That is the
+// test display's doing, not the program's, so such a start is tried again.
 bool Session::retriedRefusedStart() {
+  const std::string out = readFile(dir_.file("out"));
   const std::string err = readFile(dir_.file("err"));
-  if (err.find(kRefusedConnection) == std::string::npos) {
-    std::fprintf(stderr, "the program ended without a window: %d\n%s\n",
-                 status_.value_or(0), err.c_str());
+  if (err.find(kRefusedConnection) == std::string::npos &&
+      out.find(kRefusedCheck) == std::string::npos) {
+    std::fprintf(stderr,
+                 "the program ended without a window: %d\nout: %s\nerr: %s\n",
+                 status_.value_or(0), out.c_str(), err.c_str());
     return false;
   }
   if (startsLeft_ <= 0) return false;
