@@ -143,7 +143,7 @@ TEST(ReadAhead, AStateEndedWhileReadingWaitsForTheRead) {
 
 // A window that shows every picture at three quarters of its size, odd
 // sizes rounded up: the next pair is then composed while it is read.
-cv::Size threeQuarters(const std::string&, cv::Size picture) {
+cv::Size threeQuarters(const std::string& /*title*/, cv::Size picture) {
   return {(picture.width * 3 + 3) / 4, (picture.height * 3 + 3) / 4};
 }
 

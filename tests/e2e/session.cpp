@@ -64,9 +64,8 @@ bool haveDisplay() {
          std::system("command -v import >/dev/null") == 0;
 }
 
-Session::Session(const std::vector<std::string>& arguments,
-                 const std::string& input)
-    : arguments_(arguments) {
+Session::Session(std::vector<std::string> arguments, const std::string& input)
+    : arguments_(std::move(arguments)) {
   std::ofstream(dir_.file("in")) << input;
   spawn();
 }
@@ -148,12 +147,11 @@ std::optional<std::string> Session::waitForWindow(double seconds) {
   return std::nullopt;
 }
 
-std::string Session::windowName(const std::string& window) const {
+std::string Session::windowName(const std::string& window) {
   return firstLine(runCommand("xdotool getwindowname " + window));
 }
 
-void Session::sendKeys(const std::string& window,
-                       const std::string& keys) const {
+void Session::sendKeys(const std::string& window, const std::string& keys) {
   // Keys one by one with room between them: the window keeps only the
   // last key that arrived while the program was not waiting.
   runCommand("xdotool key --delay 100 --window " + window + " " + keys);

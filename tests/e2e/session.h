@@ -25,16 +25,15 @@ struct Finished {
 
 class Session {
  public:
-  Session(const std::vector<std::string>& arguments,
-          const std::string& input = "");
+  Session(std::vector<std::string> arguments, const std::string& input = "");
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
   // The program's visible window, once it has one.
   std::optional<std::string> waitForWindow(double seconds = kStartSeconds);
-  std::string windowName(const std::string& window) const;
-  void sendKeys(const std::string& window, const std::string& keys) const;
+  static std::string windowName(const std::string& window);
+  static void sendKeys(const std::string& window, const std::string& keys);
   cv::Mat capture(const std::string& window) const;
   // Captures until the picture satisfies the test, or the time runs out;
   // returns the last capture.
