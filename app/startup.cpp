@@ -3,12 +3,10 @@
 #include <exception>
 #include <iostream>
 #include <opencv2/core/utils/logger.hpp>
-#include <opencv2/videoio.hpp>
-
+#include "platform/platform.h"
 #include "player/keys.h"
 #include "player/loop.h"
 #include "player/pacing.h"
-#include "player/platform.h"
 
 namespace drs {
 namespace {
@@ -25,10 +23,6 @@ constexpr char kBadViewMessage[] =
 constexpr char kCannotOpenMessage[] = "can't open video. ";
 constexpr char kNoWindowMessage[] = "can't open a window: no display found. ";
 constexpr char kLibraryErrorMessage[] = "\nvideo playback stopped: ";
-
-bool bothOpen(const PlayerState& state) {
-  return state.source1.isOpened() && state.source2.isOpened();
-}
 
 int rejectCommandLine(std::istream& in, std::ostream& out) {
   out << kRejectedMessage << std::flush;
@@ -80,8 +74,8 @@ void prepareState(PlayerState& state) {
   state.zoom = kMinZoom;
   state.centerX = kCentre;
   state.centerY = kCentre;
-  state.framesPerSecond = choosePlaybackRate(
-      state.source1.get(cv::CAP_PROP_FPS), state.source2.get(cv::CAP_PROP_FPS));
+  state.framesPerSecond = choosePlaybackRate(state.reel1.framesPerSecond(),
+                                             state.reel2.framesPerSecond());
   state.baseDelayMs = frameDelayFromRate(state.framesPerSecond);
   state.frameDelayMs = state.baseDelayMs;
   const double now = state.clock.now();
@@ -108,9 +102,7 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
   PlayerState state;
   state.path1 = obtainPath(parser, kFirstPathKey, kFirstPrompt, in, out);
   state.path2 = obtainPath(parser, kSecondPathKey, kSecondPrompt, in, out);
-  state.source1.open(state.path1, cv::CAP_ANY);
-  state.source2.open(state.path2, cv::CAP_ANY);
-  if (!bothOpen(state)) {
+  if (!openReels(state, defaultFrameBudget())) {
     out << kCannotOpenMessage << std::flush;
     return kExitFailure;
   }

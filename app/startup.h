@@ -59,7 +59,7 @@ std::string obtainPath(const cv::CommandLineParser& parser,
                        const std::string& key, const std::string& prompt,
                        std::istream& in, std::ostream& out);
 
-// Fills everything but the sources and paths, which must be open already.
+// Fills everything but the videos and paths, which must be open already.
 void prepareState(PlayerState& state);
 
 // The whole program: returns the exit status.

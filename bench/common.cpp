@@ -8,6 +8,7 @@
 #include <opencv2/videoio.hpp>
 
 #include "app/startup.h"
+#include "player/loop.h"
 
 namespace drs::bench {
 
@@ -92,9 +93,7 @@ bool openInWindow(PlayerState& state, const std::string& path1,
                   const std::string& path2) {
   state.path1 = path1;
   state.path2 = path2;
-  state.source1.open(path1, cv::CAP_ANY);
-  state.source2.open(path2, cv::CAP_ANY);
-  if (!state.source1.isOpened() || !state.source2.isOpened()) return false;
+  if (!openReels(state, defaultFrameBudget())) return false;
   state.screen = windowScreen();
   state.clock = systemClock();
   prepareState(state);

@@ -16,18 +16,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <opencv2/videoio.hpp>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/highgui.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/startup.h"
 #include "bench/common.h"
 #include "player/loop.h"
-#include "present/align.h"
-#include "present/layout.h"
-#include "present/zoom.h"
+#include "player/picture.h"
 #include "tests/fixtures/tempdir.h"
 
 namespace {
@@ -123,22 +123,33 @@ void applyCase(drs::PlayerState& state, const Case& c) {
 void openBoth(drs::PlayerState& state, const Clips& clips, const Case& c) {
   state.path1 = clips.first;
   state.path2 = clips.second;
-  state.source1.open(clips.first, cv::CAP_ANY);
-  state.source2.open(clips.second, cv::CAP_ANY);
+  drs::openReels(state, drs::defaultFrameBudget());
   applyCase(state, c);
 }
 
-double decodeOnly(const Clips& clips, const Case& c, bool atOnce) {
-  drs::PlayerState state;
-  openBoth(state, clips, c);
-  const auto readBoth = [&state, atOnce] {
-    if (!atOnce) return drs::readPair(state);
-    const drs::PairRead read = drs::readBothAtOnce(state);
-    return read.first && read.second;
-  };
+// Every frame of a clip read in turn, as fast as the decoder goes.
+int readAll(const std::string& path) {
+  cv::VideoCapture capture(path, cv::CAP_ANY);
+  cv::Mat frame;
+  int frames = 0;
+  while (capture.read(frame)) ++frames;
+  return frames;
+}
+
+// Pairs per second when both videos are only read: one after the other,
+// or each on a thread of its own at once.
+double decodeOnly(const Clips& clips, bool atOnce) {
   const double start = drs::bench::secondsNow();
   int pairs = 0;
-  while (readBoth()) ++pairs;
+  if (atOnce) {
+    int second = 0;
+    std::thread other([&] { second = readAll(clips.second); });
+    pairs = readAll(clips.first);
+    other.join();
+    pairs = std::min(pairs, second);
+  } else {
+    pairs = std::min(readAll(clips.first), readAll(clips.second));
+  }
   return pairs / (drs::bench::secondsNow() - start);
 }
 
@@ -196,11 +207,10 @@ double windowFloor(const Clips& clips, const Case& c) {
   drs::PlayerState state;
   if (!drs::bench::openInWindow(state, clips.first, clips.second)) return 0.0;
   applyCase(state, c);
-  if (!drs::readPair(state)) return 0.0;
-  drs::takeReadPair(state);
+  if (!drs::showPair(state, 0, 0)) return 0.0;
   const auto compose = [&state] {
-    drs::alignFrames(state);
-    drs::computeViewRect(state);
+    drs::alignPair(state);
+    drs::placeViewRect(state);
     drs::composeView(state);
     state.screen.show(state.windowTitle, state.display);
     state.screen.waitKey(1);
@@ -229,7 +239,7 @@ int runCase(std::size_t index, const Clips& clips) {
     // The limit is the faster of reading one video after the other and
     // reading both at once, as the loop does.
     decode = std::max(
-        {decode, decodeOnly(clips, c, false), decodeOnly(clips, c, true)});
+        {decode, decodeOnly(clips, false), decodeOnly(clips, true)});
     pass = std::max(pass, withoutWindow(clips, c));
     window = std::max(window, inWindow(clips, c));
     limit = std::max(limit, windowFloor(clips, c));

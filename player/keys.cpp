@@ -2,18 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <opencv2/videoio.hpp>
 
 #include "player/keycodes.h"
 #include "player/loop.h"
-#include "player/readahead.h"
 
 namespace drs {
 namespace {
 
 constexpr double kFaster = 0.5;
-// The position is one past the shown frame.
-constexpr double kFramesBackPerStep = 2.0;
 
 std::int32_t slowerDelay(std::int32_t delayMs) {
   if (delayMs >= kSlowestFrameDelayMs) return delayMs;
@@ -100,37 +96,17 @@ void applyCommand(PlayerState& state, KeyCommand command) {
 }  // namespace
 
 void seekBy(PlayerState& state, double offsetMs) {
-  const SourcePositions at = sourcePositions(state);
-  dropReadAhead(state);
-  state.source1.set(cv::CAP_PROP_POS_MSEC, at.ms1 + offsetMs);
-  state.source2.set(cv::CAP_PROP_POS_MSEC, at.ms2 + offsetMs);
+  state.position1 = state.reel1.indexAtTime(state.timeMs1 + offsetMs) - 1;
+  state.position2 = state.reel2.indexAtTime(state.timeMs2 + offsetMs) - 1;
 }
 
 void stepAhead(PlayerState& state) {
-  if (readNextPair(state)) {
-    takeReadPair(state);
-    return;
-  }
-  undoLoneSecondRead(state);
+  showPair(state, state.position1 + 1, state.position2 + 1);
 }
 
 void stepBack(PlayerState& state) {
-  const SourcePositions at = sourcePositions(state);
-  dropReadAhead(state);
-  const double position1 = at.frame1;
-  const double position2 = at.frame2;
-  state.source1.set(cv::CAP_PROP_POS_FRAMES,
-                    std::max(0.0, position1 - kFramesBackPerStep));
-  state.source2.set(cv::CAP_PROP_POS_FRAMES,
-                    std::max(0.0, position2 - kFramesBackPerStep));
-  const bool read1 = state.source1.read(state.readBuffer1);
-  const bool read2 = state.source2.read(state.readBuffer2);
-  if (read1 && read2) {
-    takeReadPair(state);
-    return;
-  }
-  state.source1.set(cv::CAP_PROP_POS_FRAMES, position1);
-  state.source2.set(cv::CAP_PROP_POS_FRAMES, position2);
+  showPair(state, std::max<FrameIndex>(0, state.position1 - 1),
+           std::max<FrameIndex>(0, state.position2 - 1));
 }
 
 bool applyKey(PlayerState& state, int key) {

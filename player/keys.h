@@ -20,12 +20,14 @@ constexpr std::int32_t kSlowestFrameDelayMs = 60000;
 bool applyKey(PlayerState& state, int key);
 
 // Both videos one frame back. At the first frame the first frame is shown
-// again; when a read fails the pair on screen stays and both videos go back
-// to where they were.
+// again; where either has no such frame the pair on screen stays.
 void stepBack(PlayerState& state);
-// Both videos one frame ahead; when a read fails the pair on screen stays.
+// Both videos one frame ahead; where either has no such frame the pair on
+// screen stays.
 void stepAhead(PlayerState& state);
-// Both videos by offsetMs of their own time from where each is.
+// Both videos by offsetMs of their own time from the frame each shows, to
+// the frame that the video library's seek to that time lands on; the next
+// frame read is that one.
 void seekBy(PlayerState& state, double offsetMs);
 
 }  // namespace drs

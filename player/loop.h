@@ -6,32 +6,28 @@
 
 namespace drs {
 
+// Opens both videos, each with its share of the budget for frames (in
+// proportion to its frames' size); false unless both open. Both are opened
+// before either is tested.
+bool openReels(PlayerState& state, std::size_t budgetBytes);
+
 // Runs passes until Esc is pressed or a current frame is empty.
 void runPlayer(PlayerState& state);
 
 // One pass; false when the loop ends.
 bool runPass(PlayerState& state);
 
-// Reads the next frame of the first video and, only if that succeeds, of
-// the second, into the read buffers. True only when both reads succeed.
-bool readPair(PlayerState& state);
+// Makes the frames at these indices the pair on screen, waiting for them
+// to be decoded (and keeping the keys that come meanwhile); false, with
+// the pair and positions as they were, when either video has no such
+// frame.
+bool showPair(PlayerState& state, FrameIndex index1, FrameIndex index2);
 
-struct PairRead {
-  bool first = false;
-  bool second = false;
-};
+// Both videos back before their first frame; the pair on screen stays.
+void rewindReels(PlayerState& state);
 
-// Reads the next frame of both videos at the same time, each on a thread
-// of its own, into the read buffers. Unlike readPair, the second video is
-// read even where the first fails.
-PairRead readBothAtOnce(PlayerState& state);
-
-// Makes the pair in the read buffers the displayed pair. The buffers then
-// trade places with the spares, so that the next read writes elsewhere and
-// a failed one leaves the pair on screen untouched.
-void takeReadPair(PlayerState& state);
-
-// Reopens both videos, which then start again at their first frame.
-void rewindSources(PlayerState& state);
+// Tells both videos where they stand and whether they play, so that each
+// decodes what comes next while the loop waits.
+void steerReels(PlayerState& state);
 
 }  // namespace drs

@@ -6,7 +6,6 @@
 #include <iostream>
 
 #include "player/pacing.h"
-#include "player/readahead.h"
 
 namespace drs {
 namespace {
@@ -43,8 +42,11 @@ void printStatus(PlayerState& state) {
   const double intervalMs = ticksToMs(state.clock, now - state.lastStatusTick);
   state.lastStatusTick = now;
   std::ostream& out = state.console != nullptr ? *state.console : std::cout;
-  const SourcePositions at = sourcePositions(state);
-  out << formatStatus(at.frame1, at.frameCount1, intervalMs) << std::flush;
+  // The first video stands one past the frame it shows, as its reader
+  // would after reading it.
+  out << formatStatus(static_cast<double>(state.position1 + 1),
+                      state.reel1.frameCount(), intervalMs)
+      << std::flush;
 }
 
 }  // namespace drs

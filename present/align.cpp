@@ -58,12 +58,12 @@ bool alignTo(int fitMode, const cv::Mat& frame, cv::Mat& aligned,
   return true;
 }
 
-void alignFrames(PlayerState& state) {
-  const cv::Size common = commonSize(state.frame1, state.frame2);
-  state.commonWidth = common.width;
-  state.commonHeight = common.height;
-  alignInPlace(state.fitMode, state.frame1, state.aligned1, common);
-  alignInPlace(state.fitMode, state.frame2, state.aligned2, common);
+cv::Size alignFrames(int fitMode, cv::Mat& frame1, cv::Mat& frame2,
+                     cv::Mat& buffer1, cv::Mat& buffer2) {
+  const cv::Size common = commonSize(frame1, frame2);
+  alignInPlace(fitMode, frame1, buffer1, common);
+  alignInPlace(fitMode, frame2, buffer2, common);
+  return common;
 }
 
 }  // namespace drs

@@ -1,16 +1,12 @@
 #pragma once
-// Brings the displayed pair to one common size, so that one rectangle can be
+// Brings a pair of frames to one common size, so that one rectangle can be
 // cut from both frames and the slots line up.
 
-#include "player/state.h"
+#include <opencv2/core.hpp>
+
+#include "present/view.h"
 
 namespace drs {
-
-// Sets commonWidth and commonHeight (the larger of each dimension) and
-// replaces each frame with its version at that size: stretched in Scale,
-// centred on a black canvas in Crop. A frame that already has the common
-// size is left as it is.
-void alignFrames(PlayerState& state);
 
 // The larger of each dimension of the two frames.
 cv::Size commonSize(const cv::Mat& frame1, const cv::Mat& frame2);
@@ -20,5 +16,12 @@ cv::Size commonSize(const cv::Mat& frame1, const cv::Mat& frame2);
 // size. `aligned` must not share the frame's pixels.
 bool alignTo(int fitMode, const cv::Mat& frame, cv::Mat& aligned,
              cv::Size common);
+
+// Replaces each frame with its version at the common size, which it
+// returns: stretched in Scale, centred on a black canvas in Crop. A frame
+// that already has the common size is left as it is; one that does not is
+// written into its buffer, which keeps its memory from pair to pair.
+cv::Size alignFrames(int fitMode, cv::Mat& frame1, cv::Mat& frame2,
+                     cv::Mat& buffer1, cv::Mat& buffer2);
 
 }  // namespace drs

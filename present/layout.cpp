@@ -85,9 +85,9 @@ cv::Rect slotRect(int index, int viewMode, cv::Size slot) {
 
 // Composing straight at the size the window shows saves a copy at full
 // size and a second scaling of the whole picture on every pass.
-cv::Size displaySize(const PlayerState& state, cv::Size full) {
-  if (!state.screen.fitPicture) return full;
-  const cv::Size fitted = state.screen.fitPicture(state.windowTitle, full);
+cv::Size displaySize(const FitPicture& fit, cv::Size full) {
+  if (!fit) return full;
+  const cv::Size fitted = fit(full);
   return fitted.empty() ? full : fitted;
 }
 
@@ -132,19 +132,21 @@ void placeInto(const cv::Mat& source, cv::Mat& destination) {
   cv::resize(same, destination, destination.size(), 0, 0, cv::INTER_LINEAR);
 }
 
-Composition compositionFor(const PlayerState& state) {
+Composition compositionFor(int viewMode, const cv::Rect& viewRect,
+                           const cv::Mat& frame1, const cv::Mat& frame2,
+                           const FitPicture& fit) {
   Composition how;
-  how.viewMode = state.viewMode;
-  how.viewRect = state.viewRect;
-  how.type = displayType(state.frame1, state.frame2);
-  const cv::Size rect = state.viewRect.size();
+  how.viewMode = viewMode;
+  how.viewRect = viewRect;
+  how.type = displayType(frame1, frame2);
+  const cv::Size rect = viewRect.size();
   if (how.viewMode == First || how.viewMode == Second) {
-    how.shown = displaySize(state, rect);
+    how.shown = displaySize(fit, rect);
     return how;
   }
   if (how.viewMode != Horizontal && how.viewMode != Vertical) return how;
   const cv::Size full(rect.width * across(how), rect.height * down(how));
-  how.shown = displaySize(state, full);
+  how.shown = displaySize(fit, full);
   how.slot = {how.shown.width / across(how), how.shown.height / down(how)};
   if (how.slot.empty()) {
     how.shown = full;
@@ -176,11 +178,6 @@ void composeFrames(const Composition& how, const cv::Mat& frame1,
     default:
       return;
   }
-}
-
-void composeView(PlayerState& state) {
-  composeFrames(compositionFor(state), state.frame1, state.frame2,
-                state.display, state.slot1, state.slot2);
 }
 
 bool operator==(const Composition& a, const Composition& b) {

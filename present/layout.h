@@ -2,29 +2,31 @@
 // Lays the shown rectangle of both frames out into the picture the window
 // shows, in the layout of the current view.
 
+#include <functional>
 #include <opencv2/core.hpp>
 
-#include "player/state.h"
+#include "present/view.h"
 
 namespace drs {
 
-// Recreates display for viewMode (keeping its memory while size and type
-// stay) and fills it; a view outside 1 to 4 leaves display as it was.
-// Where the screen shows pictures at another size, the display is composed
-// at that size: both slots scaled alike, any odd pixel left over black.
-void composeView(PlayerState& state);
+// The size at which the picture of a given full size is shown; the full
+// size itself where pictures are shown as they are.
+using FitPicture = std::function<cv::Size(cv::Size full)>;
 
-// The composition composeView would make of the state as it stands; asks
-// the screen for the size it shows, so only on the window's thread.
-Composition compositionFor(const PlayerState& state);
+// The composition of a pair in `viewMode`, with `viewRect` cut from both
+// frames, composed at the size that `fit` gives: both slots scaled alike.
+// A view outside 1 to 4 composes nothing.
+Composition compositionFor(int viewMode, const cv::Rect& viewRect,
+                           const cv::Mat& frame1, const cv::Mat& frame2,
+                           const FitPicture& fit);
 
-// Fills display as `how` says from two frames at the common size; in the
-// views of both, slot1 and slot2 become the frames' places in it.
+// Fills display as `how` says from two frames at the common size (keeping
+// its memory while size and type stay); in the views of both, slot1 and
+// slot2 become the frames' places in it, and any odd pixel left over is
+// black. A view outside 1 to 4 leaves display as it was.
 void composeFrames(const Composition& how, const cv::Mat& frame1,
                    const cv::Mat& frame2, cv::Mat& display, cv::Mat& slot1,
                    cv::Mat& slot2);
-
-bool operator==(const Composition& a, const Composition& b);
 
 // Copies source into destination, scaled to its size where the sizes
 // differ, and converted to destination's 8-bit type (grey to colour, other

@@ -40,16 +40,17 @@ int zoomedExtent(int full, double zoom) {
 
 }  // namespace
 
-void computeViewRect(PlayerState& state) {
-  const int width = state.commonWidth;
-  const int height = state.commonHeight;
-  state.viewRect = cv::Rect(0, 0, width, height);
-  if (!(state.zoom > kZoomThreshold) || width <= 0 || height <= 0) return;
-  const int cw = zoomedExtent(width, state.zoom);
-  const int ch = zoomedExtent(height, state.zoom);
-  const int x = holdInside(state.centerX, width, cw);
-  const int y = holdInside(state.centerY, height, ch);
-  state.viewRect = cv::Rect(x, y, cw, ch);
+cv::Rect computeViewRect(cv::Size common, double zoom, float& centerX,
+                         float& centerY) {
+  const int width = common.width;
+  const int height = common.height;
+  const cv::Rect whole(0, 0, width, height);
+  if (!(zoom > kZoomThreshold) || width <= 0 || height <= 0) return whole;
+  const int cw = zoomedExtent(width, zoom);
+  const int ch = zoomedExtent(height, zoom);
+  const int x = holdInside(centerX, width, cw);
+  const int y = holdInside(centerY, height, ch);
+  return {x, y, cw, ch};
 }
 
 }  // namespace drs

@@ -2,14 +2,15 @@
 // Turns the zoom factor and the pan centre into the rectangle of the aligned
 // pair that is shown, held inside the picture.
 
-#include "player/state.h"
+#include <opencv2/core.hpp>
 
 namespace drs {
 
 constexpr double kZoomThreshold = 1.001;  // up to here the whole picture
 
-// Sets viewRect; when the rectangle had to be held at an edge, also moves
-// the stored centre to the centre of the held rectangle.
-void computeViewRect(PlayerState& state);
+// The shown rectangle within a picture of the common size; when it had to
+// be held at an edge, the centre moves to the centre of the held rectangle.
+cv::Rect computeViewRect(cv::Size common, double zoom, float& centerX,
+                         float& centerY);
 
 }  // namespace drs

@@ -10,8 +10,22 @@ namespace {
 const cv::Vec3b kWhite(255, 255, 255);
 const cv::Vec3b kBlack(0, 0, 0);
 
-PlayerState pairOf(cv::Size size1, cv::Size size2, int fitMode) {
-  PlayerState state;
+// A pair as the player keeps it.
+struct Pair {
+  cv::Mat frame1, frame2, aligned1, aligned2;
+  int fitMode = Scale;
+  int commonWidth = 0, commonHeight = 0;
+};
+
+void alignPair(Pair& pair) {
+  const cv::Size common = alignFrames(pair.fitMode, pair.frame1, pair.frame2,
+                                      pair.aligned1, pair.aligned2);
+  pair.commonWidth = common.width;
+  pair.commonHeight = common.height;
+}
+
+Pair pairOf(cv::Size size1, cv::Size size2, int fitMode) {
+  Pair state;
   state.frame1 = cv::Mat(size1, CV_8UC3, cv::Scalar::all(255));
   state.frame2 = cv::Mat(size2, CV_8UC3, cv::Scalar::all(255));
   state.fitMode = fitMode;
@@ -52,8 +66,8 @@ TEST(AlignFrames, CropCentresEachFrameOnABlackCanvas) {
                 {0, 440, 1920, 200},
                 {810, 0, 300, 1080}},
        }) {
-    PlayerState state = pairOf(c.size1, c.size2, Crop);
-    alignFrames(state);
+    Pair state = pairOf(c.size1, c.size2, Crop);
+    alignPair(state);
     EXPECT_EQ(cv::Size(state.commonWidth, state.commonHeight), c.common);
     EXPECT_EQ(state.frame1.size(), c.common);
     EXPECT_EQ(state.frame2.size(), c.common);
@@ -66,9 +80,9 @@ TEST(AlignFrames, CropCentresEachFrameOnABlackCanvas) {
 }
 
 TEST(AlignFrames, ScaleStretchesEachAxisToTheCommonSize) {
-  PlayerState state = pairOf({1920, 800}, {1280, 1080}, Scale);
+  Pair state = pairOf({1920, 800}, {1280, 1080}, Scale);
   state.frame2.at<cv::Vec3b>(1079, 1279) = kBlack;
-  alignFrames(state);
+  alignPair(state);
   EXPECT_EQ(state.frame1.size(), cv::Size(1920, 1080));
   EXPECT_EQ(state.frame2.size(), cv::Size(1920, 1080));
   EXPECT_EQ(state.frame1.at<cv::Vec3b>(0, 0), kWhite);
@@ -78,22 +92,22 @@ TEST(AlignFrames, ScaleStretchesEachAxisToTheCommonSize) {
 
 TEST(AlignFrames, FramesOfTheCommonSizeStayAsTheyAreInBothModes) {
   for (int fit : {Scale, Crop}) {
-    PlayerState state = pairOf({640, 360}, {640, 360}, fit);
+    Pair state = pairOf({640, 360}, {640, 360}, fit);
     const cv::Mat before1 = state.frame1;
     const cv::Mat before2 = state.frame2;
-    alignFrames(state);
+    alignPair(state);
     EXPECT_EQ(state.frame1.data, before1.data) << fit;
     EXPECT_EQ(state.frame2.data, before2.data) << fit;
   }
 }
 
 TEST(AlignFrames, AnAlignedPairIsAlignedAgainWithoutChange) {
-  PlayerState state = pairOf({1920, 1080}, {1280, 720}, Crop);
-  alignFrames(state);
+  Pair state = pairOf({1920, 1080}, {1280, 720}, Crop);
+  alignPair(state);
   const cv::Mat once = state.frame2.clone();
   state.fitMode =
       Scale;  // a fit change while paused shows only on the next pair
-  alignFrames(state);
+  alignPair(state);
   EXPECT_EQ(cv::norm(state.frame2, once, cv::NORM_INF), 0.0);
 }
 

@@ -1,20 +1,18 @@
 #include "tests/harness.h"
 
-#include <opencv2/videoio.hpp>
-
 #include "app/startup.h"
+#include "player/loop.h"
 #include "tests/fixtures/clips.h"
 
 namespace drs::testing {
 
 constexpr double kTicksPerSecond = 1000.0;  // a tick is a millisecond here
 
-void openPlayer(PlayerState& state, Script& script, const std::string& path1,
-                const std::string& path2) {
+bool openPlayer(PlayerState& state, Script& script, const std::string& path1,
+                const std::string& path2, std::size_t budgetBytes) {
   state.path1 = path1;
   state.path2 = path2;
-  state.source1.open(path1, cv::CAP_ANY);
-  state.source2.open(path2, cv::CAP_ANY);
+  const bool opened = openReels(state, budgetBytes);
   state.screen.show = [&script](const std::string&, const cv::Mat& picture) {
     script.shown.push_back(picture.clone());
   };
@@ -30,6 +28,7 @@ void openPlayer(PlayerState& state, Script& script, const std::string& path1,
   state.clock.ticksPerSecond = kTicksPerSecond;
   state.console = &script.console;
   prepareState(state);
+  return opened;
 }
 
 ShownPair shownPair(const cv::Mat& picture) {

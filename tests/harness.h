@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "player/state.h"
+#include "reel/reel.h"
 
 namespace drs::testing {
 
@@ -29,9 +30,10 @@ struct Script {
 };
 
 // Opens both clips and readies the state as start-up does, with the
-// script in place of the window.
-void openPlayer(PlayerState& state, Script& script, const std::string& path1,
-                const std::string& path2);
+// script in place of the window; true when both open.
+bool openPlayer(PlayerState& state, Script& script, const std::string& path1,
+                const std::string& path2,
+                std::size_t budgetBytes = defaultFrameBudget());
 
 struct ShownPair {
   int first;

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <opencv2/videoio.hpp>
-
+#include "player/loop.h"
 #include "tests/fixtures/clips.h"
 #include "tests/fixtures/tempdir.h"
 #include "tests/harness.h"
@@ -154,25 +153,22 @@ class ArrowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fixtures::writeClip(
-        first, {{160, 120}, 200, 25.0, fixtures::kFirstReel}));
+        first, {{160, 120}, kFrames, 25.0, fixtures::kFirstReel}));
     ASSERT_TRUE(fixtures::writeClip(
-        second, {{160, 120}, 200, 50.0, fixtures::kSecondReel}));
-    testing::openPlayer(state, script, first, second);
+        second, {{160, 120}, kFrames, 50.0, fixtures::kSecondReel}));
+    ASSERT_TRUE(testing::openPlayer(state, script, first, second));
   }
   ShownPair onScreen() const {
     return {fixtures::shownIndex(state.frame1, fixtures::kFirstReel),
             fixtures::shownIndex(state.frame2, fixtures::kSecondReel)};
   }
-  void readPairs(int count) {
-    for (int i = 0; i < count; ++i) {
-      ASSERT_TRUE(state.source1.read(state.frame1));
-      ASSERT_TRUE(state.source2.read(state.frame2));
-    }
-  }
-  double position(cv::VideoCapture& source) {
-    return source.get(cv::CAP_PROP_POS_FRAMES);
+  void show(FrameIndex index) { ASSERT_TRUE(showPair(state, index, index)); }
+  // What the next pass of playback shows.
+  void playOn() {
+    ASSERT_TRUE(showPair(state, state.position1 + 1, state.position2 + 1));
   }
 
+  static constexpr int kFrames = 200;
   fixtures::TempDir dir;
   std::string first = dir.file("first.avi");
   std::string second = dir.file("second.avi");
@@ -182,7 +178,7 @@ class ArrowTest : public ::testing::Test {
 
 TEST_F(ArrowTest, PausedArrowsStepBothVideosOneFrame) {
   state.playing = false;
-  readPairs(5);  // 4, 4 on screen
+  show(4);
   struct Step {
     int key;
     ShownPair shown;
@@ -198,38 +194,31 @@ TEST_F(ArrowTest, PausedArrowsStepBothVideosOneFrame) {
 
 TEST_F(ArrowTest, StepBackAtTheFirstFrameShowsItAgain) {
   state.playing = false;
-  readPairs(1);
+  show(0);
   applyKey(state, kLeftArrow);
   EXPECT_EQ(onScreen(), (ShownPair{0, 0}));
   applyKey(state, kRightArrow);
   EXPECT_EQ(onScreen(), (ShownPair{1, 1}));
 }
 
-TEST_F(ArrowTest, AFailedStepBackKeepsThePairAndTheWayOn) {
+TEST_F(ArrowTest, AStepPastTheEndKeepsThePairAndStaysPaused) {
   state.playing = false;
-  readPairs(3);             // 2, 2 on screen
-  state.source2.release();  // its reads now fail
-  applyKey(state, kLeftArrow);
-  EXPECT_EQ(onScreen(), (ShownPair{2, 2}));
-  EXPECT_EQ(position(state.source1), 3.0) << "back where it was";
-}
-
-TEST_F(ArrowTest, AFailedStepAheadKeepsThePair) {
-  state.playing = false;
-  readPairs(3);
-  state.source2.release();
+  show(kFrames - 1);
   applyKey(state, kRightArrow);
-  EXPECT_EQ(onScreen(), (ShownPair{2, 2}));
-  EXPECT_EQ(position(state.source1), 4.0) << "the first video has moved on";
+  EXPECT_EQ(onScreen(), (ShownPair{kFrames - 1, kFrames - 1}));
+  EXPECT_FALSE(state.playing);
+  applyKey(state, kLeftArrow);
+  EXPECT_EQ(onScreen(), (ShownPair{kFrames - 2, kFrames - 2}))
+      << "still where it stood";
 }
 
 TEST_F(ArrowTest, PlayingArrowsSeekEachVideoByItsOwnThreeSeconds) {
-  readPairs(100);  // 99, 99 on screen: 3.96 s and 1.98 s in
+  show(99);  // 3.96 s and 1.98 s in
   applyKey(state, kLeftArrow);
-  readPairs(1);
+  playOn();
   EXPECT_EQ(onScreen(), (ShownPair{24, 0})) << "75 frames back, and the start";
   applyKey(state, kRightArrow);
-  readPairs(1);
+  playOn();
   EXPECT_EQ(onScreen(), (ShownPair{99, 150})) << "75 and 150 frames on";
 }
 

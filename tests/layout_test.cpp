@@ -7,9 +7,24 @@
 namespace drs {
 namespace {
 
+// A pair and its picture, as the player keeps them.
+struct Pair {
+  cv::Mat frame1, frame2, display, slot1, slot2;
+  cv::Rect viewRect;
+  int viewMode = Horizontal;
+  FitPicture fit;
+};
+
+void composeView(Pair& state) {
+  composeFrames(compositionFor(state.viewMode, state.viewRect, state.frame1,
+                               state.frame2, state.fit),
+                state.frame1, state.frame2, state.display, state.slot1,
+                state.slot2);
+}
+
 // Two frames of one size, each a single colour, and the rectangle to show.
-PlayerState pairOf(cv::Size size, int type1, int type2, cv::Rect rect) {
-  PlayerState state;
+Pair pairOf(cv::Size size, int type1, int type2, cv::Rect rect) {
+  Pair state;
   state.frame1 = cv::Mat(size, type1, cv::Scalar(10, 20, 30));
   state.frame2 = cv::Mat(size, type2, cv::Scalar(200, 150, 100));
   state.viewRect = rect;
@@ -26,7 +41,7 @@ TEST(ComposeView, EachViewHasItsSizeAndSlots) {
                         Case{Second, {1920, 1080}, {-1, -1}},
                         Case{Horizontal, {3840, 1080}, {1920, 0}},
                         Case{Vertical, {1920, 2160}, {0, 1080}}}) {
-    PlayerState state =
+    Pair state =
         pairOf({1920, 1080}, CV_8UC3, CV_8UC3, {0, 0, 1920, 1080});
     state.viewMode = c.view;
     composeView(state);
@@ -45,7 +60,7 @@ TEST(ComposeView, EachViewHasItsSizeAndSlots) {
 }
 
 TEST(ComposeView, CutsTheRectangleFromBothFrames) {
-  PlayerState state =
+  Pair state =
       pairOf({1920, 1080}, CV_8UC3, CV_8UC3, {864, 486, 192, 108});
   state.frame1.at<cv::Vec3b>(486, 864) = {1, 2, 3};
   state.frame2.at<cv::Vec3b>(486 + 107, 864 + 191) = {4, 5, 6};
@@ -57,13 +72,13 @@ TEST(ComposeView, CutsTheRectangleFromBothFrames) {
 }
 
 TEST(ComposeView, KeepsGreyPairsGreyAndTurnsMixedPairsToColour) {
-  PlayerState grey = pairOf({64, 48}, CV_8UC1, CV_8UC1, {0, 0, 64, 48});
+  Pair grey = pairOf({64, 48}, CV_8UC1, CV_8UC1, {0, 0, 64, 48});
   grey.viewMode = Horizontal;
   composeView(grey);
   EXPECT_EQ(grey.display.type(), CV_8UC1);
   EXPECT_EQ(grey.display.at<unsigned char>(0, 64), 200);
 
-  PlayerState mixed = pairOf({64, 48}, CV_8UC1, CV_8UC3, {0, 0, 64, 48});
+  Pair mixed = pairOf({64, 48}, CV_8UC1, CV_8UC3, {0, 0, 64, 48});
   mixed.viewMode = Vertical;
   composeView(mixed);
   EXPECT_EQ(mixed.display.type(), CV_8UC3);
@@ -72,7 +87,7 @@ TEST(ComposeView, KeepsGreyPairsGreyAndTurnsMixedPairsToColour) {
 }
 
 TEST(ComposeView, ScalesOtherDepthsIntoBytes) {
-  PlayerState state = pairOf({8, 8}, CV_8UC3, CV_8UC3, {0, 0, 8, 8});
+  Pair state = pairOf({8, 8}, CV_8UC3, CV_8UC3, {0, 0, 8, 8});
   state.frame1 = cv::Mat(8, 8, CV_16UC3, cv::Scalar(65535, 0, 32896));
   state.frame2 = cv::Mat(8, 8, CV_32FC1, cv::Scalar(0.5));
   state.viewMode = Horizontal;
@@ -84,7 +99,7 @@ TEST(ComposeView, ScalesOtherDepthsIntoBytes) {
 
 TEST(ComposeView, AViewOutsideOneToFourLeavesTheDisplayAlone) {
   for (int view : {0, 5, -1}) {
-    PlayerState state = pairOf({64, 48}, CV_8UC3, CV_8UC3, {0, 0, 64, 48});
+    Pair state = pairOf({64, 48}, CV_8UC3, CV_8UC3, {0, 0, 64, 48});
     state.viewMode = view;
     composeView(state);
     EXPECT_TRUE(state.display.empty()) << view;
@@ -92,7 +107,7 @@ TEST(ComposeView, AViewOutsideOneToFourLeavesTheDisplayAlone) {
 }
 
 TEST(ComposeView, ReusesTheDisplayWhileSizeAndTypeStay) {
-  PlayerState state = pairOf({64, 48}, CV_8UC3, CV_8UC3, {0, 0, 64, 48});
+  Pair state = pairOf({64, 48}, CV_8UC3, CV_8UC3, {0, 0, 64, 48});
   composeView(state);
   const unsigned char* pixels = state.display.data;
   composeView(state);
@@ -111,15 +126,13 @@ TEST(ComposeView, ComposesAtTheSizeTheScreenShows) {
   for (const Case& c : {Case{Horizontal, {1633, 459}, {816, 459}},
                         Case{Vertical, {816, 919}, {816, 459}},
                         Case{First, {960, 540}, {960, 540}}}) {
-    PlayerState state =
+    Pair state =
         pairOf({1920, 1080}, CV_8UC3, CV_8UC3, {0, 0, 1920, 1080});
     // The right half of each frame in another colour shows the scaling.
     state.frame1.colRange(960, 1920).setTo(cv::Scalar(1, 2, 3));
     state.frame2.colRange(960, 1920).setTo(cv::Scalar(4, 5, 6));
     state.viewMode = c.view;
-    state.screen.fitPicture = [&c](const std::string&, cv::Size) {
-      return c.shown;
-    };
+    state.fit = [&c](cv::Size) { return c.shown; };
     composeView(state);
     ASSERT_EQ(state.display.size(), c.shown) << "view " << c.view;
     const auto at = [&state](int x, int y) {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <opencv2/videoio.hpp>
-
 #include "tests/fixtures/clips.h"
 #include "tests/fixtures/tempdir.h"
 #include "tests/harness.h"
@@ -94,14 +92,6 @@ TEST_F(LoopTest, ReportsAndEndsWhenNoPairCanBeRead) {
   EXPECT_NE(report.find("failed to read frames. \n: "), std::string::npos)
       << report;
   EXPECT_FALSE(state.playing) << "the failed read pauses before the report";
-}
-
-TEST_F(LoopTest, ReadPairLeavesTheSecondUnreadWhenTheFirstFails) {
-  testing::openPlayer(state, script, first, second);
-  for (int index = 0; index < kLongFrames; ++index)
-    ASSERT_TRUE(state.source1.read(state.readBuffer1));
-  EXPECT_FALSE(readPair(state));
-  EXPECT_EQ(state.source2.get(cv::CAP_PROP_POS_FRAMES), 0.0);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "player/screen.h"
+#include "platform/screen.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,23 @@ namespace {
 
 constexpr double kOnePress = 1.100000023841858;
 
-PlayerState pictureOf(int width, int height, double zoom, float centerX,
+// The zoom settings and the rectangle, as the player keeps them.
+struct Picture {
+  int commonWidth = 0, commonHeight = 0;
+  double zoom = 1.0;
+  float centerX = 0.5F, centerY = 0.5F;
+  cv::Rect viewRect;
+};
+
+void placeViewRect(Picture& state) {
+  state.viewRect =
+      computeViewRect({state.commonWidth, state.commonHeight}, state.zoom,
+                      state.centerX, state.centerY);
+}
+
+Picture pictureOf(int width, int height, double zoom, float centerX,
                       float centerY) {
-  PlayerState state;
+  Picture state;
   state.commonWidth = width;
   state.commonHeight = height;
   state.zoom = zoom;
@@ -59,8 +73,8 @@ TEST(ComputeViewRect, GivesTheRectangleAndRewritesHeldCentres) {
                 (1920.0F - 96.0F) / 1920.0F,
                 54.0F / 1080.0F},
        }) {
-    PlayerState state = pictureOf(1920, 1080, c.zoom, c.centerX, c.centerY);
-    computeViewRect(state);
+    Picture state = pictureOf(1920, 1080, c.zoom, c.centerX, c.centerY);
+    placeViewRect(state);
     EXPECT_EQ(state.viewRect, c.rect)
         << c.zoom << " " << c.centerX << " " << c.centerY;
     EXPECT_FLOAT_EQ(state.centerX, c.newX);
@@ -70,18 +84,18 @@ TEST(ComputeViewRect, GivesTheRectangleAndRewritesHeldCentres) {
 
 TEST(ComputeViewRect, TruncatesTowardZeroWithoutMovingTheCentre) {
   // x = trunc(872 - 872.5) = 0: a start between -1 and 0 is not held.
-  PlayerState state = pictureOf(1920, 1080, kOnePress, 872.0F / 1920.0F, 0.5F);
-  computeViewRect(state);
+  Picture state = pictureOf(1920, 1080, kOnePress, 872.0F / 1920.0F, 0.5F);
+  placeViewRect(state);
   EXPECT_EQ(state.viewRect.x, 0);
   EXPECT_FLOAT_EQ(state.centerX, 872.0F / 1920.0F);
 }
 
 TEST(ComputeViewRect, PicturesNarrowerThanTheZoomStillShowAPixel) {
-  PlayerState state = pictureOf(7, 5, 10.0, 0.5F, 0.5F);
-  computeViewRect(state);
+  Picture state = pictureOf(7, 5, 10.0, 0.5F, 0.5F);
+  placeViewRect(state);
   EXPECT_EQ(state.viewRect, cv::Rect(3, 2, 1, 1));
   state = pictureOf(1, 1, 10.0, 0.0F, 1.0F);
-  computeViewRect(state);
+  placeViewRect(state);
   EXPECT_EQ(state.viewRect, cv::Rect(0, 0, 1, 1));
 }
 
@@ -93,9 +107,9 @@ TEST(ComputeViewRect, TheRectangleNeverLeavesThePicture) {
   for (int trial = 0; trial < 20000; ++trial) {
     const int width = side(random);
     const int height = side(random);
-    PlayerState state =
+    Picture state =
         pictureOf(width, height, zoom(random), centre(random), centre(random));
-    computeViewRect(state);
+    placeViewRect(state);
     const cv::Rect& r = state.viewRect;
     ASSERT_GE(r.x, 0);
     ASSERT_GE(r.y, 0);
@@ -105,7 +119,7 @@ TEST(ComputeViewRect, TheRectangleNeverLeavesThePicture) {
     ASSERT_LE(r.y + r.height, height);
     // A second pass over the held centre keeps the same rectangle.
     const cv::Rect first = r;
-    computeViewRect(state);
+    placeViewRect(state);
     ASSERT_EQ(state.viewRect, first);
   }
 }

@@ -7,7 +7,7 @@
 
 #include "app/startup.h"
 #include "player/keys.h"
-#include "present/zoom.h"
+#include "player/picture.h"
 #include "tests/e2e/session.h"
 #include "tests/fixtures/clips.h"
 
@@ -326,7 +326,7 @@ TEST_F(EndToEnd, ZoomAndPanShowTheSameRegionOfBoth) {
   std::string typed;
   for (const auto& [name, code] : keys) {
     applyKey(model, code);
-    computeViewRect(model);
+    placeViewRect(model);
     typed += std::string(name) + " ";
   }
   const std::vector<int> expected =

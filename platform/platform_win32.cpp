@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "player/platform.h"
+#include "platform/platform.h"
 
 namespace drs {
 
@@ -16,6 +16,13 @@ bool windowSystemAvailable() { return true; }
 
 cv::Size screenSize() {
   return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+std::uint64_t physicalMemoryBytes() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof(status);
+  if (GlobalMemoryStatusEx(&status) == 0) return 0;
+  return status.ullTotalPhys;
 }
 
 }  // namespace drs

@@ -1,4 +1,4 @@
-#include "player/screen.h"
+#include "platform/screen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <opencv2/highgui.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "player/platform.h"
+#include "platform/platform.h"
 
 namespace drs {
 namespace {
@@ -82,6 +82,7 @@ Screen windowScreen() {
     cv::imshow(title, scaled);
   };
   screen.waitKey = [](int delayMs) { return cv::waitKeyEx(delayMs); };
+  screen.pollKey = [] { return cv::waitKeyEx(1); };
   return screen;
 }
 

@@ -18,6 +18,11 @@ struct Screen {
   // Empty where pictures are shown at their own size.
   std::function<cv::Size(const std::string& title, cv::Size picture)>
       fitPicture;
+  // Looks for a key without waiting, while the player waits for a frame:
+  // the window system keeps only the last key that arrives outside a
+  // wait, so keys pressed meanwhile would be lost. Empty where keys come
+  // only from waitKey.
+  std::function<int()> pollKey;
 };
 
 struct Clock {

@@ -2,6 +2,7 @@
 // What the program needs of the platform beyond the vision library: one
 // header, with one implementation per platform chosen by the build.
 
+#include <cstdint>
 #include <opencv2/core.hpp>
 
 namespace drs {
@@ -15,5 +16,8 @@ bool windowSystemAvailable();
 
 // The size of the screen windows open on; empty when it cannot be told.
 cv::Size screenSize();
+
+// The machine's physical memory in bytes; 0 when it cannot be told.
+std::uint64_t physicalMemoryBytes();
 
 }  // namespace drs

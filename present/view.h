@@ -1,0 +1,24 @@
+#pragma once
+// What the viewer chooses about the picture, and the composition that it
+// gives: the vocabulary that alignment, the zoom window and the layouts
+// share with the player.
+
+#include <opencv2/core.hpp>
+
+namespace drs {
+
+enum ViewMode : int { First = 1, Second = 2, Horizontal = 3, Vertical = 4 };
+enum FitMode : int { Scale = 1, Crop = 2 };
+
+// What a composed picture depends on besides the two frames.
+struct Composition {
+  int viewMode = 0;
+  cv::Rect viewRect;  // of each frame, at the common size
+  cv::Size shown;     // the picture's size
+  cv::Size slot;      // each frame's place in it, in the views of both
+  int type = 0;
+};
+
+bool operator==(const Composition& a, const Composition& b);
+
+}  // namespace drs

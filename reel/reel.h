@@ -1,0 +1,91 @@
+#pragma once
+// One video: its capture, the one thread that decodes it for the whole
+// run, and the store of decoded frames that the thread fills. The player
+// asks for frames by index; a frame held is served at once, and only a
+// miss decodes. Only the reel's thread touches the capture once it is open.
+
+#include <cstddef>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "reel/store.h"
+
+namespace drs {
+
+// Frames kept decoded ahead of the one on screen.
+constexpr FrameIndex kAheadFrames = 8;
+// Frames decoded in one go behind the run held while paused: each such
+// chunk starts with a seek, and a key that needs a frame not yet held waits
+// for at most the chunk under way.
+constexpr FrameIndex kBehindChunkFrames = 24;
+// Frames that are decoded forward rather than sought past: a seek decodes
+// from the key frame before its target, often farther back than this.
+constexpr FrameIndex kForwardReachFrames = 32;
+
+struct ReelCounters {
+  std::size_t frames = 0;  // held
+  std::size_t bytes = 0;   // held
+  int seeks = 0;
+  int reopens = 0;
+  bool seeksExact = true;  // false once a seek was caught landing elsewhere
+  FrameIndex length = -1;  // the first index with no frame; -1 while unknown
+};
+
+struct ReelShared;
+
+class Reel {
+ public:
+  Reel();
+  ~Reel();
+  Reel(const Reel&) = delete;
+  Reel& operator=(const Reel&) = delete;
+  Reel(Reel&&) = delete;
+  Reel& operator=(Reel&&) = delete;
+
+  // Opens the video and starts its decoding thread, with a memory budget
+  // for its frames; false when it does not open.
+  bool open(const std::string& path, std::size_t budgetBytes);
+  [[nodiscard]] bool isOpened() const { return opened_; }
+  void setBudget(std::size_t budgetBytes);
+
+  // As the file gives them when opened.
+  [[nodiscard]] double framesPerSecond() const { return framesPerSecond_; }
+  [[nodiscard]] double frameCount() const { return frameCount_; }
+  [[nodiscard]] cv::Size frameSize() const { return frameSize_; }
+
+  // The index that the video library's own seek to a time lands on.
+  [[nodiscard]] FrameIndex indexAtTime(double timeMs) const;
+
+  // The frame on screen, or about to be, and whether playback goes on from
+  // it: the thread keeps the frames ahead of it and, while paused, fills
+  // in those behind.
+  void steer(FrameIndex focus, bool playing);
+  // Asks for a frame soon, as the next frame on screen.
+  void request(FrameIndex index);
+  // Waits up to timeoutMs for the frame (or for the word that there is
+  // none); true when take would answer at once.
+  bool waitFor(FrameIndex index, double timeoutMs);
+  // The frame, waiting for it to be decoded; nothing where the video has
+  // no such frame.
+  std::optional<StoredFrame> take(FrameIndex index);
+
+  [[nodiscard]] ReelCounters counters() const;
+
+ private:
+  std::unique_ptr<ReelShared> shared_;
+  bool opened_ = false;
+  double framesPerSecond_ = 0.0;
+  double frameCount_ = 0.0;
+  cv::Size frameSize_;
+  // Last, so that it ends before what it uses is gone.
+  std::thread thread_;
+};
+
+// The budget for the frames of both videos: the smaller of 1 GiB and a
+// quarter of the machine's memory.
+std::size_t defaultFrameBudget();
+
+}  // namespace drs

@@ -1,0 +1,126 @@
+#include "reel/store.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace drs {
+namespace {
+
+std::size_t bytesOf(const cv::Mat& picture) {
+  return picture.total() * picture.elemSize();
+}
+
+FrameIndex distance(FrameIndex a, FrameIndex b) { return a > b ? a - b : b - a; }
+
+// How far outside the window an index lies; 0 inside it.
+FrameIndex outside(FrameIndex index, const FrameRun& window) {
+  if (index < window.first) return window.first - index;
+  if (index > window.last) return index - window.last;
+  return 0;
+}
+
+}  // namespace
+
+bool samePicture(const cv::Mat& a, const cv::Mat& b) {
+  if (a.size() != b.size() || a.type() != b.type()) return false;
+  const std::size_t rowBytes = static_cast<std::size_t>(a.cols) * a.elemSize();
+  for (int y = 0; y < a.rows; ++y) {
+    if (std::memcmp(a.ptr(y), b.ptr(y), rowBytes) != 0) return false;
+  }
+  return true;
+}
+
+void FrameStore::setBudget(std::size_t budgetBytes) {
+  budget_ = budgetBytes;
+  evictFarthest();
+}
+
+void FrameStore::setFocus(FrameIndex focus) { focus_ = focus; }
+
+void FrameStore::put(FrameIndex index, StoredFrame frame) {
+  const std::size_t size = bytesOf(frame.picture);
+  auto found = frames_.find(index);
+  if (found != frames_.end()) {
+    bytes_ -= bytesOf(found->second.picture);
+    found->second = std::move(frame);
+  } else {
+    frames_.emplace(index, std::move(frame));
+  }
+  bytes_ += size;
+  frameBytes_ = size;
+  evictFarthest();
+}
+
+const StoredFrame* FrameStore::find(FrameIndex index) const {
+  const auto found = frames_.find(index);
+  return found == frames_.end() ? nullptr : &found->second;
+}
+
+void FrameStore::markExact(FrameIndex first, FrameIndex last) {
+  for (auto it = frames_.lower_bound(first);
+       it != frames_.end() && it->first <= last; ++it) {
+    it->second.exact = true;
+  }
+}
+
+void FrameStore::dropInexact() {
+  for (auto it = frames_.begin(); it != frames_.end();) {
+    if (it->second.exact) {
+      ++it;
+      continue;
+    }
+    bytes_ -= bytesOf(it->second.picture);
+    it = frames_.erase(it);
+  }
+}
+
+void FrameStore::clear() {
+  frames_.clear();
+  bytes_ = 0;
+}
+
+std::optional<FrameRun> FrameStore::runAround(FrameIndex index) const {
+  auto at = frames_.find(index);
+  if (at == frames_.end()) return std::nullopt;
+  FrameRun run{index, index};
+  for (auto it = at; it != frames_.begin();) {
+    --it;
+    if (it->first != run.first - 1) break;
+    run.first = it->first;
+  }
+  for (auto it = std::next(at); it != frames_.end() && it->first == run.last + 1;
+       ++it) {
+    run.last = it->first;
+  }
+  return run;
+}
+
+FrameIndex FrameStore::capacity() const {
+  if (frameBytes_ == 0) return 1;
+  return std::max<FrameIndex>(1, static_cast<FrameIndex>(budget_ / frameBytes_));
+}
+
+FrameRun FrameStore::window() const {
+  const FrameIndex total = capacity();
+  const FrameIndex ahead = std::min(aheadWanted_, total / 2);
+  return {focus_ - (total - ahead - 1), focus_ + ahead};
+}
+
+void FrameStore::evictFarthest() {
+  const FrameRun kept = window();
+  while (bytes_ > budget_ && frames_.size() > 1) {
+    const auto lowest = frames_.begin();
+    const auto highest = std::prev(frames_.end());
+    const FrameIndex lowOutside = outside(lowest->first, kept);
+    const FrameIndex highOutside = outside(highest->first, kept);
+    const bool dropLowest =
+        lowOutside != highOutside
+            ? lowOutside > highOutside
+            : distance(lowest->first, focus_) > distance(highest->first, focus_);
+    const auto farthest = dropLowest ? lowest : highest;
+    bytes_ -= bytesOf(farthest->second.picture);
+    frames_.erase(farthest);
+  }
+}
+
+}  // namespace drs

@@ -1,0 +1,79 @@
+#pragma once
+// The decoded frames of one video by index, within a memory budget. The
+// store keeps a window around the frame on screen: a few frames ahead, and
+// as many behind as the budget leaves. Frames outside it go first, the
+// farthest first; then, if need be, the farthest inside it.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <opencv2/core.hpp>
+#include <optional>
+
+namespace drs {
+
+using FrameIndex = std::int64_t;
+
+struct StoredFrame {
+  cv::Mat picture;
+  double timeMs = 0.0;  // the video's own time of the frame
+  // Decoded forward from the start, or from a seek that a frame already
+  // known has proven to land where it said.
+  bool exact = true;
+};
+
+struct FrameRun {
+  FrameIndex first = 0;
+  FrameIndex last = 0;
+};
+
+// Identical pictures, pixel for pixel.
+bool samePicture(const cv::Mat& a, const cv::Mat& b);
+
+class FrameStore {
+ public:
+  explicit FrameStore(std::size_t budgetBytes = 0) : budget_(budgetBytes) {}
+
+  void setBudget(std::size_t budgetBytes);
+  // The frame that distances are measured from: the one on screen.
+  void setFocus(FrameIndex focus);
+  [[nodiscard]] FrameIndex focus() const { return focus_; }
+  // How many frames ahead of the focus the window holds, at most half the
+  // capacity.
+  void setAhead(FrameIndex frames) { aheadWanted_ = frames; }
+  // The frames the store would hold now: from as far behind the focus as
+  // the capacity leaves to its frames ahead.
+  [[nodiscard]] FrameRun window() const;
+
+  // Keeps a frame (replacing one held at that index), then drops the
+  // frames farthest from the focus until the store fits its budget; the
+  // nearest frame always stays.
+  void put(FrameIndex index, StoredFrame frame);
+  [[nodiscard]] const StoredFrame* find(FrameIndex index) const;
+  [[nodiscard]] bool holds(FrameIndex index) const {
+    return find(index) != nullptr;
+  }
+  void markExact(FrameIndex first, FrameIndex last);
+  // Drops every frame that no exact decoding has confirmed.
+  void dropInexact();
+  void clear();
+
+  // The unbroken run of held frames that contains `index`.
+  [[nodiscard]] std::optional<FrameRun> runAround(FrameIndex index) const;
+  // How many frames of the size held fit in the budget; at least one.
+  [[nodiscard]] FrameIndex capacity() const;
+  [[nodiscard]] std::size_t bytes() const { return bytes_; }
+  [[nodiscard]] std::size_t count() const { return frames_.size(); }
+
+ private:
+  void evictFarthest();
+
+  std::map<FrameIndex, StoredFrame> frames_;
+  std::size_t bytes_ = 0;
+  std::size_t budget_;
+  std::size_t frameBytes_ = 0;  // of the last frame put
+  FrameIndex focus_ = 0;
+  FrameIndex aheadWanted_ = 0;
+};
+
+}  // namespace drs
