@@ -20,8 +20,6 @@ constexpr double kMsPerSecond = 1000.0;
 constexpr double kHalf = 0.5;
 constexpr std::size_t kMostBudgetBytes = std::size_t{1} << 30U;  // 1 GiB
 constexpr std::uint64_t kMemoryShare = 4;  // a quarter of the machine's
-// Frames searched on either side for a proven one to check a seek's time by.
-constexpr FrameIndex kTimeCheckReach = 64;
 
 // A stretch of frames to decode; `demanded` when a key waits for it.
 struct Task {
@@ -46,6 +44,7 @@ struct ReelShared {
   bool quitting = false;
   double framesPerSecond = 0.0;
   double frameCount = 0.0;
+  std::optional<double> firstTimeMs;  // of frame 0, once decoded
   int seeks = 0;
   int reopens = 0;
 };
@@ -99,13 +98,27 @@ void reopen(Shared& s, Decoder& d) {
   ++s.reopens;
 }
 
+// A seek landed elsewhere than it said: from now on this video is read
+// forward from points known to be exact, and what seeks gave is dropped.
+// Under the lock.
+Outcome distrustSeeks(Shared& s, Decoder& d) {
+  s.seeksExact = false;
+  s.store.dropInexact();
+  d.next = kUnknownPosition;
+  return Outcome::Mismatch;
+}
+
+// A capture that itself reports landing elsewhere is caught at once.
 void seekTo(Shared& s, Decoder& d, FrameIndex target) {
   d.capture.set(cv::CAP_PROP_POS_FRAMES, static_cast<double>(target));
   d.next = target;
   d.proven = false;
   d.runStart = target;
+  const bool landed =
+      d.capture.get(cv::CAP_PROP_POS_FRAMES) == static_cast<double>(target);
   const Lock lock(s.mutex);
   ++s.seeks;
+  if (!landed) distrustSeeks(s, d);
 }
 
 bool heldProven(const Shared& s, FrameIndex index) {
@@ -137,42 +150,26 @@ void positionFor(Shared& s, Decoder& d, FrameIndex first) {
   seekTo(s, d, heldProven(s, first - 1) ? first - 1 : first);
 }
 
-// A proven frame near `index`, to tell by its time where a seek landed.
-const StoredFrame* provenNear(const Shared& s, FrameIndex index,
-                              FrameIndex& at) {
-  for (FrameIndex offset = 1; offset <= kTimeCheckReach; ++offset) {
-    for (const FrameIndex candidate : {index - offset, index + offset}) {
-      const StoredFrame* frame = s.store.find(candidate);
-      if (frame != nullptr && frame->exact) {
-        at = candidate;
-        return frame;
-      }
-    }
-  }
-  return nullptr;
-}
-
 // Whether a frame read after a seek has the time its index says, by the
 // rate and a proven frame nearby; true where nothing tells.
 bool plausibleTime(const Shared& s, FrameIndex index, double timeMs) {
   if (!(s.framesPerSecond > 0.0) || !std::isfinite(s.framesPerSecond))
     return true;
+  // From the nearest proven frame, else from the first frame's time.
   FrameIndex at = 0;
-  const StoredFrame* near = provenNear(s, index, at);
-  if (near == nullptr) return true;
+  const StoredFrame* near = s.store.nearestExact(index, at);
+  std::optional<double> knownMs;
+  if (near != nullptr) {
+    knownMs = near->timeMs;
+  } else if (s.firstTimeMs) {
+    knownMs = s.firstTimeMs;
+    at = 0;
+  }
+  if (!knownMs) return true;
   const double periodMs = kMsPerSecond / s.framesPerSecond;
   const double expectedMs =
-      near->timeMs + static_cast<double>(index - at) * periodMs;
+      *knownMs + static_cast<double>(index - at) * periodMs;
   return std::abs(timeMs - expectedMs) <= kHalf * periodMs;
-}
-
-// A seek landed elsewhere than it said: from now on this video is read
-// forward from points known to be exact, and what seeks gave is dropped.
-Outcome distrustSeeks(Shared& s, Decoder& d) {
-  s.seeksExact = false;
-  s.store.dropInexact();
-  d.next = kUnknownPosition;
-  return Outcome::Mismatch;
 }
 
 // Under the lock: a frame read where one is held already.
@@ -227,6 +224,7 @@ Outcome decodeOne(Shared& s, Decoder& d) {
   } else if (!d.proven && !plausibleTime(s, index, timeMs)) {
     outcome = distrustSeeks(s, d);
   } else {
+    if (index == 0 && d.proven) s.firstTimeMs = timeMs;
     s.store.put(index, {picture, timeMs, d.proven});
   }
   s.changed.notify_all();

@@ -56,6 +56,30 @@ const StoredFrame* FrameStore::find(FrameIndex index) const {
   return found == frames_.end() ? nullptr : &found->second;
 }
 
+const StoredFrame* FrameStore::nearestExact(FrameIndex index,
+                                            FrameIndex& at) const {
+  const StoredFrame* best = nullptr;
+  FrameIndex bestDistance = 0;
+  const auto consider = [&](const auto& entry) {
+    if (entry.first == index || !entry.second.exact) return false;
+    const FrameIndex away = distance(entry.first, index);
+    if (best == nullptr || away < bestDistance) {
+      best = &entry.second;
+      bestDistance = away;
+      at = entry.first;
+    }
+    return true;
+  };
+  const auto split = frames_.lower_bound(index);
+  for (auto it = split; it != frames_.end(); ++it) {
+    if (consider(*it)) break;
+  }
+  for (auto it = std::make_reverse_iterator(split); it != frames_.rend(); ++it) {
+    if (consider(*it)) break;
+  }
+  return best;
+}
+
 void FrameStore::markExact(FrameIndex first, FrameIndex last) {
   for (auto it = frames_.lower_bound(first);
        it != frames_.end() && it->first <= last; ++it) {

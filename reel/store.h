@@ -53,6 +53,10 @@ class FrameStore {
   [[nodiscard]] bool holds(FrameIndex index) const {
     return find(index) != nullptr;
   }
+  // The exact frame nearest `index` (other than itself), with its index in
+  // `at`; nullptr when none is held.
+  [[nodiscard]] const StoredFrame* nearestExact(FrameIndex index,
+                                                FrameIndex& at) const;
   void markExact(FrameIndex first, FrameIndex last);
   // Drops every frame that no exact decoding has confirmed.
   void dropInexact();

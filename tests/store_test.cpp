@@ -1,0 +1,130 @@
+#include "reel/store.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace drs {
+namespace {
+
+constexpr int kSide = 10;
+constexpr std::size_t kFrameBytes = kSide * kSide * 3;
+
+StoredFrame frameShowing(int value, bool exact = true) {
+  return {cv::Mat(kSide, kSide, CV_8UC3, cv::Scalar::all(value)), 0.0, exact};
+}
+
+std::vector<FrameIndex> held(const FrameStore& store, FrameIndex upTo) {
+  std::vector<FrameIndex> indices;
+  for (FrameIndex index = 0; index <= upTo; ++index)
+    if (store.holds(index)) indices.push_back(index);
+  return indices;
+}
+
+std::vector<FrameIndex> range(FrameIndex first, FrameIndex last) {
+  std::vector<FrameIndex> indices;
+  for (FrameIndex index = first; index <= last; ++index)
+    indices.push_back(index);
+  return indices;
+}
+
+// Room for ten frames, two of them ahead of the one on screen.
+FrameStore tenFrames() {
+  FrameStore store(10 * kFrameBytes);
+  store.setAhead(2);
+  return store;
+}
+
+TEST(FrameStore, PlayingOnKeepsTheFramesBehindWithinTheBudget) {
+  FrameStore store = tenFrames();
+  for (FrameIndex index = 0; index <= 40; ++index) {
+    store.setFocus(index > 2 ? index - 2 : 0);  // two decoded ahead
+    store.put(index, frameShowing(static_cast<int>(index)));
+    EXPECT_LE(store.bytes(), 10 * kFrameBytes);
+  }
+  EXPECT_EQ(held(store, 50), range(31, 40));
+  EXPECT_EQ(store.capacity(), 10);
+  EXPECT_EQ(store.window().first, 38 - 7);
+  EXPECT_EQ(store.window().last, 40);
+}
+
+TEST(FrameStore, DropsWhatLiesOutsideTheWindowFirstThenTheFarthest) {
+  struct Case {
+    const char* name;
+    FrameIndex focus;
+    std::vector<FrameIndex> kept;
+  };
+  for (const Case& c : {
+           // Frames 0..9 held, then one more at 10: which goes?
+           Case{"the focus at the end: the oldest behind", 9, range(1, 10)},
+           Case{"a jump back: those far ahead", 3, range(0, 9)},
+           Case{"the focus at 6: frame 10 is ahead of the window", 6,
+                range(0, 9)},
+       }) {
+    FrameStore store = tenFrames();
+    store.setFocus(c.focus);
+    for (FrameIndex index = 0; index <= 10; ++index)
+      store.put(index, frameShowing(1));
+    EXPECT_EQ(held(store, 20), c.kept) << c.name;
+  }
+}
+
+TEST(FrameStore, AStoreTooSmallForOneFrameKeepsTheNearest) {
+  FrameStore store(kFrameBytes / 2);
+  store.setFocus(5);
+  store.put(9, frameShowing(9));
+  store.put(5, frameShowing(5));
+  store.put(0, frameShowing(0));
+  EXPECT_EQ(held(store, 10), std::vector<FrameIndex>{5});
+  EXPECT_EQ(store.capacity(), 1);
+}
+
+TEST(FrameStore, ShrinkingTheBudgetDropsFramesAtOnce) {
+  FrameStore store = tenFrames();
+  store.setFocus(5);
+  for (FrameIndex index = 0; index < 10; ++index)
+    store.put(index, frameShowing(1));
+  store.setBudget(4 * kFrameBytes);
+  EXPECT_EQ(store.count(), 4U);
+  EXPECT_TRUE(store.holds(5));
+}
+
+TEST(FrameStore, RunsExactnessAndReplacement) {
+  FrameStore store = tenFrames();
+  store.setFocus(4);
+  for (const FrameIndex index : {1, 2, 3, 4, 6, 7})
+    store.put(index, frameShowing(1, index != 6 && index != 7));
+  ASSERT_TRUE(store.runAround(3));
+  EXPECT_EQ(store.runAround(3)->first, 1);
+  EXPECT_EQ(store.runAround(3)->last, 4);
+  EXPECT_EQ(store.runAround(7)->first, 6);
+  EXPECT_FALSE(store.runAround(5));
+
+  FrameIndex at = -1;
+  ASSERT_NE(store.nearestExact(6, at), nullptr);
+  EXPECT_EQ(at, 4) << "6 and 7 are not exact";
+
+  store.markExact(6, 6);
+  store.dropInexact();
+  EXPECT_EQ(held(store, 10), (std::vector<FrameIndex>{1, 2, 3, 4, 6}));
+
+  store.put(4, frameShowing(9));
+  EXPECT_EQ(store.count(), 5U);
+  EXPECT_EQ(store.bytes(), 5 * kFrameBytes) << "a replaced frame counts once";
+  EXPECT_EQ(store.find(4)->picture.at<cv::Vec3b>(0, 0)[0], 9);
+}
+
+TEST(SamePicture, TellsAnyDifferenceInPixelsSizeOrType) {
+  const cv::Mat picture(4, 4, CV_8UC3, cv::Scalar(1, 2, 3));
+  cv::Mat changed = picture.clone();
+  changed.at<cv::Vec3b>(3, 3)[2] = 4;
+  EXPECT_TRUE(samePicture(picture, picture.clone()));
+  EXPECT_FALSE(samePicture(picture, changed));
+  EXPECT_FALSE(samePicture(picture, cv::Mat(4, 5, CV_8UC3)));
+  EXPECT_FALSE(samePicture(picture, cv::Mat(4, 4, CV_8UC1)));
+  EXPECT_TRUE(samePicture(picture(cv::Rect(0, 0, 2, 2)),
+                          picture(cv::Rect(1, 1, 2, 2)).clone()));
+}
+
+}  // namespace
+}  // namespace drs

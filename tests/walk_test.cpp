@@ -1,0 +1,219 @@
+// The loop against a model that knows each frame by decoding from the
+// start: for a table of key sequences and a seeded random walk, every
+// picture shown must be exactly the pair the model says, pixel for pixel,
+// on clips whose seeks land where they say and on clips whose seeks do not.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <opencv2/videoio.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "player/loop.h"
+#include "tests/fixtures/clips.h"
+#include "tests/fixtures/tempdir.h"
+#include "tests/harness.h"
+
+namespace drs {
+namespace {
+
+using testing::kLeftArrow;
+using testing::kNoKey;
+using testing::kRightArrow;
+using testing::kSpace;
+using testing::ShownPair;
+
+constexpr double kSeekMs = 3000.0;
+const cv::Size kSize(160, 120);
+
+// One video as decoding it from the start gives it.
+struct Decoded {
+  std::vector<cv::Mat> frames;
+  std::vector<double> timesMs;
+  double fps = 0.0;
+  double count = 0.0;
+};
+
+Decoded decodeFromStart(const std::string& path) {
+  Decoded video;
+  cv::VideoCapture capture(path, cv::CAP_ANY);
+  video.fps = capture.get(cv::CAP_PROP_FPS);
+  video.count = capture.get(cv::CAP_PROP_FRAME_COUNT);
+  cv::Mat frame;
+  while (capture.read(frame)) {
+    video.frames.push_back(frame.clone());
+    video.timesMs.push_back(capture.get(cv::CAP_PROP_POS_MSEC));
+  }
+  return video;
+}
+
+// What the player must do with each key, on indices alone.
+struct Model {
+  const Decoded& first;
+  const Decoded& second;
+  FrameIndex position1 = -1;
+  FrameIndex position2 = -1;
+  bool playing = true;
+  ShownPair shown{-1, -1};
+
+  static FrameIndex size(const Decoded& video) {
+    return static_cast<FrameIndex>(video.frames.size());
+  }
+  bool bothHave(FrameIndex index1, FrameIndex index2) const {
+    return index1 < size(first) && index2 < size(second);
+  }
+  void stand(FrameIndex index1, FrameIndex index2) {
+    position1 = index1;
+    position2 = index2;
+    shown = {static_cast<int>(index1), static_cast<int>(index2)};
+  }
+  // The library's seek by time, from the time of the frame shown.
+  static FrameIndex seekTarget(const Decoded& video, FrameIndex position,
+                               double offsetMs) {
+    const double fromMs = position < 0 ? 0.0 : video.timesMs[position];
+    const double frame = (fromMs + offsetMs) / 1000.0 * video.fps + 0.5;
+    if (!(frame > 0.0)) return 0;
+    return std::min(static_cast<FrameIndex>(frame),
+                    static_cast<FrameIndex>(video.count));
+  }
+  // One pass: the pair it shows, then its key.
+  ShownPair pass(int key) {
+    if (playing) {
+      if (bothHave(position1 + 1, position2 + 1)) {
+        stand(position1 + 1, position2 + 1);
+      } else {
+        playing = false;
+        position1 = position2 = -1;
+      }
+    }
+    const ShownPair onScreen = shown;
+    const double direction = key == kLeftArrow ? -1.0 : 1.0;
+    if (key == kSpace) {
+      playing = !playing;
+    } else if ((key == kLeftArrow || key == kRightArrow) && playing) {
+      position1 = seekTarget(first, position1, direction * kSeekMs) - 1;
+      position2 = seekTarget(second, position2, direction * kSeekMs) - 1;
+    } else if (key == kLeftArrow) {
+      stand(std::max<FrameIndex>(0, position1 - 1),
+            std::max<FrameIndex>(0, position2 - 1));
+    } else if (key == kRightArrow && bothHave(position1 + 1, position2 + 1)) {
+      stand(position1 + 1, position2 + 1);
+    }
+    return onScreen;
+  }
+};
+
+struct Pairing {
+  const char* name;
+  const char* fourcc;
+  const char* extension;
+};
+
+void PrintTo(const Pairing& pairing, std::ostream* out) { *out << pairing.name; }
+
+class Walk : public ::testing::TestWithParam<Pairing> {
+ protected:
+  void SetUp() override {
+    const Pairing& kind = GetParam();
+    first = dir.file(std::string("first.") + kind.extension);
+    second = dir.file(std::string("second.") + kind.extension);
+    ASSERT_TRUE(fixtures::writeClip(
+        first, {kSize, 120, 25.0, fixtures::kFirstReel, kind.fourcc}));
+    ASSERT_TRUE(fixtures::writeClip(
+        second, {kSize, 100, 30.0, fixtures::kSecondReel, kind.fourcc}));
+    decoded1 = decodeFromStart(first);
+    decoded2 = decodeFromStart(second);
+    ASSERT_EQ(decoded1.frames.size(), 120U);
+    ASSERT_EQ(decoded2.frames.size(), 100U);
+  }
+
+  // Plays the keys (Esc after them) with room for a fifth of each clip,
+  // and checks every picture against the model.
+  void playAndCheck(const std::vector<int>& keys, const std::string& label) {
+    testing::Script script;
+    script.keys.assign(keys.begin(), keys.end());
+    PlayerState state;
+    const std::size_t frameBytes = kSize.area() * 3;
+    ASSERT_TRUE(testing::openPlayer(state, script, first, second,
+                                    2 * 24 * frameBytes));
+    runPlayer(state);
+    Model model{decoded1, decoded2};
+    ASSERT_EQ(script.shown.size(), keys.size() + 1) << label;
+    for (std::size_t pass = 0; pass < script.shown.size(); ++pass) {
+      const int key = pass < keys.size() ? keys[pass] : testing::kEsc;
+      const ShownPair expected = model.pass(key);
+      const cv::Mat& picture = script.shown[pass];
+      ASSERT_EQ(testing::shownPair(picture), expected)
+          << label << ", pass " << pass;
+      ASSERT_TRUE(samePicture(picture(cv::Rect({0, 0}, kSize)),
+                              decoded1.frames[expected.first]))
+          << label << ", pass " << pass << ": the first, pixel for pixel";
+      ASSERT_TRUE(samePicture(picture(cv::Rect({kSize.width, 0}, kSize)),
+                              decoded2.frames[expected.second]))
+          << label << ", pass " << pass << ": the second, pixel for pixel";
+    }
+  }
+
+  fixtures::TempDir dir;
+  std::string first;
+  std::string second;
+  Decoded decoded1;
+  Decoded decoded2;
+};
+
+std::vector<int> repeated(int key, int times) {
+  return std::vector<int>(static_cast<std::size_t>(times), key);
+}
+
+std::vector<int> joined(std::initializer_list<std::vector<int>> parts) {
+  std::vector<int> keys;
+  for (const std::vector<int>& part : parts)
+    keys.insert(keys.end(), part.begin(), part.end());
+  return keys;
+}
+
+TEST_P(Walk, KeySequencesShowWhatTheModelShows) {
+  struct Sequence {
+    const char* name;
+    std::vector<int> keys;
+  };
+  const std::vector<Sequence> sequences = {
+      {"play to the shorter end, rewind, play on",
+       joined({repeated(kNoKey, 102), {kSpace}, repeated(kNoKey, 5)})},
+      {"pause late, step back far past the store, then ahead",
+       joined({repeated(kNoKey, 90), {kSpace}, repeated(kLeftArrow, 60),
+               repeated(kRightArrow, 30), {kSpace}, repeated(kNoKey, 3)})},
+      {"seeks while playing, back past the start and ahead past the end",
+       joined({repeated(kNoKey, 60), {kLeftArrow}, repeated(kNoKey, 3),
+               {kLeftArrow, kLeftArrow}, repeated(kNoKey, 3), {kRightArrow},
+               {kRightArrow, kRightArrow, kRightArrow}, repeated(kNoKey, 3),
+               {kSpace}, repeated(kNoKey, 2)})},
+      {"steps at the first frame and after the rewind",
+       joined({{kSpace}, repeated(kLeftArrow, 3), {kRightArrow, kSpace},
+               repeated(kNoKey, 105), repeated(kLeftArrow, 2),
+               repeated(kRightArrow, 2)})},
+  };
+  for (const Sequence& sequence : sequences)
+    playAndCheck(sequence.keys, sequence.name);
+}
+
+TEST_P(Walk, ASeededRandomWalkShowsWhatTheModelShows) {
+  std::mt19937 random(20261221);
+  const std::vector<int> choices = {kNoKey,    kNoKey,     kNoKey, kSpace,
+                                    kLeftArrow, kRightArrow, kLeftArrow};
+  std::vector<int> keys;
+  for (int step = 0; step < 400; ++step)
+    keys.push_back(choices[random() % choices.size()]);
+  playAndCheck(keys, "random walk");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Walk,
+    ::testing::Values(Pairing{"exact seeks", "MJPG", "avi"},
+                      Pairing{"inexact seeks", "mpg2", "ts"}),
+    [](const auto& info) { return std::string(info.param.fourcc); });
+
+}  // namespace
+}  // namespace drs
