@@ -21,6 +21,7 @@ constexpr int kExitFailureStatus = 255;  // -1 as the shell sees it
 constexpr int kClipFrames = 250;         // ten seconds: no end during a test
 constexpr double kStillSeconds = 0.5;
 const cv::Size kClipSize(320, 240);
+const cv::Size kLongGopSize(1280, 720);
 constexpr int kProbes = 24;          // points read across a zoomed slot
 constexpr double kEdgePixels = 2.0;  // nearer a cell's edge reads either way
 constexpr int kLowestContrastIndex = 8;  // from here a middle cell is bright
@@ -57,6 +58,13 @@ class EndToEnd : public ::testing::Test {
         clip("b.avi"), {kClipSize, kClipFrames, 25.0, kSecondReel}));
     ASSERT_TRUE(fixtures::writeClip(
         clip("small.avi"), {{160, 120}, kClipFrames, 30.0, kSecondReel}));
+    // H.264 with key frames far apart: a seek back decodes dozens of
+    // frames, where MJPEG decodes one.
+    for (const auto& [name, reel] : {std::pair{"long-a.mp4", kFirstReel},
+                                     std::pair{"long-b.mp4", kSecondReel}}) {
+      ASSERT_TRUE(fixtures::writeClip(
+          clip(name), {kLongGopSize, kClipFrames, 25.0, reel, "avc1"}));
+    }
   }
   static void TearDownTestSuite() { delete dir; }
   void SetUp() override {
@@ -241,6 +249,54 @@ TEST_F(EndToEnd, SpaceArrowsAndViewKeysActOnBothVideos) {
   EXPECT_GT(stacked.second->y, stacked.first->y)
       << "the second below the first, while paused";
   EXPECT_EQ(stacked.firstIndex, shown + 1) << "the same pair";
+  session.sendKeys(*window, "Escape");
+  EXPECT_EQ(session.finish().status, 0);
+}
+
+std::string repeatedKey(const std::string& key, int times) {
+  std::string keys;
+  for (int press = 0; press < times; ++press) keys += key + " ";
+  return keys;
+}
+
+// Thirty presses of an arrow at 25 a second, while paused: every press
+// counts, back and then ahead again, and Space plays on from there.
+TEST_F(EndToEnd, QuickPressesWhilePausedAllCount) {
+  constexpr int kPresses = 30;
+  constexpr int kPressGapMs = 40;
+  Session session({clip("long-a.mp4"), clip("long-b.mp4")});
+  const std::optional<std::string> window = session.waitForWindow();
+  ASSERT_TRUE(window);
+  // Far from the key frame before: 64 frames apart in these clips.
+  session.captureUntil(*window, [](const cv::Mat& picture) {
+    return readReels(picture).firstIndex > 64 + kPresses + 20;
+  });
+  const Reels paused = readReels(pauseOn(session, *window));
+  const int shown = paused.firstIndex;
+  ASSERT_GT(shown, kPresses);
+  struct Run {
+    const char* key;
+    int lands;
+  };
+  for (const Run& run : {Run{"Left", shown - kPresses}, Run{"Right", shown}}) {
+    session.typeKeys(*window, repeatedKey(run.key, kPresses), kPressGapMs);
+    const Reels landed =
+        readReels(session.captureUntil(*window, [&](const cv::Mat& picture) {
+          return readReels(picture).firstIndex == run.lands;
+        }));
+    pause(kStillSeconds);
+    const Reels still = readReels(session.capture(*window));
+    EXPECT_EQ(landed.firstIndex, run.lands) << run.key;
+    EXPECT_EQ(still.firstIndex, run.lands) << run.key << ": and stays";
+    EXPECT_EQ(still.secondIndex, run.lands) << run.key;
+  }
+  session.sendKeys(*window, "space");
+  const Reels playing =
+      readReels(session.captureUntil(*window, [&](const cv::Mat& picture) {
+        return readReels(picture).firstIndex > shown + 2;
+      }));
+  EXPECT_GT(playing.firstIndex, shown) << "plays on from there";
+  EXPECT_EQ(playing.firstIndex, playing.secondIndex);
   session.sendKeys(*window, "Escape");
   EXPECT_EQ(session.finish().status, 0);
 }

@@ -159,6 +159,12 @@ void Session::sendKeys(const std::string& window, const std::string& keys) {
   pause(0.2);
 }
 
+void Session::typeKeys(const std::string& window, const std::string& keys,
+                       int delayMs) {
+  runCommand("xdotool key --delay " + std::to_string(delayMs) + " --window " +
+             window + " " + keys);
+}
+
 cv::Mat Session::capture(const std::string& window) const {
   const std::string path = dir_.file("capture.png");
   runCommand("import -window " + window + " " + path);

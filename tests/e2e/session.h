@@ -34,6 +34,9 @@ class Session {
   std::optional<std::string> waitForWindow(double seconds = kStartSeconds);
   static std::string windowName(const std::string& window);
   static void sendKeys(const std::string& window, const std::string& keys);
+  // Keys as a person drums them: delayMs apart, whatever the program does.
+  static void typeKeys(const std::string& window, const std::string& keys,
+                       int delayMs);
   cv::Mat capture(const std::string& window) const;
   // Captures until the picture satisfies the test, or the time runs out;
   // returns the last capture.
