@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
@@ -78,6 +79,28 @@ bool writeFootage(const std::string& path, const std::string& code,
 }
 
 }  // namespace
+
+bool writeLongGopClip(const std::string& path, const fixtures::ClipSpec& recipe,
+                      int keyInterval) {
+  const std::string interval = std::to_string(keyInterval);
+  const std::string command =
+      "ffmpeg -loglevel error -y -f rawvideo -pix_fmt bgr24 -s " +
+      std::to_string(recipe.size.width) + "x" +
+      std::to_string(recipe.size.height) + " -r " + std::to_string(recipe.fps) +
+      " -i - -c:v libx264 -preset veryfast -pix_fmt yuv420p -g " + interval +
+      " -keyint_min " + interval + " -sc_threshold 0 \"" + path + "\"";
+  FILE* pipe = popen(command.c_str(), "w");
+  if (pipe == nullptr) return false;
+  const cv::Mat scene = makeScene(recipe.size, recipe.frames, recipe.reel);
+  cv::RNG grainSource(static_cast<std::uint64_t>(recipe.reel + 1));
+  bool written = true;
+  for (int index = 0; index < recipe.frames && written; ++index) {
+    const cv::Mat frame = footageFrame(scene, recipe.size, index, grainSource);
+    const std::size_t bytes = frame.total() * frame.elemSize();
+    written = std::fwrite(frame.data, 1, bytes, pipe) == bytes;
+  }
+  return pclose(pipe) == 0 && written;
+}
 
 std::string writeBenchClip(const std::string& stem,
                            const fixtures::ClipSpec& recipe,

@@ -15,6 +15,12 @@ namespace drs::bench {
 std::string writeBenchClip(const std::string& stem,
                            const fixtures::ClipSpec& recipe, std::string& path);
 
+// Writes the same camera-like pictures as H.264 with key frames
+// `keyInterval` apart, through the ffmpeg command (the library's writer
+// sets no interval); false where that command is missing or fails.
+bool writeLongGopClip(const std::string& path, const fixtures::ClipSpec& recipe,
+                      int keyInterval);
+
 // Opens both clips into a state that plays in the real window.
 bool openInWindow(PlayerState& state, const std::string& path1,
                   const std::string& path2);

@@ -45,6 +45,7 @@ struct ReelShared {
   double framesPerSecond = 0.0;
   double frameCount = 0.0;
   std::optional<double> firstTimeMs;  // of frame 0, once decoded
+  FrameIndex chunkFrames = kBehindChunkFrames;
   int seeks = 0;
   int reopens = 0;
 };
@@ -58,6 +59,9 @@ struct ReelDecoder {
   // from a seek that a frame already known has confirmed.
   bool proven = true;
   FrameIndex runStart = 0;  // where the frames not yet proven began
+  // What a seek and a read have lately cost, to size the chunks by.
+  double seekMs = 0.0;
+  double readMs = 0.0;
 };
 
 // The thread's side, as free functions over what it shares and owns.
@@ -71,22 +75,58 @@ bool demandOpen(const Shared& s) {
   return s.demand >= 0 && s.demand < s.length && !s.store.holds(s.demand);
 }
 
+FrameIndex aheadFrames(const Shared& s) {
+  return std::min(kAheadFrames, s.store.capacity() / 2);
+}
+
+// The chunk before the run held around the focus, no longer than the
+// store keeps beside the frames it holds ahead.
+std::optional<Task> behindTask(const Shared& s, FrameIndex focus) {
+  const std::optional<FrameRun> run = s.store.runAround(focus);
+  if (!run || run->first == 0 || !s.store.wouldKeep(run->first - 1))
+    return std::nullopt;
+  const FrameIndex chunk = std::min(s.chunkFrames, s.store.capacity() / 2);
+  FrameIndex first = std::max<FrameIndex>(0, run->first - chunk);
+  const FrameIndex reach = focus - first;
+  const FrameIndex room =
+      s.store.capacity() - 1 - s.store.countHeld(focus + 1, focus + reach);
+  first = std::max(first, focus - room);
+  if (first > run->first - 1) return std::nullopt;
+  return Task{first, run->first - 1, false};
+}
+
 // The next stretch worth decoding, if any: what a key waits for first,
 // then the frames just ahead, then, while paused, the frames behind.
 std::optional<Task> nextTask(const Shared& s) {
   if (demandOpen(s)) return Task{s.demand, s.demand, true};
   const FrameIndex focus = std::max<FrameIndex>(0, s.focus);
-  const FrameRun window = s.store.window();
-  const FrameIndex lastAhead = std::min(window.last, s.length - 1);
+  const FrameIndex lastAhead = std::min(focus + aheadFrames(s), s.length - 1);
   for (FrameIndex index = focus; index <= lastAhead; ++index) {
-    if (!s.store.holds(index)) return Task{index, lastAhead, false};
+    if (!s.store.holds(index) && s.store.wouldKeep(index))
+      return Task{index, lastAhead, false};
   }
   if (s.playing || focus >= s.length) return std::nullopt;
-  const FrameIndex wantedFrom = std::max<FrameIndex>(0, window.first);
-  const std::optional<FrameRun> run = s.store.runAround(focus);
-  if (!run || run->first <= wantedFrom) return std::nullopt;
-  return Task{std::max(wantedFrom, run->first - kBehindChunkFrames),
-              run->first - 1, false};
+  return behindTask(s, focus);
+}
+
+double msSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+// A running mean that follows the costs of the present file and machine.
+void follow(double& mean, double sample) {
+  constexpr double kWeight = 0.25;
+  mean = mean <= 0.0 ? sample : mean + kWeight * (sample - mean);
+}
+
+// Under the lock: chunks as long as a seek costs in reads, so that the
+// seek costs no more than the frames it brings.
+void sizeChunks(Shared& s, const Decoder& d) {
+  if (!(d.readMs > 0.0)) return;
+  const auto reads = static_cast<FrameIndex>(d.seekMs / d.readMs);
+  s.chunkFrames = std::max(kBehindChunkFrames, reads);
 }
 
 void reopen(Shared& s, Decoder& d) {
@@ -110,7 +150,9 @@ Outcome distrustSeeks(Shared& s, Decoder& d) {
 
 // A capture that itself reports landing elsewhere is caught at once.
 void seekTo(Shared& s, Decoder& d, FrameIndex target) {
+  const auto start = std::chrono::steady_clock::now();
   d.capture.set(cv::CAP_PROP_POS_FRAMES, static_cast<double>(target));
+  follow(d.seekMs, msSince(start));
   d.next = target;
   d.proven = false;
   d.runStart = target;
@@ -118,6 +160,7 @@ void seekTo(Shared& s, Decoder& d, FrameIndex target) {
       d.capture.get(cv::CAP_PROP_POS_FRAMES) == static_cast<double>(target);
   const Lock lock(s.mutex);
   ++s.seeks;
+  sizeChunks(s, d);
   if (!landed) distrustSeeks(s, d);
 }
 
@@ -135,19 +178,29 @@ bool seeksTrusted(const Shared& s) {
 // Brings the capture to where its next read gives `first`, or an earlier
 // frame to read on from: forward where that is near, by a seek where seeks
 // land where they say (starting on a frame held, where there is one, so
-// that the seek is checked at once), else from the start.
-void positionFor(Shared& s, Decoder& d, FrameIndex first) {
+// that the seek is checked at once; else, for a frame a key waits for, a
+// few frames before it), else from the start.
+void positionFor(Shared& s, Decoder& d, const Task& task) {
+  const FrameIndex first = task.first;
   const bool forward = d.next != kUnknownPosition && d.next <= first;
   if (forward && first - d.next <= kForwardReachFrames) return;
   if (!seeksTrusted(s)) {
     if (!forward) reopen(s, d);
     return;
   }
-  if (first == 0) {
+  if (heldProven(s, first - 1)) {
+    seekTo(s, d, first - 1);
+    return;
+  }
+  const FrameIndex behind = task.demanded ? kJumpBehindFrames : 0;
+  const FrameIndex target = std::max<FrameIndex>(0, first - behind);
+  // Some files seek wrongly to their very start, and a reopened file
+  // starts there for certain.
+  if (target == 0) {
     reopen(s, d);
     return;
   }
-  seekTo(s, d, heldProven(s, first - 1) ? first - 1 : first);
+  seekTo(s, d, target);
 }
 
 // Whether a frame read after a seek has the time its index says, by the
@@ -213,8 +266,10 @@ Outcome readFailed(Shared& s, Decoder& d, FrameIndex index) {
 Outcome decodeOne(Shared& s, Decoder& d) {
   const FrameIndex index = d.next;
   cv::Mat picture;  // new pixels each time: the store's frames are shared
+  const auto start = std::chrono::steady_clock::now();
   if (!d.capture.read(picture) || picture.empty())
     return readFailed(s, d, index);
+  follow(d.readMs, msSince(start));
   const double timeMs = d.capture.get(cv::CAP_PROP_POS_MSEC);
   d.next = index + 1;
   const Lock lock(s.mutex);
@@ -224,7 +279,6 @@ Outcome decodeOne(Shared& s, Decoder& d) {
   } else if (!d.proven && !plausibleTime(s, index, timeMs)) {
     outcome = distrustSeeks(s, d);
   } else {
-    if (index == 0 && d.proven) s.firstTimeMs = timeMs;
     s.store.put(index, {picture, timeMs, d.proven});
   }
   s.changed.notify_all();
@@ -252,7 +306,7 @@ bool interrupted(const Shared& s, const Task& task) {
 }
 
 void runTask(Shared& s, Decoder& d, const Task& task) {
-  positionFor(s, d, task.first);
+  positionFor(s, d, task);
   while (d.next != kUnknownPosition) {
     // Past the stretch, one more read where it checks an unproven seek.
     if (d.next > task.last && (d.proven || !heldProven(s, d.next))) return;
@@ -279,6 +333,14 @@ void serve(Shared& s, Decoder& d) {
   }
 }
 
+// Before the thread starts: the first frame, which the first pass shows,
+// and whose time every seek is checked by.
+void takeFirstFrame(Shared& s, Decoder& d) {
+  if (decodeOne(s, d) != Outcome::Decoded) return;
+  const Lock lock(s.mutex);
+  if (const StoredFrame* first = s.store.find(0)) s.firstTimeMs = first->timeMs;
+}
+
 }  // namespace
 
 Reel::Reel() : shared_(std::make_unique<ReelShared>()) {}
@@ -303,7 +365,7 @@ bool Reel::open(const std::string& path, std::size_t budgetBytes) {
   shared_->framesPerSecond = framesPerSecond_;
   shared_->frameCount = frameCount_;
   shared_->store.setBudget(budgetBytes);
-  shared_->store.setAhead(kAheadFrames);
+  takeFirstFrame(*shared_, *decoder);
   opened_ = true;
   thread_ = std::thread([shared = shared_.get(), owned = std::move(decoder)] {
     serve(*shared, *owned);

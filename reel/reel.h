@@ -17,10 +17,15 @@ namespace drs {
 
 // Frames kept decoded ahead of the one on screen.
 constexpr FrameIndex kAheadFrames = 8;
-// Frames decoded in one go behind the run held while paused: each such
-// chunk starts with a seek, and a key that needs a frame not yet held waits
-// for at most the chunk under way.
-constexpr FrameIndex kBehindChunkFrames = 24;
+// Frames decoded in one go behind the run held while paused, at the least:
+// each such chunk starts with a seek, and a key that needs a frame not yet
+// held waits for at most the chunk under way. Where seeks cost more than
+// this many reads, chunks grow to as many reads as a seek costs, up to
+// half the store.
+constexpr FrameIndex kBehindChunkFrames = 8;
+// Frames decoded behind a frame that had to be sought, in the same go: the
+// seek decodes them anyway, and the first step back then needs no other.
+constexpr FrameIndex kJumpBehindFrames = 8;
 // Frames that are decoded forward rather than sought past: a seek decodes
 // from the key frame before its target, often farther back than this.
 constexpr FrameIndex kForwardReachFrames = 32;

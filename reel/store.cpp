@@ -12,12 +12,6 @@ std::size_t bytesOf(const cv::Mat& picture) {
 
 FrameIndex distance(FrameIndex a, FrameIndex b) { return a > b ? a - b : b - a; }
 
-// How far outside the window an index lies; 0 inside it.
-FrameIndex outside(FrameIndex index, const FrameRun& window) {
-  if (index < window.first) return window.first - index;
-  if (index > window.last) return index - window.last;
-  return 0;
-}
 
 }  // namespace
 
@@ -124,23 +118,27 @@ FrameIndex FrameStore::capacity() const {
   return std::max<FrameIndex>(1, static_cast<FrameIndex>(budget_ / frameBytes_));
 }
 
-FrameRun FrameStore::window() const {
-  const FrameIndex total = capacity();
-  const FrameIndex ahead = std::min(aheadWanted_, total / 2);
-  return {focus_ - (total - ahead - 1), focus_ + ahead};
+bool FrameStore::wouldKeep(FrameIndex index) const {
+  if (static_cast<FrameIndex>(frames_.size()) < capacity()) return true;
+  if (frames_.empty()) return true;
+  const FrameIndex farthest =
+      std::max(distance(frames_.begin()->first, focus_),
+               distance(std::prev(frames_.end())->first, focus_));
+  return distance(index, focus_) < farthest;
+}
+
+FrameIndex FrameStore::countHeld(FrameIndex first, FrameIndex last) const {
+  if (last < first) return 0;
+  return static_cast<FrameIndex>(std::distance(frames_.lower_bound(first),
+                                               frames_.upper_bound(last)));
 }
 
 void FrameStore::evictFarthest() {
-  const FrameRun kept = window();
   while (bytes_ > budget_ && frames_.size() > 1) {
     const auto lowest = frames_.begin();
     const auto highest = std::prev(frames_.end());
-    const FrameIndex lowOutside = outside(lowest->first, kept);
-    const FrameIndex highOutside = outside(highest->first, kept);
     const bool dropLowest =
-        lowOutside != highOutside
-            ? lowOutside > highOutside
-            : distance(lowest->first, focus_) > distance(highest->first, focus_);
+        distance(lowest->first, focus_) > distance(highest->first, focus_);
     const auto farthest = dropLowest ? lowest : highest;
     bytes_ -= bytesOf(farthest->second.picture);
     frames_.erase(farthest);

@@ -1,8 +1,6 @@
 #pragma once
-// The decoded frames of one video by index, within a memory budget. The
-// store keeps a window around the frame on screen: a few frames ahead, and
-// as many behind as the budget leaves. Frames outside it go first, the
-// farthest first; then, if need be, the farthest inside it.
+// The decoded frames of one video by index, within a memory budget: when
+// it is full, the frames farthest from the one on screen go first.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,12 +36,11 @@ class FrameStore {
   // The frame that distances are measured from: the one on screen.
   void setFocus(FrameIndex focus);
   [[nodiscard]] FrameIndex focus() const { return focus_; }
-  // How many frames ahead of the focus the window holds, at most half the
-  // capacity.
-  void setAhead(FrameIndex frames) { aheadWanted_ = frames; }
-  // The frames the store would hold now: from as far behind the focus as
-  // the capacity leaves to its frames ahead.
-  [[nodiscard]] FrameRun window() const;
+  // Whether a frame put at `index` now would stay: the store has room, or
+  // holds a frame farther from the focus.
+  [[nodiscard]] bool wouldKeep(FrameIndex index) const;
+  // How many frames it holds from `first` to `last`.
+  [[nodiscard]] FrameIndex countHeld(FrameIndex first, FrameIndex last) const;
 
   // Keeps a frame (replacing one held at that index), then drops the
   // frames farthest from the focus until the store fits its budget; the
@@ -77,7 +74,6 @@ class FrameStore {
   std::size_t budget_;
   std::size_t frameBytes_ = 0;  // of the last frame put
   FrameIndex focus_ = 0;
-  FrameIndex aheadWanted_ = 0;
 };
 
 }  // namespace drs

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libopencv-dev libgtest-dev libx11-dev
-          xvfb xdotool imagemagick)
+          xvfb xdotool imagemagick ffmpeg)
 
 missing=()
 for package in "${packages[@]}"; do

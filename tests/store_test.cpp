@@ -28,12 +28,7 @@ std::vector<FrameIndex> range(FrameIndex first, FrameIndex last) {
   return indices;
 }
 
-// Room for ten frames, two of them ahead of the one on screen.
-FrameStore tenFrames() {
-  FrameStore store(10 * kFrameBytes);
-  store.setAhead(2);
-  return store;
-}
+FrameStore tenFrames() { return FrameStore(10 * kFrameBytes); }
 
 TEST(FrameStore, PlayingOnKeepsTheFramesBehindWithinTheBudget) {
   FrameStore store = tenFrames();
@@ -44,11 +39,9 @@ TEST(FrameStore, PlayingOnKeepsTheFramesBehindWithinTheBudget) {
   }
   EXPECT_EQ(held(store, 50), range(31, 40));
   EXPECT_EQ(store.capacity(), 10);
-  EXPECT_EQ(store.window().first, 38 - 7);
-  EXPECT_EQ(store.window().last, 40);
 }
 
-TEST(FrameStore, DropsWhatLiesOutsideTheWindowFirstThenTheFarthest) {
+TEST(FrameStore, DropsTheFarthestFromTheFocusFirst) {
   struct Case {
     const char* name;
     FrameIndex focus;
@@ -58,8 +51,8 @@ TEST(FrameStore, DropsWhatLiesOutsideTheWindowFirstThenTheFarthest) {
            // Frames 0..9 held, then one more at 10: which goes?
            Case{"the focus at the end: the oldest behind", 9, range(1, 10)},
            Case{"a jump back: those far ahead", 3, range(0, 9)},
-           Case{"the focus at 6: frame 10 is ahead of the window", 6,
-                range(0, 9)},
+           Case{"the focus at 6: the first, farther than the last", 6,
+                range(1, 10)},
        }) {
     FrameStore store = tenFrames();
     store.setFocus(c.focus);
@@ -67,6 +60,20 @@ TEST(FrameStore, DropsWhatLiesOutsideTheWindowFirstThenTheFarthest) {
       store.put(index, frameShowing(1));
     EXPECT_EQ(held(store, 20), c.kept) << c.name;
   }
+}
+
+TEST(FrameStore, TellsWhetherAFrameWouldStay) {
+  FrameStore store = tenFrames();
+  store.setFocus(20);
+  for (FrameIndex index = 15; index < 24; ++index)
+    store.put(index, frameShowing(1));
+  EXPECT_TRUE(store.wouldKeep(0)) << "room for one more";
+  store.put(24, frameShowing(1));
+  EXPECT_TRUE(store.wouldKeep(16)) << "nearer than 15, the farthest";
+  EXPECT_FALSE(store.wouldKeep(14));
+  EXPECT_FALSE(store.wouldKeep(25)) << "as far as 15";
+  EXPECT_EQ(store.countHeld(21, 30), 4);
+  EXPECT_EQ(store.countHeld(30, 21), 0);
 }
 
 TEST(FrameStore, AStoreTooSmallForOneFrameKeepsTheNearest) {

@@ -1,0 +1,268 @@
+// How long a key takes to show its frame: paused steps back and ahead,
+// the first step back after a seek, a 3 s seek back, and the rewind at the
+// end, on 1080p and 2160p H.264 pairs whose key frames are 250 frames
+// apart, with the steps taken 240 frames past a key frame. Each key is
+// timed from the moment the wait hands it to the loop until the loop shows
+// the picture it leads to. Presses come as a person drums them, 25 a
+// second. Beside the steps: a step back as the program made it before it
+// kept frames, a seek to the frame before and a read, for both videos.
+//
+// build/bench/dualreelscope_step_bench runs every case on all cores and on
+// two (taskset -c 0,1), each in a process of its own. It needs the ffmpeg
+// command to write its clips.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <opencv2/videoio.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/startup.h"
+#include "bench/common.h"
+#include "player/loop.h"
+#include "tests/fixtures/tempdir.h"
+
+namespace {
+
+constexpr int kKeyInterval = 250;
+constexpr int kStepAt = 240;  // frames past the first key frame
+constexpr int kClipFrames = 260;
+constexpr int kShortFrames = 48;  // a pair that fits in the store
+constexpr int kPresses = 30;
+constexpr double kPressGapMs = 40.0;  // 25 presses a second
+constexpr double kIdleMs = 1000.0;
+constexpr double kFps = 24.0;
+constexpr double kSeekSeconds = 3.0;
+constexpr int kNoKey = -1;
+constexpr int kEsc = 27;
+constexpr int kSpace = 32;
+constexpr int kLeft = 0xFF51;
+constexpr int kRight = 0xFF53;
+// Not a key: the script's word to put both videos where a seek to the
+// frame before kStepAt leaves them.
+constexpr int kJump = -100;
+
+double nowMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+struct Press {
+  double gapMs;   // after the key before
+  int key;
+  bool timed;     // its latency counts
+};
+
+// A screen that hands out the presses at their times and notes when the
+// picture each timed one leads to is shown.
+struct Timing {
+  std::vector<Press> presses;
+  std::size_t next = 0;
+  double lastKeyMs = 0.0;
+  double pendingSinceMs = -1.0;
+  std::vector<double> latenciesMs;
+};
+
+void install(drs::PlayerState& state, Timing& timing) {
+  state.screen.show = [&timing](const std::string&, const cv::Mat&) {
+    if (timing.pendingSinceMs < 0) return;
+    timing.latenciesMs.push_back(nowMs() - timing.pendingSinceMs);
+    timing.pendingSinceMs = -1.0;
+  };
+  state.screen.waitKey = [&state, &timing](int) {
+    if (timing.next >= timing.presses.size()) return kEsc;
+    const Press press = timing.presses[timing.next++];
+    const double due = timing.lastKeyMs + press.gapMs;
+    while (nowMs() < due) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    timing.lastKeyMs = nowMs();
+    if (press.timed) timing.pendingSinceMs = timing.lastKeyMs;
+    if (press.key != kJump) return press.key;
+    state.position1 = kStepAt - 1;
+    state.position2 = kStepAt - 1;
+    return kNoKey;
+  };
+}
+
+void add(std::vector<Press>& presses, int key, int times, double gapMs,
+         bool timed) {
+  for (int press = 0; press < times; ++press)
+    presses.push_back({gapMs, key, timed});
+}
+
+struct Result {
+  std::vector<double> latenciesMs;
+  bool held = true;
+};
+
+Result play(const std::string& path1, const std::string& path2,
+            const std::vector<Press>& presses) {
+  drs::PlayerState state;
+  state.path1 = path1;
+  state.path2 = path2;
+  if (!drs::openReels(state, drs::defaultFrameBudget())) return {};
+  Timing timing;
+  timing.presses = presses;
+  timing.lastKeyMs = nowMs();
+  install(state, timing);
+  state.clock = drs::systemClock();
+  std::ostringstream quiet;
+  state.console = &quiet;
+  drs::prepareState(state);
+  state.frameDelayMs = 0;  // play up to the steps as fast as it goes
+  drs::runPlayer(state);
+  return {timing.latenciesMs, true};
+}
+
+double percentile(std::vector<double> values, double share) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  const auto at = static_cast<std::size_t>(share * (values.size() - 1) + 0.5);
+  return values[at];
+}
+
+void report(const std::string& name, const std::vector<double>& latencies,
+            double mostMedianMs, double mostP95Ms) {
+  const double median = percentile(latencies, 0.5);
+  const double p95 = percentile(latencies, 0.95);
+  const bool met = median <= mostMedianMs && p95 <= mostP95Ms;
+  std::printf("  %-44s n=%3zu median %7.1f ms  p95 %7.1f ms  max %7.1f ms  %s\n",
+              name.c_str(), latencies.size(), median, p95,
+              percentile(latencies, 1.0), met ? "met" : "NOT MET");
+}
+
+std::vector<double> slice(const std::vector<double>& all, std::size_t first,
+                          std::size_t count) {
+  if (first >= all.size()) return {};
+  const std::size_t last = std::min(all.size(), first + count);
+  return {all.begin() + static_cast<std::ptrdiff_t>(first),
+          all.begin() + static_cast<std::ptrdiff_t>(last)};
+}
+
+// Paused steps after playing up to the frame, and after a seek there and
+// a second of rest.
+void stepCases(const std::string& a, const std::string& b) {
+  std::vector<Press> played;
+  add(played, kNoKey, kStepAt, 0.0, false);  // frames 0..kStepAt on screen
+  add(played, kSpace, 1, 0.0, false);
+  add(played, kLeft, kPresses, kPressGapMs, true);
+  add(played, kRight, kPresses, kPressGapMs, true);
+  const Result afterPlay = play(a, b, played);
+  report("step back after playing", slice(afterPlay.latenciesMs, 0, kPresses),
+         20, 50);
+  report("step ahead after playing",
+         slice(afterPlay.latenciesMs, kPresses, kPresses), 20, 50);
+
+  std::vector<Press> sought;
+  add(sought, kJump, 1, 0.0, false);  // the next pass shows kStepAt
+  add(sought, kSpace, 1, 0.0, false);
+  add(sought, kLeft, 1, kIdleMs, true);
+  add(sought, kLeft, kPresses - 1, kPressGapMs, true);
+  add(sought, kRight, kPresses, kPressGapMs, true);
+  const Result afterSeek = play(a, b, sought);
+  report("step back after a seek and 1 s", slice(afterSeek.latenciesMs, 0, kPresses),
+         20, 50);
+  report("step ahead after a seek and 1 s",
+         slice(afterSeek.latenciesMs, kPresses, kPresses), 20, 50);
+
+  std::vector<Press> hurried;
+  add(hurried, kJump, 1, 0.0, false);
+  add(hurried, kSpace, 1, 0.0, false);
+  add(hurried, kLeft, 1, 0.0, true);
+  const Result first = play(a, b, hurried);
+  report("first step back after a seek, no rest", first.latenciesMs, 1e9, 1e9);
+}
+
+// As before the frames were kept: a seek to the frame before, then a read,
+// for one video and then the other.
+void formerStepBack(const std::string& a, const std::string& b) {
+  std::vector<double> latencies;
+  for (int round = 0; round < 5; ++round) {
+    cv::VideoCapture first(a, cv::CAP_ANY);
+    cv::VideoCapture second(b, cv::CAP_ANY);
+    cv::Mat frame;
+    for (cv::VideoCapture* capture : {&first, &second}) {
+      capture->set(cv::CAP_PROP_POS_FRAMES, kStepAt);
+      capture->read(frame);
+    }
+    const double start = nowMs();
+    for (cv::VideoCapture* capture : {&first, &second}) {
+      capture->set(cv::CAP_PROP_POS_FRAMES, kStepAt - 1);
+      capture->read(frame);
+    }
+    latencies.push_back(nowMs() - start);
+  }
+  report("former step back (seek and read)", latencies, 1e9, 1e9);
+}
+
+void seekBackCase(const std::string& a, const std::string& b) {
+  std::vector<Press> presses;
+  add(presses, kNoKey, kStepAt, 0.0, false);
+  add(presses, kLeft, 1, 0.0, true);
+  const Result result = play(a, b, presses);
+  report("3 s seek back, played there", result.latenciesMs, 20, 20);
+}
+
+void rewindCase(const std::string& a, const std::string& b) {
+  std::vector<Press> presses;
+  add(presses, kNoKey, kShortFrames, 0.0, false);  // the last pass finds the end
+  add(presses, kSpace, 1, 0.0, true);
+  const Result result = play(a, b, presses);
+  report("rewind at the end (a pair that fits)", result.latenciesMs, 20, 20);
+}
+
+int runCase(const std::string& which, const std::string& a,
+            const std::string& b) {
+  if (which == "steps") stepCases(a, b);
+  if (which == "former") formerStepBack(a, b);
+  if (which == "seek") seekBackCase(a, b);
+  if (which == "rewind") rewindCase(a, b);
+  return 0;
+}
+
+struct Pair {
+  const char* name;
+  cv::Size size;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--case")
+    return runCase(argv[2], argv[3], argv[4]);
+  drs::fixtures::TempDir dir;
+  for (const Pair& pair : {Pair{"1080p", {1920, 1080}}, Pair{"2160p", {3840, 2160}}}) {
+    const std::string stem = dir.file(pair.name);
+    const std::string a = stem + "-a.mp4";
+    const std::string b = stem + "-b.mp4";
+    const std::string shortA = stem + "-short-a.mp4";
+    const std::string shortB = stem + "-short-b.mp4";
+    const bool written =
+        drs::bench::writeLongGopClip(a, {pair.size, kClipFrames, kFps, 0}, kKeyInterval) &&
+        drs::bench::writeLongGopClip(b, {pair.size, kClipFrames, kFps, 1}, kKeyInterval) &&
+        drs::bench::writeLongGopClip(shortA, {pair.size, kShortFrames, kFps, 0}, kKeyInterval) &&
+        drs::bench::writeLongGopClip(shortB, {pair.size, kShortFrames, kFps, 1}, kKeyInterval);
+    if (!written) {
+      std::printf("the clips could not be written: is ffmpeg installed?\n");
+      return 1;
+    }
+    for (const char* cores : {"", "taskset -c 0,1 "}) {
+      std::printf("%s pair, %s:\n", pair.name, *cores ? "two cores" : "all cores");
+      std::fflush(stdout);
+      for (const char* which : {"steps", "former", "seek", "rewind"}) {
+        const bool isShort = std::string(which) == "rewind";
+        const std::string command = std::string(cores) + "\"" + argv[0] +
+                                    "\" --case " + which + " \"" +
+                                    (isShort ? shortA : a) + "\" \"" +
+                                    (isShort ? shortB : b) + "\"";
+        std::fflush(stdout);
+        if (std::system(command.c_str()) != 0) std::printf("  %s: failed\n", which);
+      }
+    }
+  }
+  return 0;
+}
