@@ -31,7 +31,7 @@ namespace {
 constexpr int kKeyInterval = 250;
 constexpr int kStepAt = 240;  // frames past the first key frame
 constexpr int kClipFrames = 260;
-constexpr int kShortFrames = 48;  // a pair that fits in the store
+constexpr int kMostShortFrames = 48;  // a pair that fits in the store
 constexpr int kPresses = 30;
 constexpr double kPressGapMs = 40.0;  // 25 presses a second
 constexpr double kIdleMs = 1000.0;
@@ -199,7 +199,22 @@ void formerStepBack(const std::string& a, const std::string& b) {
   report("former step back (seek and read)", latencies, 1e9, 1e9);
 }
 
+// Frames of one video of this size that the default budget keeps.
+int framesHeld(cv::Size size) {
+  const std::size_t frameBytes = static_cast<std::size_t>(size.area()) * 3;
+  return static_cast<int>(drs::defaultFrameBudget() / 2 / frameBytes);
+}
+
 void seekBackCase(const std::string& a, const std::string& b) {
+  const int back = static_cast<int>(kSeekSeconds * kFps);
+  const cv::VideoCapture clip(a);
+  const cv::Size size(static_cast<int>(clip.get(cv::CAP_PROP_FRAME_WIDTH)),
+                      static_cast<int>(clip.get(cv::CAP_PROP_FRAME_HEIGHT)));
+  if (framesHeld(size) <= back) {
+    std::printf("  %-44s the store holds fewer than %d frames here\n",
+                "3 s seek back, played there", back);
+    return;
+  }
   std::vector<Press> presses;
   add(presses, kNoKey, kStepAt, 0.0, false);
   add(presses, kLeft, 1, 0.0, true);
@@ -208,8 +223,10 @@ void seekBackCase(const std::string& a, const std::string& b) {
 }
 
 void rewindCase(const std::string& a, const std::string& b) {
+  const int frames =
+      static_cast<int>(cv::VideoCapture(a).get(cv::CAP_PROP_FRAME_COUNT));
   std::vector<Press> presses;
-  add(presses, kNoKey, kShortFrames, 0.0, false);  // the last pass finds the end
+  add(presses, kNoKey, frames, 0.0, false);  // the last pass finds the end
   add(presses, kSpace, 1, 0.0, true);
   const Result result = play(a, b, presses);
   report("rewind at the end (a pair that fits)", result.latenciesMs, 20, 20);
@@ -241,11 +258,12 @@ int main(int argc, char** argv) {
     const std::string b = stem + "-b.mp4";
     const std::string shortA = stem + "-short-a.mp4";
     const std::string shortB = stem + "-short-b.mp4";
+    const int shortFrames = std::min(kMostShortFrames, framesHeld(pair.size) - 2);
     const bool written =
         drs::bench::writeLongGopClip(a, {pair.size, kClipFrames, kFps, 0}, kKeyInterval) &&
         drs::bench::writeLongGopClip(b, {pair.size, kClipFrames, kFps, 1}, kKeyInterval) &&
-        drs::bench::writeLongGopClip(shortA, {pair.size, kShortFrames, kFps, 0}, kKeyInterval) &&
-        drs::bench::writeLongGopClip(shortB, {pair.size, kShortFrames, kFps, 1}, kKeyInterval);
+        drs::bench::writeLongGopClip(shortA, {pair.size, shortFrames, kFps, 0}, kKeyInterval) &&
+        drs::bench::writeLongGopClip(shortB, {pair.size, shortFrames, kFps, 1}, kKeyInterval);
     if (!written) {
       std::printf("the clips could not be written: is ffmpeg installed?\n");
       return 1;

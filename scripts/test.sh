@@ -2,10 +2,18 @@
 # Installs what is missing, builds, and runs every test, the ones in a real
 # window included (on a virtual X display when there is no display).
 # DUALREELSCOPE_SANITIZE=1 builds and tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-sanitize/.
+# UndefinedBehaviorSanitizer in build-sanitize/; DUALREELSCOPE_TSAN=1 runs
+# the tests of the videos' threads under ThreadSanitizer in build-tsan/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+if [ -n "${DUALREELSCOPE_TSAN:-}" ]; then
+  scripts/build.sh build-tsan -DDUALREELSCOPE_TSAN=ON -DDUALREELSCOPE_BENCH=OFF
+  export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp"
+  ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" \
+    -R 'FrameStore|SamePicture|Reel|Walk'
+  exit 0
+fi
 if [ -n "${DUALREELSCOPE_SANITIZE:-}" ]; then
   dir=build-sanitize
   scripts/build.sh "$dir" -DDUALREELSCOPE_SANITIZE=ON -DDUALREELSCOPE_BENCH=OFF
