@@ -97,10 +97,9 @@ bool runPass(PlayerState& state) {
     reportReadFailure();
     return false;
   }
-  alignPair(state);
-  placeViewRect(state);
-  composeView(state);
+  preparePicture(state);
   showDisplay(state);
+  composeAhead(state);
   steerReels(state);
   const int key = waitForKey(state);
   if (applyKey(state, key)) return false;

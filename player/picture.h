@@ -13,4 +13,12 @@ void placeViewRect(PlayerState& state);
 // Composes the display for the view, at the size the screen shows it.
 void composeView(PlayerState& state);
 
+// The pass's picture: the pair aligned, the rectangle found, the display
+// composed, or all three taken from the composer where it composed the
+// very same picture ahead.
+void preparePicture(PlayerState& state);
+// In a window, while playing, hands the next pair to the composer where
+// both its frames are held and it would be composed as this one was.
+void composeAhead(PlayerState& state);
+
 }  // namespace drs

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/screen.h"
+#include "player/composer.h"
 #include "present/view.h"
 #include "reel/reel.h"
 
@@ -71,6 +72,9 @@ struct PlayerState {
   Screen screen;
   Clock clock;
   std::ostream* console = nullptr;  // where the status line goes
+
+  // In a window, the next picture composed while the window draws this one.
+  Composer composer;
 };
 
 }  // namespace drs

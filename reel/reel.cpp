@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <opencv2/videoio.hpp>
@@ -45,6 +46,9 @@ struct ReelShared {
   double framesPerSecond = 0.0;
   double frameCount = 0.0;
   std::optional<double> firstTimeMs;  // of frame 0, once decoded
+  // What the library threw on the thread: the video then ends, and the
+  // next take throws it again on the player's thread.
+  std::exception_ptr failure;
   FrameIndex chunkFrames = kBehindChunkFrames;
   int seeks = 0;
   int reopens = 0;
@@ -265,7 +269,12 @@ Outcome readFailed(Shared& s, Decoder& d, FrameIndex index) {
 // Reads the frame at d.next and keeps it, checking it against one held.
 Outcome decodeOne(Shared& s, Decoder& d) {
   const FrameIndex index = d.next;
-  cv::Mat picture;  // new pixels each time: the store's frames are shared
+  // Pixels no one else holds: the store's frames are shared.
+  cv::Mat picture;
+  {
+    const Lock lock(s.mutex);
+    picture = s.store.takeSpare();
+  }
   const auto start = std::chrono::steady_clock::now();
   if (!d.capture.read(picture) || picture.empty())
     return readFailed(s, d, index);
@@ -317,6 +326,22 @@ void runTask(Shared& s, Decoder& d, const Task& task) {
   }
 }
 
+// Runs the decoding; an error the library throws ends the video and is
+// kept for the player. False after such an error.
+template <typename Decode>
+bool decodeSafely(Shared& s, Decode decode) {
+  try {
+    decode();
+    return true;
+  } catch (...) {
+    const Lock lock(s.mutex);
+    s.failure = std::current_exception();
+    s.length = 0;
+    s.changed.notify_all();
+    return false;
+  }
+}
+
 void serve(Shared& s, Decoder& d) {
   Lock lock(s.mutex);
   for (;;) {
@@ -328,7 +353,7 @@ void serve(Shared& s, Decoder& d) {
     });
     if (s.quitting) return;
     lock.unlock();
-    runTask(s, d, *task);
+    if (!decodeSafely(s, [&] { runTask(s, d, *task); })) return;
     lock.lock();
   }
 }
@@ -336,7 +361,9 @@ void serve(Shared& s, Decoder& d) {
 // Before the thread starts: the first frame, which the first pass shows,
 // and whose time every seek is checked by.
 void takeFirstFrame(Shared& s, Decoder& d) {
-  if (decodeOne(s, d) != Outcome::Decoded) return;
+  Outcome outcome = Outcome::Ended;
+  if (!decodeSafely(s, [&] { outcome = decodeOne(s, d); })) return;
+  if (outcome != Outcome::Decoded) return;
   const Lock lock(s.mutex);
   if (const StoredFrame* first = s.store.find(0)) s.firstTimeMs = first->timeMs;
 }
@@ -367,6 +394,7 @@ bool Reel::open(const std::string& path, std::size_t budgetBytes) {
   shared_->store.setBudget(budgetBytes);
   takeFirstFrame(*shared_, *decoder);
   opened_ = true;
+  if (shared_->failure) return true;  // nothing more to decode
   thread_ = std::thread([shared = shared_.get(), owned = std::move(decoder)] {
     serve(*shared, *owned);
   });
@@ -425,14 +453,22 @@ bool Reel::waitFor(FrameIndex index, double timeoutMs) {
 
 std::optional<StoredFrame> Reel::take(FrameIndex index) {
   Lock lock(shared_->mutex);
+  if (shared_->failure) std::rethrow_exception(shared_->failure);
   if (index < 0 || !opened_) return std::nullopt;
   for (;;) {
+    if (shared_->failure) std::rethrow_exception(shared_->failure);
     if (const StoredFrame* frame = shared_->store.find(index)) return *frame;
     if (index >= shared_->length) return std::nullopt;
     shared_->demand = index;
     shared_->changed.notify_all();
     shared_->changed.wait(lock);
   }
+}
+
+std::optional<StoredFrame> Reel::peek(FrameIndex index) const {
+  const Lock lock(shared_->mutex);
+  if (const StoredFrame* frame = shared_->store.find(index)) return *frame;
+  return std::nullopt;
 }
 
 ReelCounters Reel::counters() const {

@@ -76,6 +76,8 @@ class Reel {
   // The frame, waiting for it to be decoded; nothing where the video has
   // no such frame.
   std::optional<StoredFrame> take(FrameIndex index);
+  // The frame where it is held now, without waiting.
+  [[nodiscard]] std::optional<StoredFrame> peek(FrameIndex index) const;
 
   [[nodiscard]] ReelCounters counters() const;
 

@@ -10,6 +10,8 @@ std::size_t bytesOf(const cv::Mat& picture) {
   return picture.total() * picture.elemSize();
 }
 
+constexpr std::size_t kMostSpare = 2;
+
 FrameIndex distance(FrameIndex a, FrameIndex b) { return a > b ? a - b : b - a; }
 
 
@@ -141,8 +143,24 @@ void FrameStore::evictFarthest() {
         distance(lowest->first, focus_) > distance(highest->first, focus_);
     const auto farthest = dropLowest ? lowest : highest;
     bytes_ -= bytesOf(farthest->second.picture);
+    keepForReuse(farthest->second.picture);
     frames_.erase(farthest);
   }
+}
+
+void FrameStore::keepForReuse(cv::Mat& picture) {
+  if (spare_.size() >= kMostSpare || picture.u == nullptr) return;
+  // Read atomically, as every other thread changes it: 1 means this
+  // header alone holds the pixels, and no other can be made from it.
+  if (CV_XADD(&picture.u->refcount, 0) != 1) return;
+  spare_.push_back(std::move(picture));
+}
+
+cv::Mat FrameStore::takeSpare() {
+  if (spare_.empty()) return {};
+  cv::Mat picture = std::move(spare_.back());
+  spare_.pop_back();
+  return picture;
 }
 
 }  // namespace drs

@@ -7,6 +7,7 @@
 #include <map>
 #include <opencv2/core.hpp>
 #include <optional>
+#include <vector>
 
 namespace drs {
 
@@ -66,14 +67,22 @@ class FrameStore {
   [[nodiscard]] std::size_t bytes() const { return bytes_; }
   [[nodiscard]] std::size_t count() const { return frames_.size(); }
 
+  // Memory of a frame dropped that nothing else shows any more, for the
+  // next frame to be decoded into; an empty picture when there is none.
+  cv::Mat takeSpare();
+
  private:
   void evictFarthest();
+  void keepForReuse(cv::Mat& picture);
 
   std::map<FrameIndex, StoredFrame> frames_;
   std::size_t bytes_ = 0;
   std::size_t budget_;
   std::size_t frameBytes_ = 0;  // of the last frame put
   FrameIndex focus_ = 0;
+  // Outside the budget, and few: decoding into them spares the allocator
+  // a frame's worth of memory on every frame.
+  std::vector<cv::Mat> spare_;
 };
 
 }  // namespace drs

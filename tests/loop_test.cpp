@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <string>
+
+#include "player/keys.h"
+#include "player/picture.h"
 #include "tests/fixtures/clips.h"
 #include "tests/fixtures/tempdir.h"
 #include "tests/harness.h"
@@ -92,6 +97,60 @@ TEST_F(LoopTest, ReportsAndEndsWhenNoPairCanBeRead) {
   EXPECT_NE(report.find("failed to read frames. \n: "), std::string::npos)
       << report;
   EXPECT_FALSE(state.playing) << "the failed read pauses before the report";
+}
+
+// A window that shows every picture at three quarters of its size, odd
+// sizes rounded up: the next pair is then composed while it is shown.
+cv::Size threeQuarters(const std::string& /*title*/, cv::Size picture) {
+  return {(picture.width * 3 + 3) / 4, (picture.height * 3 + 3) / 4};
+}
+
+// Frames of two sizes, so that each is aligned; keys that change the fit,
+// the view, the zoom and the pan while playing must still give, picture
+// for picture, what reading, aligning and composing each pair in turn
+// gives.
+TEST(Loop, ShowsExactlyWhatReadingInTurnShows) {
+  constexpr int kFitKey = 'f';
+  const std::deque<int> settingKeys = {
+      kNoKey, kNoKey, kFitKey, kNoKey, kFitKey, kFitKey, '4',   'e',
+      'd',    kNoKey, '1',     'q',    '2',     kFitKey, 'e',   's',
+      kNoKey, '3',    kNoKey,  'w',    kFitKey, 'q',     kNoKey};
+  const int passes = static_cast<int>(settingKeys.size()) + 1;
+  fixtures::TempDir dir;
+  const std::string first = dir.file("first.avi");
+  const std::string second = dir.file("second.avi");
+  ASSERT_TRUE(fixtures::writeClip(
+      first, {{160, 120}, passes + 2, 25.0, kFirstReel}));
+  ASSERT_TRUE(fixtures::writeClip(
+      second, {{96, 72}, passes + 2, 25.0, kSecondReel}));
+  for (const bool window : {false, true}) {
+    Script script;
+    script.keys = settingKeys;
+    script.keys.push_back(kEsc);
+    PlayerState state;
+    testing::openPlayer(state, script, first, second);
+    if (window) state.screen.fitPicture = threeQuarters;
+    runPlayer(state);
+    ASSERT_EQ(script.shown.size(), static_cast<std::size_t>(passes));
+
+    Script unused;
+    PlayerState inTurn;
+    testing::openPlayer(inTurn, unused, first, second);
+    if (window) inTurn.screen.fitPicture = threeQuarters;
+    for (int pass = 0; pass < passes; ++pass) {
+      ASSERT_TRUE(showPair(inTurn, pass, pass));
+      alignPair(inTurn);
+      placeViewRect(inTurn);
+      composeView(inTurn);
+      const cv::Mat& shown = script.shown[pass];
+      ASSERT_EQ(shown.size(), inTurn.display.size()) << window << pass;
+      EXPECT_EQ(cv::norm(shown, inTurn.display, cv::NORM_INF), 0.0)
+          << (window ? "in a window" : "without a window") << ", pass "
+          << pass;
+      if (pass < static_cast<int>(settingKeys.size()))
+        applyKey(inTurn, settingKeys[pass]);
+    }
+  }
 }
 
 }  // namespace

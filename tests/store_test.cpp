@@ -121,6 +121,23 @@ TEST(FrameStore, RunsExactnessAndReplacement) {
   EXPECT_EQ(store.find(4)->picture.at<cv::Vec3b>(0, 0)[0], 9);
 }
 
+TEST(FrameStore, ReusesTheMemoryOfDroppedFramesThatNothingElseShows) {
+  FrameStore store(2 * kFrameBytes);
+  store.setFocus(10);
+  store.put(0, frameShowing(0));
+  const cv::Mat onScreen = store.find(0)->picture;  // still shown elsewhere
+  store.put(1, frameShowing(1));
+  const unsigned char* pixelsOf1 = store.find(1)->picture.data;
+  store.put(9, frameShowing(9));  // drops 0
+  store.put(10, frameShowing(10));  // drops 1
+  EXPECT_FALSE(store.holds(0));
+  EXPECT_FALSE(store.holds(1));
+  const cv::Mat spare = store.takeSpare();
+  EXPECT_EQ(spare.data, pixelsOf1) << "frame 1's memory, which nothing shows";
+  EXPECT_TRUE(store.takeSpare().empty()) << "frame 0 is still on screen";
+  EXPECT_EQ(onScreen.at<cv::Vec3b>(0, 0)[0], 0) << "and left as it was";
+}
+
 TEST(SamePicture, TellsAnyDifferenceInPixelsSizeOrType) {
   const cv::Mat picture(4, 4, CV_8UC3, cv::Scalar(1, 2, 3));
   cv::Mat changed = picture.clone();

@@ -1,0 +1,134 @@
+#include "player/composer.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "present/align.h"
+#include "present/layout.h"
+
+namespace drs {
+
+// The memory of one picture: its alignment buffers and its display.
+struct PictureBuffers {
+  cv::Mat buffer1;
+  cv::Mat buffer2;
+  cv::Mat display;
+};
+
+// Three sets take turns: the one the loop holds, the one being composed,
+// and one free.
+constexpr int kBufferSets = 3;
+constexpr int kNoSet = -1;
+
+struct ComposerShared {
+  std::mutex mutex;
+  std::condition_variable changed;
+  // The job: its key and frames, while one is wanted or under way.
+  std::optional<PictureKey> wanted;
+  cv::Mat frame1;
+  cv::Mat frame2;
+  bool busy = false;
+  std::optional<ComposedPicture> ready;
+  int readySet = kNoSet;
+  int heldSet = kNoSet;  // the set the loop took last
+  PictureBuffers sets[kBufferSets];
+  bool quitting = false;
+};
+
+namespace {
+
+using Lock = std::unique_lock<std::mutex>;
+
+int freeSet(const ComposerShared& s) {
+  for (int set = 0; set < kBufferSets; ++set) {
+    if (set != s.heldSet && set != s.readySet) return set;
+  }
+  return kNoSet;
+}
+
+ComposedPicture compose(const PictureKey& key, cv::Mat frame1, cv::Mat frame2,
+                        PictureBuffers& buffers) {
+  ComposedPicture picture;
+  picture.key = key;
+  alignFrames(key.fitMode, frame1, frame2, buffers.buffer1, buffers.buffer2);
+  composeFrames(key.how, frame1, frame2, buffers.display, picture.slot1,
+                picture.slot2);
+  picture.display = buffers.display;
+  // Where a frame already had the common size, the pair on screen is that
+  // frame itself.
+  picture.aligned1 = frame1;
+  picture.aligned2 = frame2;
+  return picture;
+}
+
+void serve(ComposerShared& s) {
+  Lock lock(s.mutex);
+  for (;;) {
+    s.changed.wait(lock, [&] { return s.quitting || (s.wanted && !s.busy); });
+    if (s.quitting) return;
+    s.busy = true;
+    const PictureKey key = *s.wanted;
+    cv::Mat frame1 = std::move(s.frame1);
+    cv::Mat frame2 = std::move(s.frame2);
+    const int set = freeSet(s);
+    PictureBuffers& buffers = s.sets[set];
+    lock.unlock();
+    ComposedPicture picture =
+        compose(key, std::move(frame1), std::move(frame2), buffers);
+    lock.lock();
+    s.ready = std::move(picture);
+    s.readySet = set;
+    s.wanted.reset();
+    s.busy = false;
+    s.changed.notify_all();
+  }
+}
+
+}  // namespace
+
+bool operator==(const PictureKey& a, const PictureKey& b) {
+  return a.index1 == b.index1 && a.index2 == b.index2 &&
+         a.fitMode == b.fitMode && a.how == b.how;
+}
+
+Composer::Composer()
+    : shared_(std::make_unique<ComposerShared>()),
+      thread_([shared = shared_.get()] { serve(*shared); }) {}
+
+Composer::~Composer() {
+  {
+    const Lock lock(shared_->mutex);
+    shared_->quitting = true;
+  }
+  shared_->changed.notify_all();
+  thread_.join();
+}
+
+void Composer::start(const PictureKey& key, const cv::Mat& frame1,
+                     const cv::Mat& frame2) {
+  {
+    const Lock lock(shared_->mutex);
+    if (shared_->wanted || shared_->ready) return;
+    shared_->wanted = key;
+    shared_->frame1 = frame1;
+    shared_->frame2 = frame2;
+  }
+  shared_->changed.notify_all();
+}
+
+std::optional<ComposedPicture> Composer::take(const PictureKey& key) {
+  Lock lock(shared_->mutex);
+  if (shared_->wanted && *shared_->wanted == key)
+    shared_->changed.wait(lock, [&] { return !shared_->wanted; });
+  std::optional<ComposedPicture> picture = std::move(shared_->ready);
+  const int set = shared_->readySet;
+  shared_->ready.reset();
+  shared_->readySet = kNoSet;
+  if (!picture || !(picture->key == key)) return std::nullopt;
+  shared_->heldSet = set;
+  return picture;
+}
+
+}  // namespace drs
