@@ -10,8 +10,6 @@ std::size_t bytesOf(const cv::Mat& picture) {
   return picture.total() * picture.elemSize();
 }
 
-constexpr std::size_t kMostSpare = 2;
-
 FrameIndex distance(FrameIndex a, FrameIndex b) { return a > b ? a - b : b - a; }
 
 
@@ -115,9 +113,15 @@ std::optional<FrameRun> FrameStore::runAround(FrameIndex index) const {
   return run;
 }
 
+std::size_t FrameStore::budgetForFrames() const {
+  const std::size_t reserve = kSpareFrames * frameBytes_;
+  return budget_ > reserve ? budget_ - reserve : 0;
+}
+
 FrameIndex FrameStore::capacity() const {
   if (frameBytes_ == 0) return 1;
-  return std::max<FrameIndex>(1, static_cast<FrameIndex>(budget_ / frameBytes_));
+  return std::max<FrameIndex>(
+      1, static_cast<FrameIndex>(budgetForFrames() / frameBytes_));
 }
 
 bool FrameStore::wouldKeep(FrameIndex index) const {
@@ -136,7 +140,7 @@ FrameIndex FrameStore::countHeld(FrameIndex first, FrameIndex last) const {
 }
 
 void FrameStore::evictFarthest() {
-  while (bytes_ > budget_ && frames_.size() > 1) {
+  while (bytes_ > budgetForFrames() && frames_.size() > 1) {
     const auto lowest = frames_.begin();
     const auto highest = std::prev(frames_.end());
     const bool dropLowest =
@@ -149,7 +153,7 @@ void FrameStore::evictFarthest() {
 }
 
 void FrameStore::keepForReuse(cv::Mat& picture) {
-  if (spare_.size() >= kMostSpare || picture.u == nullptr) return;
+  if (spare_.size() >= kSpareFrames || picture.u == nullptr) return;
   // Read atomically, as every other thread changes it: 1 means this
   // header alone holds the pixels, and no other can be made from it.
   if (CV_XADD(&picture.u->refcount, 0) != 1) return;

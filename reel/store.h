@@ -13,6 +13,10 @@ namespace drs {
 
 using FrameIndex = std::int64_t;
 
+// Frames' worth of memory kept, within the budget, for the next frames to
+// be decoded into.
+constexpr std::size_t kSpareFrames = 2;
+
 struct StoredFrame {
   cv::Mat picture;
   double timeMs = 0.0;  // the video's own time of the frame
@@ -74,14 +78,16 @@ class FrameStore {
  private:
   void evictFarthest();
   void keepForReuse(cv::Mat& picture);
+  // The budget less the room its spare memory may take.
+  [[nodiscard]] std::size_t budgetForFrames() const;
 
   std::map<FrameIndex, StoredFrame> frames_;
   std::size_t bytes_ = 0;
   std::size_t budget_;
   std::size_t frameBytes_ = 0;  // of the last frame put
   FrameIndex focus_ = 0;
-  // Outside the budget, and few: decoding into them spares the allocator
-  // a frame's worth of memory on every frame.
+  // Within the budget, and few: decoding into them spares the allocator a
+  // frame's worth of memory on every frame.
   std::vector<cv::Mat> spare_;
 };
 

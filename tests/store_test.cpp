@@ -28,7 +28,12 @@ std::vector<FrameIndex> range(FrameIndex first, FrameIndex last) {
   return indices;
 }
 
-FrameStore tenFrames() { return FrameStore(10 * kFrameBytes); }
+// Room for ten frames beside the spare ones.
+std::size_t roomFor(std::size_t frames) {
+  return (frames + kSpareFrames) * kFrameBytes;
+}
+
+FrameStore tenFrames() { return FrameStore(roomFor(10)); }
 
 TEST(FrameStore, PlayingOnKeepsTheFramesBehindWithinTheBudget) {
   FrameStore store = tenFrames();
@@ -91,7 +96,7 @@ TEST(FrameStore, ShrinkingTheBudgetDropsFramesAtOnce) {
   store.setFocus(5);
   for (FrameIndex index = 0; index < 10; ++index)
     store.put(index, frameShowing(1));
-  store.setBudget(4 * kFrameBytes);
+  store.setBudget(roomFor(4));
   EXPECT_EQ(store.count(), 4U);
   EXPECT_TRUE(store.holds(5));
 }
@@ -122,7 +127,7 @@ TEST(FrameStore, RunsExactnessAndReplacement) {
 }
 
 TEST(FrameStore, ReusesTheMemoryOfDroppedFramesThatNothingElseShows) {
-  FrameStore store(2 * kFrameBytes);
+  FrameStore store(roomFor(2));
   store.setFocus(10);
   store.put(0, frameShowing(0));
   const cv::Mat onScreen = store.find(0)->picture;  // still shown elsewhere
