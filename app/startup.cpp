@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 #include <opencv2/core/utils/logger.hpp>
+
 #include "platform/platform.h"
 #include "player/keys.h"
 #include "player/loop.h"

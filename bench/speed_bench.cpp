@@ -16,9 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <opencv2/videoio.hpp>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/highgui.hpp>
+#include <opencv2/videoio.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -238,8 +238,8 @@ int runCase(std::size_t index, const Clips& clips) {
   for (int round = 0; round < kRounds; ++round) {
     // The limit is the faster of reading one video after the other and
     // reading both at once, as the loop does.
-    decode = std::max(
-        {decode, decodeOnly(clips, false), decodeOnly(clips, true)});
+    decode =
+        std::max({decode, decodeOnly(clips, false), decodeOnly(clips, true)});
     pass = std::max(pass, withoutWindow(clips, c));
     window = std::max(window, inWindow(clips, c));
     limit = std::max(limit, windowFloor(clips, c));

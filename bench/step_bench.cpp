@@ -53,9 +53,9 @@ double nowMs() {
 }
 
 struct Press {
-  double gapMs;   // after the key before
+  double gapMs;  // after the key before
   int key;
-  bool timed;     // its latency counts
+  bool timed;  // its latency counts
 };
 
 // A screen that hands out the presses at their times and notes when the
@@ -78,7 +78,8 @@ void install(drs::PlayerState& state, Timing& timing) {
     if (timing.next >= timing.presses.size()) return kEsc;
     const Press press = timing.presses[timing.next++];
     const double due = timing.lastKeyMs + press.gapMs;
-    while (nowMs() < due) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    while (nowMs() < due)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     timing.lastKeyMs = nowMs();
     if (press.timed) timing.pendingSinceMs = timing.lastKeyMs;
     if (press.key != kJump) return press.key;
@@ -130,9 +131,10 @@ void report(const std::string& name, const std::vector<double>& latencies,
   const double median = percentile(latencies, 0.5);
   const double p95 = percentile(latencies, 0.95);
   const bool met = median <= mostMedianMs && p95 <= mostP95Ms;
-  std::printf("  %-44s n=%3zu median %7.1f ms  p95 %7.1f ms  max %7.1f ms  %s\n",
-              name.c_str(), latencies.size(), median, p95,
-              percentile(latencies, 1.0), met ? "met" : "NOT MET");
+  std::printf(
+      "  %-44s n=%3zu median %7.1f ms  p95 %7.1f ms  max %7.1f ms  %s\n",
+      name.c_str(), latencies.size(), median, p95, percentile(latencies, 1.0),
+      met ? "met" : "NOT MET");
 }
 
 std::vector<double> slice(const std::vector<double>& all, std::size_t first,
@@ -164,8 +166,8 @@ void stepCases(const std::string& a, const std::string& b) {
   add(sought, kLeft, kPresses - 1, kPressGapMs, true);
   add(sought, kRight, kPresses, kPressGapMs, true);
   const Result afterSeek = play(a, b, sought);
-  report("step back after a seek and 1 s", slice(afterSeek.latenciesMs, 0, kPresses),
-         20, 50);
+  report("step back after a seek and 1 s",
+         slice(afterSeek.latenciesMs, 0, kPresses), 20, 50);
   report("step ahead after a seek and 1 s",
          slice(afterSeek.latenciesMs, kPresses, kPresses), 20, 50);
 
@@ -252,33 +254,40 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--case")
     return runCase(argv[2], argv[3], argv[4]);
   drs::fixtures::TempDir dir;
-  for (const Pair& pair : {Pair{"1080p", {1920, 1080}}, Pair{"2160p", {3840, 2160}}}) {
+  for (const Pair& pair :
+       {Pair{"1080p", {1920, 1080}}, Pair{"2160p", {3840, 2160}}}) {
     const std::string stem = dir.file(pair.name);
     const std::string a = stem + "-a.mp4";
     const std::string b = stem + "-b.mp4";
     const std::string shortA = stem + "-short-a.mp4";
     const std::string shortB = stem + "-short-b.mp4";
-    const int shortFrames = std::min(kMostShortFrames, framesHeld(pair.size) - 2);
+    const int shortFrames =
+        std::min(kMostShortFrames, framesHeld(pair.size) - 2);
     const bool written =
-        drs::bench::writeLongGopClip(a, {pair.size, kClipFrames, kFps, 0}, kKeyInterval) &&
-        drs::bench::writeLongGopClip(b, {pair.size, kClipFrames, kFps, 1}, kKeyInterval) &&
-        drs::bench::writeLongGopClip(shortA, {pair.size, shortFrames, kFps, 0}, kKeyInterval) &&
-        drs::bench::writeLongGopClip(shortB, {pair.size, shortFrames, kFps, 1}, kKeyInterval);
+        drs::bench::writeLongGopClip(a, {pair.size, kClipFrames, kFps, 0},
+                                     kKeyInterval) &&
+        drs::bench::writeLongGopClip(b, {pair.size, kClipFrames, kFps, 1},
+                                     kKeyInterval) &&
+        drs::bench::writeLongGopClip(shortA, {pair.size, shortFrames, kFps, 0},
+                                     kKeyInterval) &&
+        drs::bench::writeLongGopClip(shortB, {pair.size, shortFrames, kFps, 1},
+                                     kKeyInterval);
     if (!written) {
       std::printf("the clips could not be written: is ffmpeg installed?\n");
       return 1;
     }
     for (const char* cores : {"", "taskset -c 0,1 "}) {
-      std::printf("%s pair, %s:\n", pair.name, *cores ? "two cores" : "all cores");
+      std::printf("%s pair, %s:\n", pair.name,
+                  *cores ? "two cores" : "all cores");
       std::fflush(stdout);
       for (const char* which : {"steps", "former", "seek", "rewind"}) {
         const bool isShort = std::string(which) == "rewind";
-        const std::string command = std::string(cores) + "\"" + argv[0] +
-                                    "\" --case " + which + " \"" +
-                                    (isShort ? shortA : a) + "\" \"" +
-                                    (isShort ? shortB : b) + "\"";
+        const std::string command =
+            std::string(cores) + "\"" + argv[0] + "\" --case " + which + " \"" +
+            (isShort ? shortA : a) + "\" \"" + (isShort ? shortB : b) + "\"";
         std::fflush(stdout);
-        if (std::system(command.c_str()) != 0) std::printf("  %s: failed\n", which);
+        if (std::system(command.c_str()) != 0)
+          std::printf("  %s: failed\n", which);
       }
     }
   }

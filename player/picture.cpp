@@ -14,9 +14,8 @@ void alignPair(PlayerState& state) {
 }
 
 void placeViewRect(PlayerState& state) {
-  state.viewRect =
-      computeViewRect({state.commonWidth, state.commonHeight}, state.zoom,
-                      state.centerX, state.centerY);
+  state.viewRect = computeViewRect({state.commonWidth, state.commonHeight},
+                                   state.zoom, state.centerX, state.centerY);
 }
 
 namespace {
@@ -32,15 +31,15 @@ Composition compositionNow(const PlayerState& state) {
                         state.frame2, fit);
 }
 
-PictureKey keyOf(const PlayerState& state, FrameIndex index1,
-                 FrameIndex index2, const Composition& how) {
+PictureKey keyOf(const PlayerState& state, FrameIndex index1, FrameIndex index2,
+                 const Composition& how) {
   return {index1, index2, state.fitMode, how};
 }
 
 bool takeComposed(PlayerState& state, const Composition& how) {
   if (!state.screen.fitPicture) return false;
-  std::optional<ComposedPicture> picture = state.composer.take(
-      keyOf(state, state.position1, state.position2, how));
+  std::optional<ComposedPicture> picture =
+      state.composer.take(keyOf(state, state.position1, state.position2, how));
   if (!picture) return false;
   state.frame1 = picture->aligned1;
   state.frame2 = picture->aligned2;

@@ -387,8 +387,9 @@ bool Reel::open(const std::string& path, std::size_t budgetBytes) {
   if (!decoder->capture.open(path, cv::CAP_ANY)) return false;
   framesPerSecond_ = decoder->capture.get(cv::CAP_PROP_FPS);
   frameCount_ = decoder->capture.get(cv::CAP_PROP_FRAME_COUNT);
-  frameSize_ = {static_cast<int>(decoder->capture.get(cv::CAP_PROP_FRAME_WIDTH)),
-                static_cast<int>(decoder->capture.get(cv::CAP_PROP_FRAME_HEIGHT))};
+  frameSize_ = {
+      static_cast<int>(decoder->capture.get(cv::CAP_PROP_FRAME_WIDTH)),
+      static_cast<int>(decoder->capture.get(cv::CAP_PROP_FRAME_HEIGHT))};
   shared_->framesPerSecond = framesPerSecond_;
   shared_->frameCount = frameCount_;
   shared_->store.setBudget(budgetBytes);
@@ -479,8 +480,7 @@ ReelCounters Reel::counters() const {
   counters.seeks = shared_->seeks;
   counters.reopens = shared_->reopens;
   counters.seeksExact = shared_->seeksExact;
-  counters.length =
-      shared_->length == kUnknownLength ? -1 : shared_->length;
+  counters.length = shared_->length == kUnknownLength ? -1 : shared_->length;
   return counters;
 }
 

@@ -10,8 +10,9 @@ std::size_t bytesOf(const cv::Mat& picture) {
   return picture.total() * picture.elemSize();
 }
 
-FrameIndex distance(FrameIndex a, FrameIndex b) { return a > b ? a - b : b - a; }
-
+FrameIndex distance(FrameIndex a, FrameIndex b) {
+  return a > b ? a - b : b - a;
+}
 
 }  // namespace
 
@@ -68,7 +69,8 @@ const StoredFrame* FrameStore::nearestExact(FrameIndex index,
   for (auto it = split; it != frames_.end(); ++it) {
     if (consider(*it)) break;
   }
-  for (auto it = std::make_reverse_iterator(split); it != frames_.rend(); ++it) {
+  for (auto it = std::make_reverse_iterator(split); it != frames_.rend();
+       ++it) {
     if (consider(*it)) break;
   }
   return best;
@@ -106,8 +108,8 @@ std::optional<FrameRun> FrameStore::runAround(FrameIndex index) const {
     if (it->first != run.first - 1) break;
     run.first = it->first;
   }
-  for (auto it = std::next(at); it != frames_.end() && it->first == run.last + 1;
-       ++it) {
+  for (auto it = std::next(at);
+       it != frames_.end() && it->first == run.last + 1; ++it) {
     run.last = it->first;
   }
   return run;
@@ -135,8 +137,8 @@ bool FrameStore::wouldKeep(FrameIndex index) const {
 
 FrameIndex FrameStore::countHeld(FrameIndex first, FrameIndex last) const {
   if (last < first) return 0;
-  return static_cast<FrameIndex>(std::distance(frames_.lower_bound(first),
-                                               frames_.upper_bound(last)));
+  return static_cast<FrameIndex>(
+      std::distance(frames_.lower_bound(first), frames_.upper_bound(last)));
 }
 
 void FrameStore::evictFarthest() {

@@ -41,8 +41,7 @@ TEST(ComposeView, EachViewHasItsSizeAndSlots) {
                         Case{Second, {1920, 1080}, {-1, -1}},
                         Case{Horizontal, {3840, 1080}, {1920, 0}},
                         Case{Vertical, {1920, 2160}, {0, 1080}}}) {
-    Pair state =
-        pairOf({1920, 1080}, CV_8UC3, CV_8UC3, {0, 0, 1920, 1080});
+    Pair state = pairOf({1920, 1080}, CV_8UC3, CV_8UC3, {0, 0, 1920, 1080});
     state.viewMode = c.view;
     composeView(state);
     EXPECT_EQ(state.display.size(), c.display) << "view " << c.view;
@@ -60,8 +59,7 @@ TEST(ComposeView, EachViewHasItsSizeAndSlots) {
 }
 
 TEST(ComposeView, CutsTheRectangleFromBothFrames) {
-  Pair state =
-      pairOf({1920, 1080}, CV_8UC3, CV_8UC3, {864, 486, 192, 108});
+  Pair state = pairOf({1920, 1080}, CV_8UC3, CV_8UC3, {864, 486, 192, 108});
   state.frame1.at<cv::Vec3b>(486, 864) = {1, 2, 3};
   state.frame2.at<cv::Vec3b>(486 + 107, 864 + 191) = {4, 5, 6};
   state.viewMode = Horizontal;
@@ -126,8 +124,7 @@ TEST(ComposeView, ComposesAtTheSizeTheScreenShows) {
   for (const Case& c : {Case{Horizontal, {1633, 459}, {816, 459}},
                         Case{Vertical, {816, 919}, {816, 459}},
                         Case{First, {960, 540}, {960, 540}}}) {
-    Pair state =
-        pairOf({1920, 1080}, CV_8UC3, CV_8UC3, {0, 0, 1920, 1080});
+    Pair state = pairOf({1920, 1080}, CV_8UC3, CV_8UC3, {0, 0, 1920, 1080});
     // The right half of each frame in another colour shows the scaling.
     state.frame1.colRange(960, 1920).setTo(cv::Scalar(1, 2, 3));
     state.frame2.colRange(960, 1920).setTo(cv::Scalar(4, 5, 6));

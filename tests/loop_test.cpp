@@ -119,10 +119,10 @@ TEST(Loop, ShowsExactlyWhatReadingInTurnShows) {
   fixtures::TempDir dir;
   const std::string first = dir.file("first.avi");
   const std::string second = dir.file("second.avi");
-  ASSERT_TRUE(fixtures::writeClip(
-      first, {{160, 120}, passes + 2, 25.0, kFirstReel}));
-  ASSERT_TRUE(fixtures::writeClip(
-      second, {{96, 72}, passes + 2, 25.0, kSecondReel}));
+  ASSERT_TRUE(
+      fixtures::writeClip(first, {{160, 120}, passes + 2, 25.0, kFirstReel}));
+  ASSERT_TRUE(
+      fixtures::writeClip(second, {{96, 72}, passes + 2, 25.0, kSecondReel}));
   for (const bool window : {false, true}) {
     Script script;
     script.keys = settingKeys;
@@ -145,8 +145,7 @@ TEST(Loop, ShowsExactlyWhatReadingInTurnShows) {
       const cv::Mat& shown = script.shown[pass];
       ASSERT_EQ(shown.size(), inTurn.display.size()) << window << pass;
       EXPECT_EQ(cv::norm(shown, inTurn.display, cv::NORM_INF), 0.0)
-          << (window ? "in a window" : "without a window") << ", pass "
-          << pass;
+          << (window ? "in a window" : "without a window") << ", pass " << pass;
       if (pass < static_cast<int>(settingKeys.size()))
         applyKey(inTurn, settingKeys[pass]);
     }

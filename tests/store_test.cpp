@@ -133,7 +133,7 @@ TEST(FrameStore, ReusesTheMemoryOfDroppedFramesThatNothingElseShows) {
   const cv::Mat onScreen = store.find(0)->picture;  // still shown elsewhere
   store.put(1, frameShowing(1));
   const unsigned char* pixelsOf1 = store.find(1)->picture.data;
-  store.put(9, frameShowing(9));  // drops 0
+  store.put(9, frameShowing(9));    // drops 0
   store.put(10, frameShowing(10));  // drops 1
   EXPECT_FALSE(store.holds(0));
   EXPECT_FALSE(store.holds(1));

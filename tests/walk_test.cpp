@@ -111,7 +111,9 @@ struct Pairing {
   const char* extension;
 };
 
-void PrintTo(const Pairing& pairing, std::ostream* out) { *out << pairing.name; }
+void PrintTo(const Pairing& pairing, std::ostream* out) {
+  *out << pairing.name;
+}
 
 class Walk : public ::testing::TestWithParam<Pairing> {
  protected:
@@ -136,8 +138,8 @@ class Walk : public ::testing::TestWithParam<Pairing> {
     script.keys.assign(keys.begin(), keys.end());
     PlayerState state;
     const std::size_t frameBytes = kSize.area() * 3;
-    ASSERT_TRUE(testing::openPlayer(state, script, first, second,
-                                    2 * 24 * frameBytes));
+    ASSERT_TRUE(
+        testing::openPlayer(state, script, first, second, 2 * 24 * frameBytes));
     runPlayer(state);
     Model model{decoded1, decoded2};
     ASSERT_EQ(script.shown.size(), keys.size() + 1) << label;
@@ -183,16 +185,29 @@ TEST_P(Walk, KeySequencesShowWhatTheModelShows) {
       {"play to the shorter end, rewind, play on",
        joined({repeated(kNoKey, 102), {kSpace}, repeated(kNoKey, 5)})},
       {"pause late, step back far past the store, then ahead",
-       joined({repeated(kNoKey, 90), {kSpace}, repeated(kLeftArrow, 60),
-               repeated(kRightArrow, 30), {kSpace}, repeated(kNoKey, 3)})},
+       joined({repeated(kNoKey, 90),
+               {kSpace},
+               repeated(kLeftArrow, 60),
+               repeated(kRightArrow, 30),
+               {kSpace},
+               repeated(kNoKey, 3)})},
       {"seeks while playing, back past the start and ahead past the end",
-       joined({repeated(kNoKey, 60), {kLeftArrow}, repeated(kNoKey, 3),
-               {kLeftArrow, kLeftArrow}, repeated(kNoKey, 3), {kRightArrow},
-               {kRightArrow, kRightArrow, kRightArrow}, repeated(kNoKey, 3),
-               {kSpace}, repeated(kNoKey, 2)})},
+       joined({repeated(kNoKey, 60),
+               {kLeftArrow},
+               repeated(kNoKey, 3),
+               {kLeftArrow, kLeftArrow},
+               repeated(kNoKey, 3),
+               {kRightArrow},
+               {kRightArrow, kRightArrow, kRightArrow},
+               repeated(kNoKey, 3),
+               {kSpace},
+               repeated(kNoKey, 2)})},
       {"steps at the first frame and after the rewind",
-       joined({{kSpace}, repeated(kLeftArrow, 3), {kRightArrow, kSpace},
-               repeated(kNoKey, 105), repeated(kLeftArrow, 2),
+       joined({{kSpace},
+               repeated(kLeftArrow, 3),
+               {kRightArrow, kSpace},
+               repeated(kNoKey, 105),
+               repeated(kLeftArrow, 2),
                repeated(kRightArrow, 2)})},
   };
   for (const Sequence& sequence : sequences)
@@ -201,7 +216,7 @@ TEST_P(Walk, KeySequencesShowWhatTheModelShows) {
 
 TEST_P(Walk, ASeededRandomWalkShowsWhatTheModelShows) {
   std::mt19937 random(20261221);
-  const std::vector<int> choices = {kNoKey,    kNoKey,     kNoKey, kSpace,
+  const std::vector<int> choices = {kNoKey,     kNoKey,      kNoKey,    kSpace,
                                     kLeftArrow, kRightArrow, kLeftArrow};
   std::vector<int> keys;
   for (int step = 0; step < 400; ++step)

@@ -18,13 +18,12 @@ struct Picture {
 };
 
 void placeViewRect(Picture& state) {
-  state.viewRect =
-      computeViewRect({state.commonWidth, state.commonHeight}, state.zoom,
-                      state.centerX, state.centerY);
+  state.viewRect = computeViewRect({state.commonWidth, state.commonHeight},
+                                   state.zoom, state.centerX, state.centerY);
 }
 
 Picture pictureOf(int width, int height, double zoom, float centerX,
-                      float centerY) {
+                  float centerY) {
   Picture state;
   state.commonWidth = width;
   state.commonHeight = height;
