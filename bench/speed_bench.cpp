@@ -233,7 +233,11 @@ int runCase(std::size_t index, const Clips& clips) {
   // the decoder's threads, and a shared machine's noise only ever slows.
   double decode = 0.0;
   double pass = 0.0;
-  double window = 0.0;
+  // The memory of one player in the window, before any other has run: each
+  // fills a store of its own, and freed memory need not go back to the
+  // system before the next.
+  double window = inWindow(clips, c);
+  const long peakKb = drs::bench::peakResidentKb();
   double limit = 0.0;
   for (int round = 0; round < kRounds; ++round) {
     // The limit is the faster of reading one video after the other and
@@ -247,7 +251,7 @@ int runCase(std::size_t index, const Clips& clips) {
   std::printf("%-24s %-6s %3d %8.1f %8.1f %6.2f %8.1f %6.2f %8.1f %6.2f %8ld\n",
               c.name, clips.codec.c_str(), cv::getNumberOfCPUs(), decode, pass,
               pass / decode, window, window / decode, limit, window / limit,
-              drs::bench::peakResidentKb() / 1024);
+              peakKb / 1024);
   return 0;
 }
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <opencv2/videoio.hpp>
@@ -122,8 +123,8 @@ Result play(const std::string& path1, const std::string& path2,
 double percentile(std::vector<double> values, double share) {
   if (values.empty()) return 0.0;
   std::sort(values.begin(), values.end());
-  const auto at = static_cast<std::size_t>(share * (values.size() - 1) + 0.5);
-  return values[at];
+  const auto last = static_cast<double>(values.size() - 1);
+  return values[static_cast<std::size_t>(std::lround(share * last))];
 }
 
 void report(const std::string& name, const std::vector<double>& latencies,
@@ -204,6 +205,7 @@ void formerStepBack(const std::string& a, const std::string& b) {
 // Frames of one video of this size that the default budget keeps.
 int framesHeld(cv::Size size) {
   const std::size_t frameBytes = static_cast<std::size_t>(size.area()) * 3;
+  if (frameBytes == 0) return 0;
   return static_cast<int>(drs::defaultFrameBudget() / 2 / frameBytes);
 }
 
@@ -278,7 +280,7 @@ int main(int argc, char** argv) {
     }
     for (const char* cores : {"", "taskset -c 0,1 "}) {
       std::printf("%s pair, %s:\n", pair.name,
-                  *cores ? "two cores" : "all cores");
+                  cores[0] != '\0' ? "two cores" : "all cores");
       std::fflush(stdout);
       for (const char* which : {"steps", "former", "seek", "rewind"}) {
         const bool isShort = std::string(which) == "rewind";

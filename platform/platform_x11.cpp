@@ -1,7 +1,6 @@
 // X11 desktops (Linux and the BSDs).
 
 #include <X11/Xlib.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -34,14 +33,6 @@ cv::Size screenSize() {
   const int screen = DefaultScreen(display.get());
   return {DisplayWidth(display.get(), screen),
           DisplayHeight(display.get(), screen)};
-}
-
-std::uint64_t physicalMemoryBytes() {
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return 0;
-  return static_cast<std::uint64_t>(pages) *
-         static_cast<std::uint64_t>(pageSize);
 }
 
 }  // namespace drs

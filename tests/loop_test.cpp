@@ -55,6 +55,7 @@ TEST_F(LoopTest, PlaysBothInStepPausesAtTheShorterEndAndResumesFromTheStart) {
   play(first, second);
 
   std::vector<ShownPair> expected;
+  expected.reserve(kShortFrames + 4);
   for (int index = 0; index < kShortFrames; ++index)
     expected.push_back({index, index});
   // The first video has read frame 6 when the second ends; the pair on

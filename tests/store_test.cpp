@@ -8,7 +8,7 @@ namespace drs {
 namespace {
 
 constexpr int kSide = 10;
-constexpr std::size_t kFrameBytes = kSide * kSide * 3;
+constexpr std::size_t kFrameBytes = std::size_t{kSide} * kSide * 3;
 
 StoredFrame frameShowing(int value, bool exact = true) {
   return {cv::Mat(kSide, kSide, CV_8UC3, cv::Scalar::all(value)), 0.0, exact};

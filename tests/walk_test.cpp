@@ -61,7 +61,7 @@ struct Model {
   static FrameIndex size(const Decoded& video) {
     return static_cast<FrameIndex>(video.frames.size());
   }
-  bool bothHave(FrameIndex index1, FrameIndex index2) const {
+  [[nodiscard]] bool bothHave(FrameIndex index1, FrameIndex index2) const {
     return index1 < size(first) && index2 < size(second);
   }
   void stand(FrameIndex index1, FrameIndex index2) {
@@ -137,9 +137,10 @@ class Walk : public ::testing::TestWithParam<Pairing> {
     testing::Script script;
     script.keys.assign(keys.begin(), keys.end());
     PlayerState state;
-    const std::size_t frameBytes = kSize.area() * 3;
-    ASSERT_TRUE(
-        testing::openPlayer(state, script, first, second, 2 * 24 * frameBytes));
+    const std::size_t frameBytes = static_cast<std::size_t>(kSize.area()) * 3;
+    constexpr std::size_t kFramesEach = 24;
+    ASSERT_TRUE(testing::openPlayer(state, script, first, second,
+                                    2 * kFramesEach * frameBytes));
     runPlayer(state);
     Model model{decoded1, decoded2};
     ASSERT_EQ(script.shown.size(), keys.size() + 1) << label;
@@ -166,7 +167,9 @@ class Walk : public ::testing::TestWithParam<Pairing> {
 };
 
 std::vector<int> repeated(int key, int times) {
-  return std::vector<int>(static_cast<std::size_t>(times), key);
+  std::vector<int> keys;
+  keys.assign(static_cast<std::size_t>(times), key);
+  return keys;
 }
 
 std::vector<int> joined(std::initializer_list<std::vector<int>> parts) {
@@ -218,8 +221,10 @@ TEST_P(Walk, ASeededRandomWalkShowsWhatTheModelShows) {
   std::mt19937 random(20261221);
   const std::vector<int> choices = {kNoKey,     kNoKey,      kNoKey,    kSpace,
                                     kLeftArrow, kRightArrow, kLeftArrow};
+  constexpr int kSteps = 400;
   std::vector<int> keys;
-  for (int step = 0; step < 400; ++step)
+  keys.reserve(kSteps);
+  for (int step = 0; step < kSteps; ++step)
     keys.push_back(choices[random() % choices.size()]);
   playAndCheck(keys, "random walk");
 }
