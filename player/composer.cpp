@@ -29,7 +29,6 @@ struct ComposerShared {
   std::optional<PictureKey> wanted;
   cv::Mat frame1;
   cv::Mat frame2;
-  bool busy = false;
   std::optional<ComposedPicture> ready;
   int readySet = kNoSet;
   int heldSet = kNoSet;  // the set the loop took last
@@ -66,9 +65,9 @@ ComposedPicture compose(const PictureKey& key, cv::Mat frame1, cv::Mat frame2,
 void serve(ComposerShared& s) {
   Lock lock(s.mutex);
   for (;;) {
-    s.changed.wait(lock, [&] { return s.quitting || (s.wanted && !s.busy); });
+    // A job stays wanted until it is ready: only this thread serves it.
+    s.changed.wait(lock, [&] { return s.quitting || s.wanted; });
     if (s.quitting) return;
-    s.busy = true;
     const PictureKey key = *s.wanted;
     cv::Mat frame1 = std::move(s.frame1);
     cv::Mat frame2 = std::move(s.frame2);
@@ -81,7 +80,6 @@ void serve(ComposerShared& s) {
     s.ready = std::move(picture);
     s.readySet = set;
     s.wanted.reset();
-    s.busy = false;
     s.changed.notify_all();
   }
 }

@@ -50,8 +50,6 @@ struct ReelShared {
   // next take throws it again on the player's thread.
   std::exception_ptr failure;
   FrameIndex chunkFrames = kBehindChunkFrames;
-  int seeks = 0;
-  int reopens = 0;
 };
 
 // What only the reel's thread touches.
@@ -133,13 +131,11 @@ void sizeChunks(Shared& s, const Decoder& d) {
   s.chunkFrames = std::max(kBehindChunkFrames, reads);
 }
 
-void reopen(Shared& s, Decoder& d) {
+void reopen(Decoder& d) {
   d.capture.release();
   d.capture.open(d.path, cv::CAP_ANY);
   d.next = 0;
   d.proven = true;
-  const Lock lock(s.mutex);
-  ++s.reopens;
 }
 
 // A seek landed elsewhere than it said: from now on this video is read
@@ -163,7 +159,6 @@ void seekTo(Shared& s, Decoder& d, FrameIndex target) {
   const bool landed =
       d.capture.get(cv::CAP_PROP_POS_FRAMES) == static_cast<double>(target);
   const Lock lock(s.mutex);
-  ++s.seeks;
   sizeChunks(s, d);
   if (!landed) distrustSeeks(s, d);
 }
@@ -189,7 +184,7 @@ void positionFor(Shared& s, Decoder& d, const Task& task) {
   const bool forward = d.next != kUnknownPosition && d.next <= first;
   if (forward && first - d.next <= kForwardReachFrames) return;
   if (!seeksTrusted(s)) {
-    if (!forward) reopen(s, d);
+    if (!forward) reopen(d);
     return;
   }
   if (heldProven(s, first - 1)) {
@@ -201,7 +196,7 @@ void positionFor(Shared& s, Decoder& d, const Task& task) {
   // Some files seek wrongly to their very start, and a reopened file
   // starts there for certain.
   if (target == 0) {
-    reopen(s, d);
+    reopen(d);
     return;
   }
   seekTo(s, d, target);
@@ -475,10 +470,7 @@ std::optional<StoredFrame> Reel::peek(FrameIndex index) const {
 ReelCounters Reel::counters() const {
   const Lock lock(shared_->mutex);
   ReelCounters counters;
-  counters.frames = shared_->store.count();
   counters.bytes = shared_->store.bytes();
-  counters.seeks = shared_->seeks;
-  counters.reopens = shared_->reopens;
   counters.seeksExact = shared_->seeksExact;
   counters.length = shared_->length == kUnknownLength ? -1 : shared_->length;
   return counters;

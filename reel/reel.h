@@ -31,10 +31,7 @@ constexpr FrameIndex kJumpBehindFrames = 8;
 constexpr FrameIndex kForwardReachFrames = 32;
 
 struct ReelCounters {
-  std::size_t frames = 0;  // held
   std::size_t bytes = 0;   // held
-  int seeks = 0;
-  int reopens = 0;
   bool seeksExact = true;  // false once a seek was caught landing elsewhere
   FrameIndex length = -1;  // the first index with no frame; -1 while unknown
 };

@@ -94,11 +94,6 @@ void FrameStore::dropInexact() {
   }
 }
 
-void FrameStore::clear() {
-  frames_.clear();
-  bytes_ = 0;
-}
-
 std::optional<FrameRun> FrameStore::runAround(FrameIndex index) const {
   auto at = frames_.find(index);
   if (at == frames_.end()) return std::nullopt;

@@ -40,7 +40,6 @@ class FrameStore {
   void setBudget(std::size_t budgetBytes);
   // The frame that distances are measured from: the one on screen.
   void setFocus(FrameIndex focus);
-  [[nodiscard]] FrameIndex focus() const { return focus_; }
   // Whether a frame put at `index` now would stay: the store has room, or
   // holds a frame farther from the focus.
   [[nodiscard]] bool wouldKeep(FrameIndex index) const;
@@ -62,7 +61,6 @@ class FrameStore {
   void markExact(FrameIndex first, FrameIndex last);
   // Drops every frame that no exact decoding has confirmed.
   void dropInexact();
-  void clear();
 
   // The unbroken run of held frames that contains `index`.
   [[nodiscard]] std::optional<FrameRun> runAround(FrameIndex index) const;
