@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "reel/capture.h"
 
 namespace drs {
 namespace {
@@ -21,6 +22,14 @@ constexpr double kMsPerSecond = 1000.0;
 constexpr double kHalf = 0.5;
 constexpr std::size_t kMostBudgetBytes = std::size_t{1} << 30U;  // 1 GiB
 constexpr std::uint64_t kMemoryShare = 4;  // a quarter of the machine's
+// Reads tried past one that fails inside a video: the decoder may reject a
+// damaged frame or several and then go on (each try moves on by one
+// packet), where a video cut off fails every try at once.
+constexpr int kDamagedReadTries = 64;
+// The longest stretch of frames taken as lost to damage where a frame's
+// time jumps ahead; a longer jump is the stream's clock jumping, and the
+// frames are counted on.
+constexpr double kMostLostMs = 10000.0;
 
 // A stretch of frames to decode; `demanded` when a key waits for it.
 struct Task {
@@ -46,6 +55,7 @@ struct ReelShared {
   double framesPerSecond = 0.0;
   double frameCount = 0.0;
   std::optional<double> firstTimeMs;  // of frame 0, once decoded
+  FrameIndex reach = 0;  // one past the highest index decoded so far
   // What the library threw on the thread: the video then ends, and the
   // next take throws it again on the player's thread.
   std::exception_ptr failure;
@@ -56,7 +66,13 @@ struct ReelShared {
 struct ReelDecoder {
   cv::VideoCapture capture;
   std::string path;
+  int turn = kNoTurn;   // what makes its frames upright
+  cv::Mat scratch;      // where a frame to be turned is decoded
   FrameIndex next = 0;  // the index the next read gives
+  // The frame read last, while reading on from it: the next frame's time
+  // tells whether frames were lost between.
+  FrameIndex lastRead = -1;
+  double lastTimeMs = 0.0;
   // Whether the frames read now are proven: read on from the start, or
   // from a seek that a frame already known has confirmed.
   bool proven = true;
@@ -133,8 +149,9 @@ void sizeChunks(Shared& s, const Decoder& d) {
 
 void reopen(Decoder& d) {
   d.capture.release();
-  d.capture.open(d.path, cv::CAP_ANY);
+  openCapture(d.capture, d.path, d.turn);
   d.next = 0;
+  d.lastRead = kUnknownPosition;
   d.proven = true;
 }
 
@@ -145,6 +162,7 @@ Outcome distrustSeeks(Shared& s, Decoder& d) {
   s.seeksExact = false;
   s.store.dropInexact();
   d.next = kUnknownPosition;
+  d.lastRead = kUnknownPosition;
   return Outcome::Mismatch;
 }
 
@@ -154,6 +172,7 @@ void seekTo(Shared& s, Decoder& d, FrameIndex target) {
   d.capture.set(cv::CAP_PROP_POS_FRAMES, static_cast<double>(target));
   follow(d.seekMs, msSince(start));
   d.next = target;
+  d.lastRead = kUnknownPosition;
   d.proven = false;
   d.runStart = target;
   const bool landed =
@@ -202,11 +221,17 @@ void positionFor(Shared& s, Decoder& d, const Task& task) {
   seekTo(s, d, target);
 }
 
+double framePeriodMs(const Shared& s) {
+  if (!(s.framesPerSecond > 0.0) || !std::isfinite(s.framesPerSecond))
+    return 0.0;
+  return kMsPerSecond / s.framesPerSecond;
+}
+
 // Whether a frame read after a seek has the time its index says, by the
 // rate and a proven frame nearby; true where nothing tells.
 bool plausibleTime(const Shared& s, FrameIndex index, double timeMs) {
-  if (!(s.framesPerSecond > 0.0) || !std::isfinite(s.framesPerSecond))
-    return true;
+  const double periodMs = framePeriodMs(s);
+  if (!(periodMs > 0.0)) return true;
   // From the nearest proven frame, else from the first frame's time.
   FrameIndex at = 0;
   const StoredFrame* near = s.store.nearestExact(index, at);
@@ -218,7 +243,6 @@ bool plausibleTime(const Shared& s, FrameIndex index, double timeMs) {
     at = 0;
   }
   if (!knownMs) return true;
-  const double periodMs = kMsPerSecond / s.framesPerSecond;
   const double expectedMs =
       *knownMs + static_cast<double>(index - at) * periodMs;
   return std::abs(timeMs - expectedMs) <= kHalf * periodMs;
@@ -249,21 +273,101 @@ Outcome compareWithHeld(Shared& s, Decoder& d, FrameIndex index,
   return Outcome::Decoded;
 }
 
+// Whether a frame at `index` lies inside the video as the file tells its
+// length; a file that tells none (a raw stream, say) may go on anywhere.
+bool insideVideo(const Shared& s, FrameIndex index) {
+  const bool told = s.frameCount > 0.0 && std::isfinite(s.frameCount);
+  return !told || static_cast<double>(index) < s.frameCount;
+}
+
 Outcome readFailed(Shared& s, Decoder& d, FrameIndex index) {
   const Lock lock(s.mutex);
   // A read after a seek that fails inside the video says the seek went
   // astray, not that the video ended.
-  if (!d.proven && static_cast<double>(index) < s.frameCount)
-    return distrustSeeks(s, d);
+  if (!d.proven && insideVideo(s, index)) return distrustSeeks(s, d);
   s.length = std::min(s.length, index);
   d.next = kUnknownPosition;
+  d.lastRead = kUnknownPosition;
   s.changed.notify_all();
   return Outcome::Ended;
 }
 
-// Reads the frame at d.next and keeps it, checking it against one held.
+// Reads (or, without `decode`, passes over) the next frame. A read that
+// fails inside the video, on from the start or a proven frame, is taken
+// as a damaged frame and tried again: only a video that gives no more
+// frames has ended.
+bool readOn(const Shared& s, Decoder& d, cv::Mat& picture, bool decode) {
+  for (int tries = 0;; ++tries) {
+    if (decode ? readUpright(d.capture, d.turn, d.scratch, picture)
+               : d.capture.grab()) {
+      return true;
+    }
+    if (!d.proven || tries >= kDamagedReadTries || !insideVideo(s, d.next))
+      return false;
+  }
+}
+
+// Where a frame just read stands, and its time. Read on from the last
+// frame, it is the next one, unless its time says that frames were lost
+// to damage between. A time that does not move on (as some decoders give
+// for the frames they hand out last) is one frame on from the last.
+struct Placed {
+  FrameIndex index = 0;
+  double timeMs = 0.0;
+};
+
+Placed placeRead(const Shared& s, const Decoder& d, double reportedMs) {
+  Placed placed{d.next, reportedMs};
+  const double periodMs = framePeriodMs(s);
+  if (d.lastRead == kUnknownPosition || d.lastRead + 1 != d.next ||
+      !(periodMs > 0.0)) {
+    return placed;
+  }
+  const double aheadMs = reportedMs - d.lastTimeMs;
+  if (!(aheadMs >= kHalf * periodMs)) {
+    placed.timeMs = d.lastTimeMs + periodMs;
+    return placed;
+  }
+  if (aheadMs > kMostLostMs) return placed;
+  const auto frames = static_cast<FrameIndex>(std::lround(aheadMs / periodMs));
+  placed.index = d.lastRead + std::max<FrameIndex>(1, frames);
+  return placed;
+}
+
+// Under the lock: the frames lost between the last one read and `index`
+// show the last one, as a player holds its picture over a dropped frame;
+// they take no memory of their own.
+void standInForLost(Shared& s, const Decoder& d, FrameIndex index) {
+  const StoredFrame* last = s.store.find(d.lastRead);
+  if (last == nullptr) return;
+  const StoredFrame shown = *last;
+  const double periodMs = framePeriodMs(s);
+  for (FrameIndex lost = d.lastRead + 1; lost < index; ++lost) {
+    if (s.store.holds(lost)) continue;
+    StoredFrame standIn = shown;
+    standIn.timeMs =
+        shown.timeMs + static_cast<double>(lost - d.lastRead) * periodMs;
+    standIn.standIn = true;
+    s.store.put(lost, standIn);
+  }
+}
+
+// Under the lock: moves the reading on past a frame placed at `placed`.
+// False where frames were lost after a seek not yet proven: such a gap
+// cannot be told from a seek gone astray.
+bool moveOn(Shared& s, Decoder& d, const Placed& placed) {
+  const bool lost = placed.index > d.next;
+  if (lost && !d.proven) return false;
+  if (lost) standInForLost(s, d, placed.index);
+  d.next = placed.index + 1;
+  d.lastRead = placed.index;
+  d.lastTimeMs = placed.timeMs;
+  s.reach = std::max(s.reach, d.next);
+  return true;
+}
+
+// Reads the next frame and keeps it, checking it against one held.
 Outcome decodeOne(Shared& s, Decoder& d) {
-  const FrameIndex index = d.next;
   // Pixels no one else holds: the store's frames are shared.
   cv::Mat picture;
   {
@@ -271,19 +375,20 @@ Outcome decodeOne(Shared& s, Decoder& d) {
     picture = s.store.takeSpare();
   }
   const auto start = std::chrono::steady_clock::now();
-  if (!d.capture.read(picture) || picture.empty())
-    return readFailed(s, d, index);
+  if (!readOn(s, d, picture, true)) return readFailed(s, d, d.next);
   follow(d.readMs, msSince(start));
-  const double timeMs = d.capture.get(cv::CAP_PROP_POS_MSEC);
-  d.next = index + 1;
+  const Placed placed = placeRead(s, d, d.capture.get(cv::CAP_PROP_POS_MSEC));
+  const FrameIndex index = placed.index;
+  const bool unproven = !d.proven;
   const Lock lock(s.mutex);
+  if (!moveOn(s, d, placed)) return distrustSeeks(s, d);
   Outcome outcome = Outcome::Decoded;
   if (const StoredFrame* held = s.store.find(index)) {
-    outcome = compareWithHeld(s, d, index, *held, picture, timeMs);
-  } else if (!d.proven && !plausibleTime(s, index, timeMs)) {
+    outcome = compareWithHeld(s, d, index, *held, picture, placed.timeMs);
+  } else if (unproven && !plausibleTime(s, index, placed.timeMs)) {
     outcome = distrustSeeks(s, d);
   } else {
-    s.store.put(index, {picture, timeMs, d.proven});
+    s.store.put(index, {picture, placed.timeMs, d.proven});
   }
   s.changed.notify_all();
   return outcome;
@@ -292,8 +397,11 @@ Outcome decodeOne(Shared& s, Decoder& d) {
 // Passes over a frame without converting it, where it is held already or
 // too far off to keep.
 Outcome skipOne(Shared& s, Decoder& d) {
-  if (!d.capture.grab()) return readFailed(s, d, d.next);
-  ++d.next;
+  cv::Mat none;
+  if (!readOn(s, d, none, false)) return readFailed(s, d, d.next);
+  const Placed placed = placeRead(s, d, d.capture.get(cv::CAP_PROP_POS_MSEC));
+  const Lock lock(s.mutex);
+  if (!moveOn(s, d, placed)) return distrustSeeks(s, d);
   return Outcome::Decoded;
 }
 
@@ -379,16 +487,15 @@ Reel::~Reel() {
 bool Reel::open(const std::string& path, std::size_t budgetBytes) {
   auto decoder = std::make_unique<ReelDecoder>();
   decoder->path = path;
-  if (!decoder->capture.open(path, cv::CAP_ANY)) return false;
+  if (!openCapture(decoder->capture, path, decoder->turn)) return false;
   framesPerSecond_ = decoder->capture.get(cv::CAP_PROP_FPS);
   frameCount_ = decoder->capture.get(cv::CAP_PROP_FRAME_COUNT);
-  frameSize_ = {
-      static_cast<int>(decoder->capture.get(cv::CAP_PROP_FRAME_WIDTH)),
-      static_cast<int>(decoder->capture.get(cv::CAP_PROP_FRAME_HEIGHT))};
   shared_->framesPerSecond = framesPerSecond_;
   shared_->frameCount = frameCount_;
   shared_->store.setBudget(budgetBytes);
   takeFirstFrame(*shared_, *decoder);
+  if (const std::optional<StoredFrame> first = peek(0))
+    frameSize_ = first->picture.size();
   opened_ = true;
   if (shared_->failure) return true;  // nothing more to decode
   thread_ = std::thread([shared = shared_.get(), owned = std::move(decoder)] {
@@ -473,6 +580,7 @@ ReelCounters Reel::counters() const {
   counters.bytes = shared_->store.bytes();
   counters.seeksExact = shared_->seeksExact;
   counters.length = shared_->length == kUnknownLength ? -1 : shared_->length;
+  counters.reach = shared_->reach;
   return counters;
 }
 

@@ -34,6 +34,7 @@ struct ReelCounters {
   std::size_t bytes = 0;   // held
   bool seeksExact = true;  // false once a seek was caught landing elsewhere
   FrameIndex length = -1;  // the first index with no frame; -1 while unknown
+  FrameIndex reach = 0;    // one past the highest index decoded so far
 };
 
 struct ReelShared;
@@ -56,6 +57,7 @@ class Reel {
   // As the file gives them when opened.
   [[nodiscard]] double framesPerSecond() const { return framesPerSecond_; }
   [[nodiscard]] double frameCount() const { return frameCount_; }
+  // Of the first frame, upright; empty where none decodes.
   [[nodiscard]] cv::Size frameSize() const { return frameSize_; }
 
   // The index that the video library's own seek to a time lands on.

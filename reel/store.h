@@ -23,6 +23,8 @@ struct StoredFrame {
   // Decoded forward from the start, or from a seek that a frame already
   // known has proven to land where it said.
   bool exact = true;
+  // Lost to damage in the file: shows the frame before it.
+  bool standIn = false;
 };
 
 struct FrameRun {

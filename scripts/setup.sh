@@ -3,8 +3,11 @@
 # where it is not there yet.
 set -euo pipefail
 
+# GStreamer's plugins are there for the tests: with them, the vision
+# library's GStreamer back end misbehaves on files it cannot play.
 packages=(build-essential cmake pkg-config libopencv-dev libgtest-dev libx11-dev
-          xvfb xdotool imagemagick ffmpeg)
+          xvfb xdotool imagemagick ffmpeg
+          gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 
 missing=()
 for package in "${packages[@]}"; do

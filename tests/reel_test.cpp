@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <opencv2/videoio.hpp>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "tests/fixtures/clips.h"
+#include "tests/fixtures/files.h"
 #include "tests/fixtures/tempdir.h"
 
 namespace drs {
@@ -149,6 +151,111 @@ TEST(Reel, EndsWhileDecoding) {
   }
   SUCCEED();
 }
+
+struct Damage {
+  const char* name;
+  const char* fourcc;
+  const char* file;
+  // Rewritten by the ffmpeg tool with these options, or as written.
+  const char* remux;
+  // Whether the container gives each frame its time, so that the frames
+  // after the damage keep their own indices; an AVI file as written here
+  // counts its frames on, and ffmpeg itself numbers them on.
+  bool timed;
+};
+
+void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
+
+class DamagedReel : public ::testing::TestWithParam<Damage> {
+ protected:
+  void SetUp() override {
+    const std::string written =
+        dir.file(std::string("written.") + (GetParam().timed ? "mp4" : "avi"));
+    ASSERT_TRUE(fixtures::writeClip(
+        written, {{160, 120}, kFrames, 25.0, kFirstReel, GetParam().fourcc}));
+    path = dir.file(GetParam().file);
+    if (*GetParam().remux != '\0') {
+      ASSERT_TRUE(fixtures::runFfmpeg("-i " + written + " -c copy " +
+                                      GetParam().remux + " " + path));
+    } else {
+      path = written;
+    }
+    size = std::filesystem::file_size(path);
+  }
+  // Every frame the reel serves, in order, up to its end.
+  std::vector<StoredFrame> playThrough() {
+    Reel reel;
+    EXPECT_TRUE(reel.open(path, kRoomy));
+    std::vector<StoredFrame> frames;
+    for (FrameIndex index = 0;; ++index) {
+      reel.steer(index, true);
+      std::optional<StoredFrame> frame = reel.take(index);
+      if (!frame) return frames;
+      frames.push_back(*frame);
+    }
+  }
+  static constexpr int kFrames = 100;
+  fixtures::TempDir dir;
+  std::string path;
+  std::uintmax_t size = 0;
+};
+
+// A run of damaged bytes in the middle is passed over: playback goes on to
+// the last frame, and a frame lost to the damage shows the one before it,
+// never a picture that was not decoded. (Frames decoded from damaged ones
+// show what the decoder makes of them, as ffmpeg shows them.)
+TEST_P(DamagedReel, PlaysOnPastDamageInTheMiddle) {
+  const std::uintmax_t damageAt = size / 2;
+  ASSERT_TRUE(fixtures::damageBytes(path, damageAt, size / 20));
+  const std::vector<StoredFrame> frames = playThrough();
+  ASSERT_GT(frames.size(), static_cast<std::size_t>(kFrames / 2));
+  EXPECT_EQ(fixtures::shownIndex(frames.back().picture, kFirstReel),
+            kFrames - 1)
+      << "plays on to the last frame";
+  if (GetParam().timed) {
+    EXPECT_EQ(frames.size(), static_cast<std::size_t>(kFrames))
+        << "each frame at its own index";
+  }
+  int lost = 0;
+  for (std::size_t index = 1; index < frames.size(); ++index) {
+    if (!frames[index].standIn) continue;
+    ++lost;
+    EXPECT_TRUE(same(frames[index].picture, frames[index - 1].picture));
+  }
+  if (GetParam().timed) {
+    EXPECT_GT(lost, 0) << "the damage took no frame";
+  }
+  for (std::size_t index = 0; index < kFrames / 5; ++index) {
+    EXPECT_EQ(fixtures::shownIndex(frames[index].picture, kFirstReel),
+              static_cast<int>(index));
+  }
+}
+
+// A file cut off ends where it is cut: with the frames that reading on
+// from the start gives, and those the decoder still held at the cut.
+TEST_P(DamagedReel, EndsWhereTheFileIsCutOff) {
+  ASSERT_TRUE(fixtures::cutOff(path, size * 3 / 5));
+  const std::size_t decodable = decodeFromStart(path).size();
+  ASSERT_LT(decodable, static_cast<std::size_t>(kFrames));
+  const std::vector<StoredFrame> frames = playThrough();
+  EXPECT_GE(frames.size(), decodable);
+  EXPECT_LT(frames.size(), static_cast<std::size_t>(kFrames));
+  for (std::size_t index = 0; index < frames.size(); ++index) {
+    EXPECT_EQ(fixtures::shownIndex(frames[index].picture, kFirstReel),
+              static_cast<int>(index));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DamagedReel,
+    // As ffmpeg writes AVI: its reader then fails at the damage.
+    ::testing::Values(Damage{"MJPEG in AVI", "MJPG", "clip.avi", "-f avi",
+                             false},
+                      // Its index first, as a file cut off can still be
+                      // opened.
+                      Damage{"H.264 in MP4", "avc1", "clip.mp4",
+                             "-movflags +faststart", true}),
+    [](const auto& info) { return std::string(info.param.fourcc); });
 
 TEST(Reel, AFileThatDoesNotOpenHasNoFrames) {
   fixtures::TempDir dir;

@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <opencv2/videoio.hpp>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "player/loop.h"
 #include "tests/fixtures/clips.h"
+#include "tests/fixtures/files.h"
 #include "tests/fixtures/tempdir.h"
 #include "tests/harness.h"
 
@@ -44,7 +48,12 @@ Decoded decodeFromStart(const std::string& path) {
   cv::Mat frame;
   while (capture.read(frame)) {
     video.frames.push_back(frame.clone());
-    video.timesMs.push_back(capture.get(cv::CAP_PROP_POS_MSEC));
+    // A frame whose time does not move on (a raw stream's, or the last
+    // few a decoder hands out) is one frame after the one before.
+    double timeMs = capture.get(cv::CAP_PROP_POS_MSEC);
+    if (!video.timesMs.empty() && !(timeMs > video.timesMs.back()))
+      timeMs = video.timesMs.back() + 1000.0 / video.fps;
+    video.timesMs.push_back(timeMs);
   }
   return video;
 }
@@ -75,6 +84,8 @@ struct Model {
     const double fromMs = position < 0 ? 0.0 : video.timesMs[position];
     const double frame = (fromMs + offsetMs) / 1000.0 * video.fps + 0.5;
     if (!(frame > 0.0)) return 0;
+    // A file that tells no length (a stream) holds no seek back.
+    if (!(video.count > 0.0)) return static_cast<FrameIndex>(frame);
     return std::min(static_cast<FrameIndex>(frame),
                     static_cast<FrameIndex>(video.count));
   }
@@ -109,6 +120,9 @@ struct Pairing {
   const char* name;
   const char* fourcc;
   const char* extension;
+  // Where set, the clips as the ffmpeg tool makes them of the written
+  // ones with these options: other encoders and containers.
+  const char* transcode = "";
 };
 
 void PrintTo(const Pairing& pairing, std::ostream* out) {
@@ -121,14 +135,26 @@ class Walk : public ::testing::TestWithParam<Pairing> {
     const Pairing& kind = GetParam();
     first = dir.file(std::string("first.") + kind.extension);
     second = dir.file(std::string("second.") + kind.extension);
-    ASSERT_TRUE(fixtures::writeClip(
-        first, {kSize, 120, 25.0, fixtures::kFirstReel, kind.fourcc}));
-    ASSERT_TRUE(fixtures::writeClip(
-        second, {kSize, 100, 30.0, fixtures::kSecondReel, kind.fourcc}));
+    ASSERT_NO_FATAL_FAILURE(
+        make(first, {kSize, 120, 25.0, fixtures::kFirstReel, kind.fourcc}));
+    ASSERT_NO_FATAL_FAILURE(
+        make(second, {kSize, 100, 30.0, fixtures::kSecondReel, kind.fourcc}));
     decoded1 = decodeFromStart(first);
     decoded2 = decodeFromStart(second);
     ASSERT_EQ(decoded1.frames.size(), 120U);
     ASSERT_EQ(decoded2.frames.size(), 100U);
+  }
+
+  void make(const std::string& path, const fixtures::ClipSpec& recipe) {
+    const std::string transcode = GetParam().transcode;
+    if (transcode.empty()) {
+      ASSERT_TRUE(fixtures::writeClip(path, recipe));
+      return;
+    }
+    const std::string written = path + ".avi";
+    ASSERT_TRUE(fixtures::writeClip(written, recipe));
+    ASSERT_TRUE(
+        fixtures::runFfmpeg("-i " + written + " " + transcode + " " + path));
   }
 
   // Plays the keys (Esc after them) with room for a fifth of each clip,
@@ -156,6 +182,22 @@ class Walk : public ::testing::TestWithParam<Pairing> {
       ASSERT_TRUE(samePicture(picture(cv::Rect({kSize.width, 0}, kSize)),
                               decoded2.frames[expected.second]))
           << label << ", pass " << pass << ": the second, pixel for pixel";
+    }
+    expectPercentagesInRange(script.console.str(), label);
+  }
+
+  // Whatever the file tells of its length, or fails to.
+  static void expectPercentagesInRange(const std::string& console,
+                                       const std::string& label) {
+    std::istringstream lines(console);
+    std::string line;
+    while (std::getline(lines, line, '\r')) {
+      if (line.empty()) continue;
+      float percent = -1.0F;
+      ASSERT_EQ(std::sscanf(line.c_str(), "percent: %f%%", &percent), 1)
+          << label << ": " << line;
+      EXPECT_GE(percent, 0.0F) << label << ": " << line;
+      EXPECT_LE(percent, 100.0F) << label << ": " << line;
     }
   }
 
@@ -231,9 +273,23 @@ TEST_P(Walk, ASeededRandomWalkShowsWhatTheModelShows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Walk,
-    ::testing::Values(Pairing{"exact seeks", "MJPG", "avi"},
-                      Pairing{"inexact seeks", "mpg2", "ts"}),
-    [](const auto& info) { return std::string(info.param.fourcc); });
+    ::testing::Values(
+        Pairing{"exact seeks", "MJPG", "avi"},
+        Pairing{"inexact seeks", "mpg2", "ts"},
+        // Long key frame intervals, where a seek back goes astray farther.
+        Pairing{"H.264 in TS", "MJPG", "ts",
+                "-c:v libx264 -g 250 -bf 2 -f mpegts"},
+        // Streams that tell no length.
+        Pairing{"raw H.264", "MJPG", "h264", "-c:v libx264 -g 250 -f h264"},
+        Pairing{"Matroska from a pipe", "MJPG", "mkv",
+                "-c:v libx264 -g 250 -f matroska pipe:1 >"}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      std::replace_if(
+          name.begin(), name.end(), [](char c) { return !std::isalnum(c); },
+          '_');
+      return name;
+    });
 
 }  // namespace
 }  // namespace drs

@@ -12,6 +12,7 @@
 
 #include "tests/e2e/session.h"
 #include "tests/fixtures/clips.h"
+#include "tests/fixtures/files.h"
 #include "tests/fixtures/tempdir.h"
 
 namespace drs::e2e {
@@ -132,6 +133,16 @@ const std::vector<Case>& cases() {
        },
        Outcome::CannotOpen},
       {"empty_argument", [](auto&) { return std::string(); },
+       Outcome::CannotOpen},
+      // Where GStreamer's plugins are installed, its back end prints its
+      // complaints about such a file, or waits for ever.
+      {"audio_only",
+       [](auto& d) {
+         EXPECT_TRUE(
+             fixtures::runFfmpeg("-f lavfi -i sine=frequency=440:duration=1 " +
+                                 d.file("tone.mp3")));
+         return d.file("tone.mp3");
+       },
        Outcome::CannotOpen},
       {"cut_off", [](auto& d) { return damagedClip(d, "cut.avi", 0.5, 0.0); },
        Outcome::Plays},

@@ -1,0 +1,65 @@
+#include "reel/capture.h"
+
+#include <opencv2/core/utils/logger.hpp>
+#include <opencv2/videoio/registry.hpp>
+
+namespace drs {
+namespace {
+
+constexpr int kQuarterTurn = 90;
+constexpr int kHalfTurn = 180;
+constexpr int kThreeQuarterTurn = 270;
+constexpr int kFullTurn = 360;
+
+// The library's reading of the file's rotation is the angle to turn the
+// picture by counter-clockwise; its own turn goes the other way for the
+// quarter turns here, so the turn is made by us.
+int turnFor(double rotationDegrees) {
+  int degrees = static_cast<int>(rotationDegrees) % kFullTurn;
+  if (degrees < 0) degrees += kFullTurn;
+  switch (degrees) {
+    case kQuarterTurn:
+      return cv::ROTATE_90_COUNTERCLOCKWISE;
+    case kHalfTurn:
+      return cv::ROTATE_180;
+    case kThreeQuarterTurn:
+      return cv::ROTATE_90_CLOCKWISE;
+    default:
+      return kNoTurn;
+  }
+}
+
+int takeOverRotation(cv::VideoCapture& capture) {
+  capture.set(cv::CAP_PROP_ORIENTATION_AUTO, 0.0);
+  // A back end that keeps turning the frames itself is left to it.
+  if (capture.get(cv::CAP_PROP_ORIENTATION_AUTO) != 0.0) return kNoTurn;
+  return turnFor(capture.get(cv::CAP_PROP_ORIENTATION_META));
+}
+
+}  // namespace
+
+bool openCapture(cv::VideoCapture& capture, const std::string& path,
+                 int& turn) {
+  turn = kNoTurn;
+  // The library's own warnings (a back end missing, a property it does
+  // not know) are no business of the person comparing videos.
+  cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+  for (const cv::VideoCaptureAPIs api :
+       cv::videoio_registry::getStreamBackends()) {
+    if (api == cv::CAP_GSTREAMER) continue;
+    if (!capture.open(path, api)) continue;
+    turn = takeOverRotation(capture);
+    return true;
+  }
+  return false;
+}
+
+bool readUpright(cv::VideoCapture& capture, int turn, cv::Mat& scratch,
+                 cv::Mat& picture) {
+  if (turn == kNoTurn) return capture.read(picture) && !picture.empty();
+  if (!capture.read(scratch) || scratch.empty()) return false;
+  cv::rotate(scratch, picture, turn);
+  return true;
+}
+
+}  // namespace drs
