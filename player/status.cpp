@@ -1,5 +1,6 @@
 #include "player/status.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -17,7 +18,19 @@ constexpr std::size_t kLineCapacity = 128;  // longer than any status line
 double percentOf(double framePosition, double frameCount) {
   if (!(frameCount > 0.0) || !std::isfinite(frameCount)) return 0.0;
   if (!(framePosition > 0.0) || !std::isfinite(framePosition)) return 0.0;
-  return framePosition / frameCount * kPercent;
+  return std::min(kPercent, framePosition / frameCount * kPercent);
+}
+
+// The first video's length as far as it is known: where its end was
+// reached, where that is; else what the file tells, but never short of
+// the frames already found (files miscount, streams tell nothing).
+double lengthOf(const Reel& reel) {
+  const ReelCounters counters = reel.counters();
+  if (counters.length >= 0) return static_cast<double>(counters.length);
+  const double told = reel.frameCount();
+  const double found = static_cast<double>(counters.reach);
+  if (!(told > 0.0) || !std::isfinite(told)) return found;
+  return std::max(told, found);
 }
 
 double rateOf(double intervalMs) {
@@ -45,7 +58,7 @@ void printStatus(PlayerState& state) {
   // The first video stands one past the frame it shows, as its reader
   // would after reading it.
   out << formatStatus(static_cast<double>(state.position1 + 1),
-                      state.reel1.frameCount(), intervalMs)
+                      lengthOf(state.reel1), intervalMs)
       << std::flush;
 }
 

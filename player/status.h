@@ -9,7 +9,8 @@
 namespace drs {
 
 // The line as printed, carriage return first. An unknown frame count or a
-// zero interval gives 0.00 rather than "nan" or "inf".
+// zero interval gives 0.00 rather than "nan" or "inf", and the percentage
+// stays within 0 to 100.
 std::string formatStatus(double framePosition, double frameCount,
                          double intervalMs);
 

@@ -24,6 +24,7 @@ TEST(Status, FormatsPercentOfTheFirstVideoAndPassRate) {
            Case{5, -1, 40.0, "\rpercent: 0.00%  fps: 25.000000"},
            Case{5, nan, 40.0, "\rpercent: 0.00%  fps: 25.000000"},
            Case{-3, 100, 40.0, "\rpercent: 0.00%  fps: 25.000000"},
+           Case{2e15, 100, 40.0, "\rpercent: 100.00%  fps: 25.000000"},
            Case{1, 10, 0.0, "\rpercent: 10.00%  fps: 0.000000"},
        }) {
     EXPECT_EQ(formatStatus(c.position, c.count, c.intervalMs), c.line);
