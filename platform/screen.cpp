@@ -16,9 +16,15 @@ namespace {
 // Room left on the screen for the window's frame, its toolbar and the
 // desktop's own bars.
 constexpr double kScreenShare = 0.85;
+constexpr int kWaitWithoutLimit = 0;
+constexpr int kNoKey = -1;
+// How often a paused window looks whether the user resized it: quicker
+// than the eye follows a drag, and no load.
+constexpr int kResizeCheckMs = 100;
 
 // The window's size includes its toolbar and status bar; where the picture
-// then shows shorter than asked for, the window grows by the difference.
+// area then comes out shorter than asked for, the window grows by the
+// difference.
 void sizeWindowFor(const std::string& title, cv::Size picture) {
   const cv::Size wanted = fittedWindowSize(picture, screenSize());
   cv::resizeWindow(title, wanted);
@@ -27,10 +33,27 @@ void sizeWindowFor(const std::string& title, cv::Size picture) {
   cv::resizeWindow(title, wanted.width, 2 * wanted.height - shown.height);
 }
 
+cv::Size pictureArea(const std::string& title) {
+  return cv::getWindowImageRect(title).size();
+}
+
+// What the real window's functions share: the window's name and the
+// size of its picture area when it last showed a picture.
+struct WindowShared {
+  std::string title;
+  cv::Size area;
+};
+
 }  // namespace
 
 cv::Size fittedWindowSize(cv::Size picture, cv::Size screen) {
-  if (screen.empty() || picture.empty()) return picture;
+  if (picture.empty()) return picture;
+  const int longer = std::max(picture.width, picture.height);
+  if (longer < kSmallestPictureSide) {
+    const int multiple = (kSmallestPictureSide + longer - 1) / longer;
+    picture = {picture.width * multiple, picture.height * multiple};
+  }
+  if (screen.empty()) return picture;
   const double scale =
       std::min({1.0, kScreenShare * screen.width / picture.width,
                 kScreenShare * screen.height / picture.height});
@@ -38,50 +61,85 @@ cv::Size fittedWindowSize(cv::Size picture, cv::Size screen) {
           std::max(1, static_cast<int>(picture.height * scale))};
 }
 
-void createWindow(const std::string& title) {
-  cv::namedWindow(title, cv::WINDOW_NORMAL);
+cv::Size shownSize(cv::Size picture, cv::Size area) {
+  if (picture.empty() || area.empty()) return picture;
+  const double scale =
+      std::min(static_cast<double>(area.width) / picture.width,
+               static_cast<double>(area.height) / picture.height);
+  const cv::Size fitted(
+      std::max(1, static_cast<int>(std::lround(picture.width * scale))),
+      std::max(1, static_cast<int>(std::lround(picture.height * scale))));
+  if (std::abs(fitted.width - area.width) <= 1 &&
+      std::abs(fitted.height - area.height) <= 1) {
+    return area;
+  }
+  return {std::min(fitted.width, area.width),
+          std::min(fitted.height, area.height)};
 }
 
-cv::Size shownSize(cv::Size picture, cv::Size lastShown) {
-  if (picture.empty() || lastShown.empty()) return picture;
-  if (picture.width * static_cast<std::int64_t>(lastShown.height) ==
-      picture.height * static_cast<std::int64_t>(lastShown.width)) {
-    return lastShown;  // the same shape: exactly where the window shows it
+void placeOnBlack(const cv::Mat& picture, cv::Size area, cv::Mat& scaled,
+                  cv::Mat& canvas) {
+  const cv::Size shown = shownSize(picture.size(), area);
+  const cv::Mat* source = &picture;
+  if (shown != picture.size()) {
+    cv::resize(picture, scaled, shown, 0, 0, cv::INTER_LINEAR);
+    source = &scaled;
   }
-  const double scale =
-      std::min(static_cast<double>(lastShown.width) / picture.width,
-               static_cast<double>(lastShown.height) / picture.height);
-  return {std::max(1, static_cast<int>(std::lround(picture.width * scale))),
-          std::max(1, static_cast<int>(std::lround(picture.height * scale)))};
+  canvas.create(area, picture.type());
+  const cv::Rect place((area.width - shown.width) / 2,
+                       (area.height - shown.height) / 2, shown.width,
+                       shown.height);
+  const cv::Scalar black = cv::Scalar::all(0);
+  canvas.rowRange(0, place.y).setTo(black);
+  canvas.rowRange(place.y + place.height, area.height).setTo(black);
+  canvas(cv::Rect(0, place.y, place.x, place.height)).setTo(black);
+  canvas(cv::Rect(place.x + place.width, place.y,
+                  area.width - place.x - place.width, place.height))
+      .setTo(black);
+  source->copyTo(canvas(place));
+}
+
+void createWindow(const std::string& title) {
+  // The window's own keeping of the shape stretches a picture of a new
+  // shape over the area it kept for the last one; the shape is kept here
+  // instead, and the window only ever shows a picture at its own size.
+  cv::namedWindow(title, cv::WINDOW_NORMAL | cv::WINDOW_FREERATIO);
 }
 
 Screen windowScreen() {
   Screen screen;
-  // The first picture is shown at its own size, to size the window by.
-  auto sized = std::make_shared<bool>(false);
-  screen.fitPicture = [sized](const std::string& title, cv::Size picture) {
-    if (!*sized) return picture;
-    return shownSize(picture, cv::getWindowImageRect(title).size());
+  auto shared = std::make_shared<WindowShared>();
+  screen.fitPicture = [](const std::string& title, cv::Size picture) {
+    return shownSize(picture, pictureArea(title));
+  };
+  screen.fitWindow = [](const std::string& title, cv::Size whole) {
+    sizeWindowFor(title, whole);
   };
   // The window would scale every picture to its own size itself, on one
-  // thread and slowly; a picture handed over at that size it only copies.
-  screen.show = [sized, fit = screen.fitPicture, scaled = cv::Mat()](
+  // thread and slowly, and with no regard to its shape; a picture handed
+  // over at that size it only copies.
+  screen.show = [shared, scaled = cv::Mat(), canvas = cv::Mat()](
                     const std::string& title, const cv::Mat& picture) mutable {
-    if (!*sized) {
-      cv::imshow(title, picture);
-      *sized = true;
-      sizeWindowFor(title, picture.size());
-      return;
-    }
-    const cv::Size target = fit(title, picture.size());
-    if (target == picture.size()) {
+    const cv::Size area = pictureArea(title);
+    shared->title = title;
+    shared->area = area;
+    if (area.empty() || area == picture.size()) {
       cv::imshow(title, picture);
       return;
     }
-    cv::resize(picture, scaled, target, 0, 0, cv::INTER_LINEAR);
-    cv::imshow(title, scaled);
+    placeOnBlack(picture, area, scaled, canvas);
+    cv::imshow(title, canvas);
   };
-  screen.waitKey = [](int delayMs) { return cv::waitKeyEx(delayMs); };
+  screen.waitKey = [shared](int delayMs) {
+    if (delayMs != kWaitWithoutLimit) return cv::waitKeyEx(delayMs);
+    for (;;) {
+      const int key = cv::waitKeyEx(kResizeCheckMs);
+      if (key != kNoKey) return key;
+      // A window gone or folded away has nothing to be composed for.
+      const cv::Size area = pictureArea(shared->title);
+      if (!area.empty() && area != shared->area) return kWindowResized;
+    }
+  };
   screen.pollKey = [] { return cv::waitKeyEx(1); };
   return screen;
 }

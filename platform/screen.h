@@ -8,16 +8,25 @@
 
 namespace drs {
 
+// What the window's wait for a key gives when, paused, the window's
+// picture area changed size: the picture is then composed anew for it.
+constexpr int kWindowResized = -2;
+
 struct Screen {
   // Shows a picture in the named window.
   std::function<void(const std::string& title, const cv::Mat& picture)> show;
-  // Waits up to delayMs for a key (0: without limit); -1 when none came.
+  // Waits up to delayMs for a key (0: without limit); -1 when none came,
+  // kWindowResized when the wait without limit ended for a new size.
   std::function<int(int delayMs)> waitKey;
   // The size at which the named window would show a picture of the given
-  // size, so that it can be composed at that size in the first place.
-  // Empty where pictures are shown at their own size.
+  // size, its shape kept, so that it can be composed at that size in the
+  // first place. Empty where pictures are shown at their own size.
   std::function<cv::Size(const std::string& title, cv::Size picture)>
       fitPicture;
+  // Sizes the named window once to show a whole picture of this size (at
+  // the start, and when the view changes its shape); the size the user
+  // gives it after that stands. Empty where there is no window to size.
+  std::function<void(const std::string& title, cv::Size whole)> fitWindow;
   // Looks for a key without waiting, while the player waits for a frame:
   // the window system keeps only the last key that arrives outside a
   // wait, so keys pressed meanwhile would be lost. Empty where keys come
@@ -31,19 +40,29 @@ struct Clock {
 };
 
 // The window size that shows a picture whole: its own size where it fits
-// on the screen, else scaled down to fit with its aspect ratio kept. An
-// unknown (empty) screen takes any size.
+// on the screen, else scaled down to fit with its aspect ratio kept. A
+// small picture is enlarged by a whole multiple to at least
+// kSmallestPictureSide along its longer side, so that each of its pixels
+// shows as a sharp block. An unknown (empty) screen takes any size.
 cv::Size fittedWindowSize(cv::Size picture, cv::Size screen);
+// Long enough for the eye to compare in, short of any screen.
+constexpr int kSmallestPictureSide = 320;
 
-// The size at which to hand a picture to the window so that it need not
-// scale it: where the window showed the last picture, fitted to this
-// picture's shape (which the window then takes up from the next picture).
-cv::Size shownSize(cv::Size picture, cv::Size lastShown);
+// The largest size of the picture's shape inside the area; the area
+// itself where that is within a pixel of it, since a stretch of less than
+// a pixel shows nothing and spares a copy into a frame of black.
+cv::Size shownSize(cv::Size picture, cv::Size area);
+
+// The picture as the window's area of this size shows it: scaled to
+// shownSize, where it is not that size already, and centred on black.
+void placeOnBlack(const cv::Mat& picture, cv::Size area, cv::Mat& scaled,
+                  cv::Mat& canvas);
 
 // Opens the resizable window that the real screen shows pictures in.
 void createWindow(const std::string& title);
-// The real window. After its first picture it is sized once to show that
-// picture whole; what the user does to its size after that stands.
+// The real window. It never scales a picture itself: each is handed over
+// at the size of the window's picture area, its own shape kept on black,
+// also when the user resizes the window while nothing else happens.
 Screen windowScreen();
 Clock systemClock();
 

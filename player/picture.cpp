@@ -56,12 +56,22 @@ void composeView(PlayerState& state) {
                 state.display, state.slot1, state.slot2);
 }
 
+void fitWindowToView(PlayerState& state) {
+  if (!state.screen.fitWindow) return;
+  const cv::Size whole =
+      wholeSize(state.viewMode, {state.commonWidth, state.commonHeight});
+  if (whole.empty() || whole == state.windowFittedTo) return;
+  state.windowFittedTo = whole;
+  state.screen.fitWindow(state.windowTitle, whole);
+}
+
 void preparePicture(PlayerState& state) {
   // The rectangle and the composition need only the common size, which
   // aligning keeps.
   const cv::Size common = commonSize(state.frame1, state.frame2);
   state.commonWidth = common.width;
   state.commonHeight = common.height;
+  fitWindowToView(state);
   placeViewRect(state);
   const Composition how = compositionNow(state);
   if (takeComposed(state, how)) return;

@@ -12,6 +12,8 @@ void alignPair(PlayerState& state);
 void placeViewRect(PlayerState& state);
 // Composes the display for the view, at the size the screen shows it.
 void composeView(PlayerState& state);
+// Sizes the window for the view's whole picture, where its size is new.
+void fitWindowToView(PlayerState& state);
 
 // The pass's picture: the pair aligned, the rectangle found, the display
 // composed, or all three taken from the composer where it composed the

@@ -43,6 +43,9 @@ struct PlayerState {
   cv::Mat display;
   cv::Mat slot1;
   cv::Mat slot2;
+  // The whole picture that the window was last sized for: a view of
+  // another shape sizes it anew.
+  cv::Size windowFittedTo;
 
   // What the viewer has chosen.
   bool playing = true;

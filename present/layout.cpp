@@ -121,6 +121,17 @@ int displayType(const cv::Mat& frame1, const cv::Mat& frame2) {
   return CV_8UC(kColourChannels);
 }
 
+// Blending neighbours over a block of several screen pixels blurs exactly
+// the detail that an enlargement is made to judge.
+int interpolationFor(cv::Size from, cv::Size to) {
+  constexpr int kSharpFactor = 2;
+  if (to.width >= kSharpFactor * from.width &&
+      to.height >= kSharpFactor * from.height) {
+    return cv::INTER_NEAREST;
+  }
+  return cv::INTER_LINEAR;
+}
+
 }  // namespace
 
 void placeInto(const cv::Mat& source, cv::Mat& destination) {
@@ -129,7 +140,22 @@ void placeInto(const cv::Mat& source, cv::Mat& destination) {
     same.copyTo(destination);
     return;
   }
-  cv::resize(same, destination, destination.size(), 0, 0, cv::INTER_LINEAR);
+  cv::resize(same, destination, destination.size(), 0, 0,
+             interpolationFor(same.size(), destination.size()));
+}
+
+cv::Size wholeSize(int viewMode, cv::Size common) {
+  switch (viewMode) {
+    case First:
+    case Second:
+      return common;
+    case Horizontal:
+      return {2 * common.width, common.height};
+    case Vertical:
+      return {common.width, 2 * common.height};
+    default:
+      return {};
+  }
 }
 
 Composition compositionFor(int viewMode, const cv::Rect& viewRect,

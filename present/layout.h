@@ -20,6 +20,10 @@ Composition compositionFor(int viewMode, const cv::Rect& viewRect,
                            const cv::Mat& frame1, const cv::Mat& frame2,
                            const FitPicture& fit);
 
+// The whole picture of a view, unzoomed, for frames of the common size;
+// empty for a view outside 1 to 4.
+cv::Size wholeSize(int viewMode, cv::Size common);
+
 // Fills display as `how` says from two frames at the common size (keeping
 // its memory while size and type stay); in the views of both, slot1 and
 // slot2 become the frames' places in it, and any odd pixel left over is
@@ -30,7 +34,8 @@ void composeFrames(const Composition& how, const cv::Mat& frame1,
 
 // Copies source into destination, scaled to its size where the sizes
 // differ, and converted to destination's 8-bit type (grey to colour, other
-// depths scaled) where the types differ.
+// depths scaled) where the types differ. Enlarged two times or more, each
+// pixel becomes a sharp block of its own colour.
 void placeInto(const cv::Mat& source, cv::Mat& destination);
 
 }  // namespace drs

@@ -149,5 +149,37 @@ TEST(ComposeView, ComposesAtTheSizeTheScreenShows) {
   }
 }
 
+// Enlarged two times or more, a one-pixel checkerboard stays black and
+// white blocks; a smaller enlargement blends, as before.
+TEST(PlaceInto, EnlargesTwiceOrMoreInSharpBlocks) {
+  cv::Mat board(4, 4, CV_8UC1);
+  for (int y = 0; y < board.rows; ++y) {
+    for (int x = 0; x < board.cols; ++x)
+      board.at<unsigned char>(y, x) = (x + y) % 2 == 0 ? 0 : 255;
+  }
+  const auto onlyBlackAndWhite = [](const cv::Mat& picture) {
+    const int grey = cv::countNonZero((picture != 0) & (picture != 255));
+    return grey == 0;
+  };
+  for (const cv::Size size :
+       {cv::Size(8, 8), cv::Size(10, 9), cv::Size(40, 40)}) {
+    cv::Mat enlarged(size, CV_8UC1);
+    placeInto(board, enlarged);
+    EXPECT_TRUE(onlyBlackAndWhite(enlarged)) << size;
+  }
+  cv::Mat blended(cv::Size(6, 6), CV_8UC1);
+  placeInto(board, blended);
+  EXPECT_FALSE(onlyBlackAndWhite(blended));
+}
+
+TEST(WholeSize, TheUnzoomedPictureOfEachView) {
+  const cv::Size common(320, 240);
+  EXPECT_EQ(wholeSize(First, common), common);
+  EXPECT_EQ(wholeSize(Second, common), common);
+  EXPECT_EQ(wholeSize(Horizontal, common), cv::Size(640, 240));
+  EXPECT_EQ(wholeSize(Vertical, common), cv::Size(320, 480));
+  EXPECT_TRUE(wholeSize(7, common).empty());
+}
+
 }  // namespace
 }  // namespace drs

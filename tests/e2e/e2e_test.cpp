@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <set>
+#include <tuple>
 
 #include "app/startup.h"
 #include "player/keys.h"
@@ -152,6 +155,133 @@ TEST_F(EndToEnd, StartsInTheViewGiven) {
     session.sendKeys(*window, "Escape");
     EXPECT_EQ(session.finish().status, 0) << c.option;
   }
+}
+
+// Whether a reel shows at the clip's own shape, to within a pixel or two
+// of rounding.
+bool hasClipShape(const std::optional<cv::Rect>& reel) {
+  constexpr int kRoundingPixels = 3;
+  return reel && std::abs(reel->width * kClipSize.height -
+                          reel->height * kClipSize.width) <=
+                     kRoundingPixels * kClipSize.width;
+}
+
+// Whether the picture shows the view's reels, each at its own shape, and
+// the pair in the view's arrangement.
+bool showsView(const cv::Mat& picture, int view) {
+  const Reels reels = readReels(picture);
+  const bool first = reels.firstIndex >= 0;
+  const bool second = reels.secondIndex >= 0;
+  if (first != (view != Second) || second != (view != First)) return false;
+  if (first && !hasClipShape(reels.first)) return false;
+  if (second && !hasClipShape(reels.second)) return false;
+  if (view == Horizontal)
+    return reels.first->x + reels.first->width <= reels.second->x + 2;
+  if (view == Vertical)
+    return reels.first->y + reels.first->height <= reels.second->y + 2;
+  return true;
+}
+
+// Each view change, from each view to each other, in one run: a path
+// through every ordered pair of views.
+TEST_F(EndToEnd, EveryViewChangeShowsEachPictureAtItsOwnShape) {
+  Session session({clip("a.avi"), clip("b.avi"), "-v=1"});
+  const std::optional<std::string> window = session.waitForWindow();
+  ASSERT_TRUE(window);
+  session.sendKeys(*window, "space");
+  int from = First;
+  EXPECT_TRUE(showsView(session.captureUntil(*window,
+                                             [](const cv::Mat& picture) {
+                                               return showsView(picture, First);
+                                             }),
+                        First));
+  for (const int to : {2, 1, 3, 1, 4, 2, 3, 2, 4, 3, 4, 1}) {
+    session.sendKeys(*window, std::to_string(to));
+    const cv::Mat picture = session.captureUntil(
+        *window, [to](const cv::Mat& shot) { return showsView(shot, to); });
+    const Reels reels = readReels(picture);
+    EXPECT_TRUE(showsView(picture, to))
+        << "view " << from << " to " << to << ": first "
+        << reels.first.value_or(cv::Rect()) << ", second "
+        << reels.second.value_or(cv::Rect());
+    from = to;
+  }
+  session.sendKeys(*window, "Escape");
+  EXPECT_EQ(session.finish().status, 0);
+}
+
+// A window resized by hand, wider or taller than the picture, shows it at
+// its own shape in the middle, on black, even while paused.
+TEST_F(EndToEnd, AWindowResizedByHandKeepsThePicturesShape) {
+  Session session({clip("a.avi"), clip("b.avi")});
+  const std::optional<std::string> window = session.waitForWindow();
+  ASSERT_TRUE(window);
+  pauseOn(session, *window);
+  for (const cv::Size size : {cv::Size(1000, 300), cv::Size(400, 700)}) {
+    // Beside the pair (wide) or below it (tall), black.
+    const auto margin = [&size](const Reels& reels) {
+      return size.width > size.height
+                 ? cv::Point(reels.first->x / 2, reels.first->y + 10)
+                 : cv::Point(size.width / 2,
+                             reels.first->y + reels.first->height + 10);
+    };
+    const auto letterboxed = [&](const cv::Mat& shot) {
+      if (shot.size() != size || !showsView(shot, Horizontal)) return false;
+      const cv::Point point = margin(readReels(shot));
+      return point.x > 0 && point.y < shot.rows &&
+             shot.at<cv::Vec3b>(point) == cv::Vec3b(0, 0, 0);
+    };
+    Session::resizeWindow(*window, size);
+    const cv::Mat picture = session.captureUntil(*window, letterboxed);
+    const Reels reels = readReels(picture);
+    EXPECT_TRUE(letterboxed(picture))
+        << size << ": first " << reels.first.value_or(cv::Rect()) << ", second "
+        << reels.second.value_or(cv::Rect());
+  }
+  session.sendKeys(*window, "Escape");
+  EXPECT_EQ(session.finish().status, 0);
+}
+
+// Each colour of a picture, once.
+std::set<std::tuple<int, int, int>> coloursOf(const cv::Mat& picture) {
+  std::set<std::tuple<int, int, int>> colours;
+  for (int y = 0; y < picture.rows; ++y) {
+    for (int x = 0; x < picture.cols; ++x) {
+      const auto& pixel = picture.at<cv::Vec3b>(y, x);
+      colours.emplace(pixel[0], pixel[1], pixel[2]);
+    }
+  }
+  return colours;
+}
+
+// A video of a few pixels opens a window that shows it at least 320
+// pixels across, each of its pixels a sharp block of a whole number of
+// screen pixels.
+TEST_F(EndToEnd, ATinyVideoShowsLargeInSharpBlocks) {
+  const cv::Size tiny(17, 9);
+  const cv::Mat frame = fixtures::makeIndexedFrame(tiny, 5, kFirstReel);
+  ASSERT_TRUE(cv::imwrite(clip("tiny.png"), frame));
+  ASSERT_TRUE(cv::imwrite(clip("tiny-b.png"),
+                          fixtures::makeIndexedFrame(tiny, 5, kSecondReel)));
+  Session session({clip("tiny.png"), clip("tiny-b.png"), "-v=1"});
+  const std::optional<std::string> window = session.waitForWindow();
+  ASSERT_TRUE(window);
+  constexpr int kMultiple = 19;  // the least with 17 x 19 >= 320
+  const cv::Mat picture =
+      session.captureUntil(*window, [&](const cv::Mat& shot) {
+        const std::optional<cv::Rect> reel =
+            fixtures::findReel(shot, kFirstReel);
+        return reel && reel->size() == tiny * kMultiple;
+      });
+  const std::optional<cv::Rect> reel = fixtures::findReel(picture, kFirstReel);
+  ASSERT_TRUE(reel);
+  EXPECT_EQ(reel->size(), tiny * kMultiple);
+  const auto shown = coloursOf(picture(*reel));
+  const auto own = coloursOf(frame);
+  for (const auto& colour : shown)
+    EXPECT_TRUE(own.count(colour)) << "a blended colour: none of its own";
+  session.sendKeys(*window, "Escape");
+  EXPECT_EQ(session.finish().status, 0);
 }
 
 TEST_F(EndToEnd, AsksForMissingPathsOnTheConsole) {

@@ -165,6 +165,11 @@ void Session::typeKeys(const std::string& window, const std::string& keys,
              window + " " + keys);
 }
 
+void Session::resizeWindow(const std::string& window, cv::Size size) {
+  runCommand("xdotool windowsize " + window + " " + std::to_string(size.width) +
+             " " + std::to_string(size.height));
+}
+
 cv::Mat Session::capture(const std::string& window) const {
   const std::string path = dir_.file("capture.png");
   runCommand("import -window " + window + " " + path);

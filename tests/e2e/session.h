@@ -37,6 +37,8 @@ class Session {
   // Keys as a person drums them: delayMs apart, whatever the program does.
   static void typeKeys(const std::string& window, const std::string& keys,
                        int delayMs);
+  // As a person drags its corner to this size.
+  static void resizeWindow(const std::string& window, cv::Size size);
   cv::Mat capture(const std::string& window) const;
   // Captures until the picture satisfies the test, or the time runs out;
   // returns the last capture.
