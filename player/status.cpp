@@ -28,7 +28,7 @@ double lengthOf(const Reel& reel) {
   const ReelCounters counters = reel.counters();
   if (counters.length >= 0) return static_cast<double>(counters.length);
   const double told = reel.frameCount();
-  const double found = static_cast<double>(counters.reach);
+  const auto found = static_cast<double>(counters.reach);
   if (!(told > 0.0) || !std::isfinite(told)) return found;
   return std::max(told, found);
 }
