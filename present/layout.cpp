@@ -121,15 +121,41 @@ int displayType(const cv::Mat& frame1, const cv::Mat& frame2) {
   return CV_8UC(kColourChannels);
 }
 
+// From this factor on, enlarging keeps pixels as blocks and shrinking
+// averages them first.
+constexpr int kSharpFactor = 2;
+
 // Blending neighbours over a block of several screen pixels blurs exactly
 // the detail that an enlargement is made to judge.
-int interpolationFor(cv::Size from, cv::Size to) {
-  constexpr int kSharpFactor = 2;
-  if (to.width >= kSharpFactor * from.width &&
-      to.height >= kSharpFactor * from.height) {
-    return cv::INTER_NEAREST;
+bool enlargesInBlocks(cv::Size from, cv::Size to) {
+  return to.width >= kSharpFactor * from.width &&
+         to.height >= kSharpFactor * from.height;
+}
+
+bool shrinksByHalf(cv::Size from, cv::Size to) {
+  return from.width >= kSharpFactor * to.width &&
+         from.height >= kSharpFactor * to.height;
+}
+
+// Bilinear shrinking by two or more skips pixels, and fine detail then
+// shows as patterns that are not in the video (a checkerboard of single
+// pixels, say, as stripes). Each halving averages two by two pixels, the
+// library's fast case of area averaging, which costs a fraction of area
+// averaging at the whole factor; bilinear does the rest, under two. An
+// odd last row or column is left out of a halving, a shift of under half
+// a shown pixel.
+cv::Mat halvedToward(const cv::Mat& source, cv::Size to, cv::Mat& first,
+                     cv::Mat& second) {
+  cv::Mat current = source;
+  cv::Mat* into = &first;
+  while (shrinksByHalf(current.size(), to)) {
+    const cv::Size even(current.cols & ~1, current.rows & ~1);
+    cv::resize(current(cv::Rect({0, 0}, even)), *into,
+               {even.width / 2, even.height / 2}, 0, 0, cv::INTER_AREA);
+    current = *into;
+    into = into == &first ? &second : &first;
   }
-  return cv::INTER_LINEAR;
+  return current;
 }
 
 }  // namespace
@@ -140,8 +166,14 @@ void placeInto(const cv::Mat& source, cv::Mat& destination) {
     same.copyTo(destination);
     return;
   }
-  cv::resize(same, destination, destination.size(), 0, 0,
-             interpolationFor(same.size(), destination.size()));
+  if (enlargesInBlocks(same.size(), destination.size())) {
+    cv::resize(same, destination, destination.size(), 0, 0, cv::INTER_NEAREST);
+    return;
+  }
+  cv::Mat first;
+  cv::Mat second;
+  const cv::Mat halved = halvedToward(same, destination.size(), first, second);
+  cv::resize(halved, destination, destination.size(), 0, 0, cv::INTER_LINEAR);
 }
 
 cv::Size wholeSize(int viewMode, cv::Size common) {

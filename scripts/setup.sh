@@ -7,7 +7,8 @@ set -euo pipefail
 # library's GStreamer back end misbehaves on files it cannot play.
 packages=(build-essential cmake pkg-config libopencv-dev libgtest-dev libx11-dev
           xvfb xdotool imagemagick ffmpeg
-          gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
+          gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+          groff-base man-db)
 
 missing=()
 for package in "${packages[@]}"; do

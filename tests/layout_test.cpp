@@ -149,27 +149,46 @@ TEST(ComposeView, ComposesAtTheSizeTheScreenShows) {
   }
 }
 
-// Enlarged two times or more, a one-pixel checkerboard stays black and
-// white blocks; a smaller enlargement blends, as before.
-TEST(PlaceInto, EnlargesTwiceOrMoreInSharpBlocks) {
-  cv::Mat board(4, 4, CV_8UC1);
+cv::Mat checkerboard(cv::Size size) {
+  cv::Mat board(size, CV_8UC1);
   for (int y = 0; y < board.rows; ++y) {
     for (int x = 0; x < board.cols; ++x)
       board.at<unsigned char>(y, x) = (x + y) % 2 == 0 ? 0 : 255;
   }
+  return board;
+}
+
+// A one-pixel checkerboard enlarged two times or more stays black and
+// white blocks, and shrunk two times or more turns an even grey; in
+// between it is blended, as before.
+TEST(PlaceInto, SharpBlocksEnlargedAndEvenGreyShrunk) {
   const auto onlyBlackAndWhite = [](const cv::Mat& picture) {
-    const int grey = cv::countNonZero((picture != 0) & (picture != 255));
-    return grey == 0;
+    return cv::countNonZero((picture != 0) & (picture != 255)) == 0;
   };
+  const auto evenGrey = [](const cv::Mat& picture) {
+    double lowest = 0.0;
+    double highest = 0.0;
+    cv::minMaxLoc(picture, &lowest, &highest);
+    return lowest >= 120.0 && highest <= 135.0;
+  };
+  const cv::Mat small = checkerboard({4, 4});
   for (const cv::Size size :
        {cv::Size(8, 8), cv::Size(10, 9), cv::Size(40, 40)}) {
     cv::Mat enlarged(size, CV_8UC1);
-    placeInto(board, enlarged);
+    placeInto(small, enlarged);
     EXPECT_TRUE(onlyBlackAndWhite(enlarged)) << size;
   }
   cv::Mat blended(cv::Size(6, 6), CV_8UC1);
-  placeInto(board, blended);
+  placeInto(small, blended);
   EXPECT_FALSE(onlyBlackAndWhite(blended));
+
+  const cv::Mat large = checkerboard({1001, 600});
+  for (const cv::Size size :
+       {cv::Size(500, 300), cv::Size(373, 224), cv::Size(97, 58)}) {
+    cv::Mat shrunk(size, CV_8UC1);
+    placeInto(large, shrunk);
+    EXPECT_TRUE(evenGrey(shrunk)) << size;
+  }
 }
 
 TEST(WholeSize, TheUnzoomedPictureOfEachView) {

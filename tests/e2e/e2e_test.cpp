@@ -284,6 +284,69 @@ TEST_F(EndToEnd, ATinyVideoShowsLargeInSharpBlocks) {
   EXPECT_EQ(session.finish().status, 0);
 }
 
+cv::Mat checkerboard(cv::Size size) {
+  cv::Mat board(size, CV_8UC3);
+  for (int y = 0; y < board.rows; ++y) {
+    for (int x = 0; x < board.cols; ++x)
+      board.at<cv::Vec3b>(y, x) = cv::Vec3b::all((x + y) % 2 == 0 ? 0 : 255);
+  }
+  return board;
+}
+
+// A part of a capture well inside the picture, clear of the window's bars:
+// the middle of the width across `share` of it, and the middle half of
+// the height.
+cv::Mat middleOf(const cv::Mat& capture, double share) {
+  const int width = static_cast<int>(capture.cols * share);
+  const cv::Rect middle((capture.cols - width) / 2, capture.rows / 4, width,
+                        capture.rows / 2);
+  cv::Mat grey;
+  cv::cvtColor(capture(middle), grey, cv::COLOR_BGR2GRAY);
+  return grey;
+}
+
+// A one-pixel checkerboard, enlarged, shows only black and white; shrunk
+// two times or more, an even grey, where skipping pixels would show
+// stripes and patches that are not in the video.
+TEST_F(EndToEnd, ACheckerboardStaysSharpEnlargedAndGreyShrunk) {
+  ASSERT_TRUE(cv::imwrite(clip("board-small.png"), checkerboard({64, 48})));
+  ASSERT_TRUE(cv::imwrite(clip("board-large.png"), checkerboard({2400, 1800})));
+  {
+    Session session({clip("board-small.png"), clip("board-small.png"), "-v=1"});
+    const std::optional<std::string> window = session.waitForWindow();
+    ASSERT_TRUE(window);
+    const auto onlyBlackAndWhite = [](const cv::Mat& shot) {
+      const cv::Mat grey = middleOf(shot, 0.5);
+      return cv::countNonZero(grey == 255) > 0 &&
+             cv::countNonZero((grey != 0) & (grey != 255)) == 0;
+    };
+    EXPECT_TRUE(
+        onlyBlackAndWhite(session.captureUntil(*window, onlyBlackAndWhite)))
+        << "enlarged five times";
+    session.sendKeys(*window, "e e e e e e e e e e");
+    pause(kStillSeconds);
+    EXPECT_TRUE(
+        onlyBlackAndWhite(session.captureUntil(*window, onlyBlackAndWhite)))
+        << "zoomed in";
+    session.sendKeys(*window, "Escape");
+    EXPECT_EQ(session.finish().status, 0);
+  }
+  Session session({clip("board-large.png"), clip("board-large.png")});
+  const std::optional<std::string> window = session.waitForWindow();
+  ASSERT_TRUE(window);
+  const auto evenGrey = [](const cv::Mat& shot) {
+    const cv::Mat grey = middleOf(shot, 0.8);
+    double lowest = 0.0;
+    double highest = 0.0;
+    cv::minMaxLoc(grey, &lowest, &highest);
+    return lowest >= 115.0 && highest <= 140.0;
+  };
+  EXPECT_TRUE(evenGrey(session.captureUntil(*window, evenGrey)))
+      << "shrunk into the screen";
+  session.sendKeys(*window, "Escape");
+  EXPECT_EQ(session.finish().status, 0);
+}
+
 TEST_F(EndToEnd, AsksForMissingPathsOnTheConsole) {
   struct Case {
     std::vector<std::string> arguments;
