@@ -91,6 +91,7 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
   // break up the status line.
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
   quietVideoDecoder();
+  keepConsoleBytes();
   cv::CommandLineParser parser(argc, argv, commandLineKeys);
   parser.about(userManual);
   parser.printMessage();

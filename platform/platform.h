@@ -11,6 +11,11 @@ namespace drs {
 // the first video is opened.
 void quietVideoDecoder();
 
+// Has the console take the program's output byte for byte: where the C
+// runtime would turn each newline into a carriage return and a newline
+// (Windows), it no longer does. Runs before anything is printed.
+void keepConsoleBytes();
+
 // Whether a window can be shown at all (on X11: whether a display answers).
 bool windowSystemAvailable();
 

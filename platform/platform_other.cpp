@@ -11,6 +11,8 @@ void quietVideoDecoder() {
   setenv("OPENCV_FFMPEG_LOGLEVEL", "-8", 1);
 }  // AV_LOG_QUIET
 
+void keepConsoleBytes() {}
+
 bool windowSystemAvailable() { return true; }
 
 cv::Size screenSize() { return {}; }

@@ -1,7 +1,10 @@
 // Windows desktops.
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/platform.h"
@@ -11,6 +14,8 @@ namespace drs {
 void quietVideoDecoder() {
   _putenv_s("OPENCV_FFMPEG_LOGLEVEL", "-8");
 }  // AV_LOG_QUIET
+
+void keepConsoleBytes() { _setmode(_fileno(stdout), _O_BINARY); }
 
 bool windowSystemAvailable() { return true; }
 

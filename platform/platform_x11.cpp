@@ -23,6 +23,8 @@ using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 
 void quietVideoDecoder() { setenv(kDecoderLogLevel, kDecoderQuiet, kReplace); }
 
+void keepConsoleBytes() {}
+
 bool windowSystemAvailable() {
   return DisplayHandle(XOpenDisplay(nullptr)) != nullptr;
 }

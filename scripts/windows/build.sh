@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# Builds dualreelscope for 64-bit Windows on Debian 12, offline from
+# Debian's packages and source packages alone:
+#  1. installs the MinGW-w64 cross compiler and the tools it needs;
+#  2. once, into a cache folder outside the work tree, FFmpeg (its own
+#     decoders and readers for the common video formats, no encoders, no
+#     outside libraries, swscale) and OpenCV (core, imgproc, videoio, highgui
+#     with its Win32 window), both from Debian's sources with Debian's
+#     patches; the cache is kept where the folder survives, and rebuilt
+#     when it is missing or these recipes change;
+#  3. cross-builds the program and its unit tests with the project's own
+#     CMake into build-windows/;
+#  4. gathers dualreelscope.exe with every DLL it needs in
+#     build-windows/dualreelscope-VERSION-win64/, and zips it with CPack.
+# The cache folder is DUALREELSCOPE_WINDOWS_CACHE, by default
+# ~/.cache/dualreelscope-windows.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cache=${DUALREELSCOPE_WINDOWS_CACHE:-$HOME/.cache/dualreelscope-windows}
+build="$root/build-windows"
+toolchain="$root/cmake/windows/mingw-w64-x86_64.cmake"
+jobs=$(nproc)
+
+packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+          libz-mingw-w64-dev ninja-build nasm pkg-config dpkg-dev cmake
+          wine64 libgtest-dev)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$package")
+done
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  "${as_root[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# Debian's source packages, through a source list of our own that is taken
+# away again, whatever happens.
+source_list=/etc/apt/sources.list.d/dualreelscope-windows-src.sources
+remove_source_list() {
+  [ -f "$source_list" ] || return 0
+  "${as_root[@]}" rm -f "$source_list"
+  "${as_root[@]}" apt-get update -qq || true
+}
+fetch_sources() {
+  trap remove_source_list EXIT
+  "${as_root[@]}" tee "$source_list" >/dev/null <<'SOURCES'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+  "${as_root[@]}" apt-get update -qq
+  (cd "$cache/src" && apt-get source -qq --download-only ffmpeg opencv)
+  remove_source_list
+  trap - EXIT
+}
+
+failed() {
+  tail -n 40 "$1" >&2
+  echo "failed: the whole log is $1" >&2
+  exit 1
+}
+
+# FFmpeg's own decoders for what is compared most (no outside libraries:
+# Debian's sources build these alone), and the containers they come in.
+ffmpeg_decoders=h264,hevc,mpeg4,mpeg2video,mpeg1video,mjpeg,vp8,vp9,prores
+ffmpeg_decoders+=,ffv1,dnxhd,huffyuv,utvideo,rawvideo,png
+ffmpeg_demuxers=avi,mov,matroska,mpegts,mpegps,h264,hevc,m4v,mpegvideo,ivf
+ffmpeg_demuxers+=,yuv4mpegpipe
+ffmpeg_parsers=h264,hevc,mpeg4video,mpegvideo,mjpeg,vp8,vp9,dnxhd,png
+
+build_ffmpeg() {
+  local source
+  source=$(find "$cache/src" -maxdepth 1 -type d -name 'ffmpeg-*' | head -n 1)
+  (cd "$source" && ./configure --prefix="$cache/ffmpeg" \
+      --target-os=mingw32 --arch=x86_64 --enable-cross-compile \
+      --cross-prefix=x86_64-w64-mingw32- \
+      --cc=x86_64-w64-mingw32-gcc-posix --cxx=x86_64-w64-mingw32-g++-posix \
+      --pkg-config=pkg-config --disable-everything --disable-programs \
+      --disable-doc --disable-debug --enable-shared --disable-static \
+      --disable-avdevice --disable-avfilter --disable-postproc \
+      --disable-swresample --disable-network \
+      --enable-decoder="$ffmpeg_decoders" --enable-demuxer="$ffmpeg_demuxers" \
+      --enable-parser="$ffmpeg_parsers" \
+      --enable-bsf=h264_mp4toannexb,hevc_mp4toannexb \
+      --enable-protocol=file --enable-swscale &&
+    make -j "$jobs" && make install) >"$cache/ffmpeg.log" 2>&1 ||
+    failed "$cache/ffmpeg.log"
+}
+
+build_opencv() {
+  local source
+  source=$(find "$cache/src" -maxdepth 1 -type d -name 'opencv-*' | head -n 1)
+  # OpenCV finds the FFmpeg built for Windows through pkg-config, which it
+  # looks for on Unix targets only: find_pkgconfig.cmake looks for it.
+  PKG_CONFIG_LIBDIR="$cache/ffmpeg/lib/pkgconfig" \
+  DUALREELSCOPE_WINDOWS_ROOT="$cache/ffmpeg" \
+  cmake -S "$source" -B "$cache/build-opencv" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_PROJECT_INCLUDE="$root/cmake/windows/find_pkgconfig.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$cache/opencv" \
+    -DBUILD_LIST=core,imgproc,highgui,videoio -DBUILD_SHARED_LIBS=ON \
+    -DWITH_WIN32UI=ON -DWITH_QT=OFF -DWITH_GTK=OFF -DWITH_IPP=OFF \
+    -DWITH_ITT=OFF -DWITH_OPENCL=OFF -DWITH_PROTOBUF=OFF -DWITH_QUIRC=OFF \
+    -DWITH_ADE=OFF -DWITH_MSMF=OFF -DWITH_DSHOW=OFF -DWITH_OBSENSOR=OFF \
+    -DWITH_FFMPEG=ON -DOPENCV_FFMPEG_SKIP_DOWNLOAD=ON -DWITH_GSTREAMER=OFF \
+    -DBUILD_TESTS=OFF -DBUILD_PERF_TESTS=OFF -DBUILD_EXAMPLES=OFF \
+    -DBUILD_opencv_apps=OFF -DBUILD_JAVA=OFF -DBUILD_opencv_python3=OFF \
+    -DWITH_EIGEN=OFF -DWITH_LAPACK=OFF -DBUILD_ZLIB=OFF -DWITH_JPEG=OFF \
+    -DWITH_PNG=OFF -DWITH_TIFF=OFF -DWITH_WEBP=OFF -DWITH_OPENJPEG=OFF \
+    -DWITH_JASPER=OFF -DWITH_OPENEXR=OFF -DWITH_VTK=OFF -DWITH_1394=OFF \
+    -DWITH_IMGCODEC_HDR=OFF -DWITH_IMGCODEC_SUNRASTER=OFF \
+    -DWITH_IMGCODEC_PXM=OFF -DWITH_IMGCODEC_PFM=OFF \
+    -DOPENCV_GENERATE_PKGCONFIG=OFF -DCV_TRACE=OFF >"$cache/opencv.log" 2>&1 &&
+    ninja -C "$cache/build-opencv" -j "$jobs" >>"$cache/opencv.log" 2>&1 &&
+    ninja -C "$cache/build-opencv" install >>"$cache/opencv.log" 2>&1 ||
+    failed "$cache/opencv.log"
+}
+
+# The cache holds what these recipes made: a change to them builds it anew.
+stamp="$cache/ready"
+recipe=$({ declare -f build_ffmpeg build_opencv
+          echo "$ffmpeg_decoders $ffmpeg_demuxers $ffmpeg_parsers"; } |
+        sha256sum | cut -d' ' -f1)
+if [ "$(cat "$stamp" 2>/dev/null)" != "$recipe" ]; then
+  echo "building FFmpeg and OpenCV for Windows into $cache (once) ..."
+  rm -rf "$cache"/{src,ffmpeg,opencv,build-opencv}
+  mkdir -p "$cache/src"
+  fetch_sources
+  # Unpacked with Debian's patches applied: OpenCV's build with FFmpeg 5
+  # needs one of them.
+  (cd "$cache/src" && for dsc in ffmpeg_*.dsc opencv_*.dsc; do
+     dpkg-source --no-check -x "$dsc" >/dev/null
+   done)
+  build_ffmpeg
+  build_opencv
+  echo "$recipe" >"$stamp"
+fi
+
+opencv_dir=$(dirname "$(find "$cache/opencv" -name OpenCVConfig.cmake | head -n 1)")
+gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+# The libraries the program needs beside it, without their symbol tables:
+# a third of the size, for a download.
+mkdir -p "$build/dlls"
+for dll in "$cache"/opencv/bin/*.dll "$cache"/ffmpeg/bin/*.dll \
+           "$gcc_dir/libstdc++-6.dll" "$gcc_dir/libgcc_s_seh-1.dll" \
+           /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll \
+           /usr/x86_64-w64-mingw32/lib/zlib1.dll; do
+  x86_64-w64-mingw32-strip --strip-unneeded -o "$build/dlls/$(basename "$dll")" "$dll"
+done
+dlls=("$build"/dlls/*.dll)
+DUALREELSCOPE_WINDOWS_ROOT="$cache/ffmpeg;$cache/opencv" \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=Release -DOpenCV_DIR="$opencv_dir" \
+  -DDUALREELSCOPE_BENCH=OFF -DDUALREELSCOPE_GTEST_SOURCE_DIR=/usr/src/googletest \
+  -DDUALREELSCOPE_WINDOWS_DLLS="$(IFS=';'; echo "${dlls[*]}")" >/dev/null
+ninja -C "$build" -j "$jobs" dualreelscope dualreelscope_tests >/dev/null
+
+version=$(sed -n 's/^project(dualreelscope VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+folder="$build/dualreelscope-$version-win64"
+rm -rf "$folder"
+cmake --install "$build" --prefix "$folder" --strip >/dev/null
+# The unit tests run beside the program's own libraries.
+cp "$build/tests/dualreelscope_tests.exe" "$build/"
+for dll in "${dlls[@]}"; do cp "$dll" "$build/"; done
+(cd "$build" && cpack -G ZIP >/dev/null)
+echo "Windows build: $folder"
+echo "download: $(ls "$build"/dualreelscope-*-win64.zip)"
