@@ -446,6 +446,44 @@ TEST_F(EndToEnd, SpaceArrowsAndViewKeysActOnBothVideos) {
   EXPECT_EQ(session.finish().status, 0);
 }
 
+// While playing, an arrow seeks both three seconds (75 frames here) and
+// play goes on from there, the pair in step all the while.
+TEST_F(EndToEnd, ArrowsWhilePlayingSeekBothThreeSeconds) {
+  constexpr double kFps = 25.0;
+  constexpr int kSeekFrames = 75;
+  constexpr int kSlackFrames = 3;  // a capture lands between two frames
+  Session session({clip("a.avi"), clip("b.avi")});
+  const std::optional<std::string> window = session.waitForWindow();
+  ASSERT_TRUE(window);
+  session.captureUntil(*window, [](const cv::Mat& picture) {
+    return readReels(picture).firstIndex >= static_cast<int>(kFps);
+  });
+  struct Seek {
+    const char* key;
+    int frames;
+  };
+  for (const Seek& seek :
+       {Seek{"Right", kSeekFrames}, Seek{"Left", -kSeekFrames}}) {
+    const double start = nowSeconds();
+    const Reels before = readReels(session.capture(*window));
+    ASSERT_EQ(before.firstIndex, before.secondIndex) << "in step";
+    session.sendKeys(*window, seek.key);
+    const Reels after =
+        readReels(session.captureUntil(*window, [&](const cv::Mat& picture) {
+          const int moved = readReels(picture).firstIndex - before.firstIndex;
+          return seek.frames > 0 ? moved > kSeekFrames - kSlackFrames
+                                 : moved < 0;
+        }));
+    const int played = static_cast<int>(secondsSince(start) * kFps);
+    const int moved = after.firstIndex - before.firstIndex;
+    EXPECT_EQ(after.firstIndex, after.secondIndex) << seek.key;
+    EXPECT_GE(moved, seek.frames - kSlackFrames) << seek.key;
+    EXPECT_LE(moved, seek.frames + played + kSlackFrames) << seek.key;
+  }
+  session.sendKeys(*window, "Escape");
+  EXPECT_EQ(session.finish().status, 0);
+}
+
 std::string repeatedKey(const std::string& key, int times) {
   std::string keys;
   for (int press = 0; press < times; ++press) keys += key + " ";

@@ -47,6 +47,19 @@ std::string firstLine(const std::string& text) {
   return text.substr(0, text.find('\n'));
 }
 
+// The program under test: the one built beside the tests, or the one named
+// in DUALREELSCOPE_PROGRAM (the Windows build), started through the
+// program named in DUALREELSCOPE_LAUNCHER where it needs one (wine).
+std::vector<std::string> programWords() {
+  std::vector<std::string> words;
+  const char* launcher = std::getenv("DUALREELSCOPE_LAUNCHER");
+  if (launcher != nullptr && *launcher != '\0') words.emplace_back(launcher);
+  const char* program = std::getenv("DUALREELSCOPE_PROGRAM");
+  words.emplace_back(
+      program != nullptr && *program != '\0' ? program : DUALREELSCOPE_BINARY);
+  return words;
+}
+
 }  // namespace
 
 double nowSeconds() {
@@ -80,15 +93,15 @@ void Session::spawn() {
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, dir_.file("err").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> words{DUALREELSCOPE_BINARY};
+  std::vector<std::string> words = programWords();
   words.insert(words.end(), arguments_.begin(), arguments_.end());
   std::vector<char*> argv;
   argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   status_.reset();
-  if (posix_spawn(&pid_, DUALREELSCOPE_BINARY, &actions, nullptr, argv.data(),
-                  environ) != 0) {
+  if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) !=
+      0) {
     pid_ = -1;
   }
   posix_spawn_file_actions_destroy(&actions);

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Tests the Windows build under wine, on a virtual X display when there is
+# none: first the unit tests of the frame store, the videos and the loop,
+# cross-built and run under wine; then the end-to-end tests, built for this
+# machine, driving dualreelscope.exe in its real window with real keys.
+# Makes the Windows build first (scripts/windows/build.sh), and the Linux
+# build of the end-to-end tests (scripts/build.sh build).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+scripts/windows/build.sh
+scripts/setup.sh
+scripts/build.sh build >/dev/null
+
+version=$(sed -n 's/^project(dualreelscope VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+program="$root/build-windows/dualreelscope-$version-win64/dualreelscope.exe"
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+
+# A Windows of our own, made once in the build folder; nothing is fetched
+# for it (the .NET and HTML engines that wine would offer to download are
+# turned off).
+export WINEPREFIX="$root/build-windows/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+source scripts/xvfb.sh
+stop_wine() { "$(dirname "$wine")/wineserver" -k 2>/dev/null || wineserver -k 2>/dev/null || true; }
+trap 'stop_wine; kill "${xvfb_pid:-}" 2>/dev/null || true' EXIT
+[ -d "$WINEPREFIX" ] || "$wine" wineboot -i >/dev/null 2>&1
+echo "wine: $("$wine" --version)"
+
+# The unit tests, but those whose files are made with the ffmpeg command or
+# with an encoder (the Windows FFmpeg decodes only): MJPEG clips there come
+# from the library's own writer. That writer leaves the last, half-height
+# row of blocks short in some frames, which FFmpeg reports for each one:
+# the tests read the index cells above it, so they are kept quiet.
+needs_encoders='*Rotation*:*DamagedReel*:*H_264_in_TS:*raw_H_264'
+needs_encoders+=':*Matroska_from_a_pipe:*inexact_seeks:*ReelKinds*/mpg2'
+(cd build-windows && OPENCV_FFMPEG_LOGLEVEL=-8 "$wine" dualreelscope_tests.exe \
+   --gtest_filter="-$needs_encoders" --gtest_brief=1)
+
+# The program's console, window, keys and exit status, as on Linux.
+e2e_tests='EndToEnd.PrintsTheManualPlaysSideBySideAndQuitsOnEsc'
+e2e_tests+=':EndToEnd.SpaceArrowsAndViewKeysActOnBothVideos'
+e2e_tests+=':EndToEnd.ArrowsWhilePlayingSeekBothThreeSeconds'
+e2e_tests+=':EndToEnd.RefusesWhatItCannotPlayWithAMessageAndStatus'
+DUALREELSCOPE_LAUNCHER="$wine" DUALREELSCOPE_PROGRAM="$program" \
+  build/tests/dualreelscope_e2e --gtest_filter="$e2e_tests"
