@@ -44,7 +44,7 @@ std::string writeBytes(const fixtures::TempDir& dir, const std::string& name,
 }
 
 std::string clipOf(const fixtures::TempDir& dir, const std::string& name,
-                   ClipSpec recipe) {
+                   const ClipSpec& recipe) {
   EXPECT_TRUE(fixtures::writeClip(dir.file(name), recipe)) << name;
   return dir.file(name);
 }
@@ -242,9 +242,9 @@ TEST_P(BadInput, GetsAMessageOrPlaysAndEnds) {
   if (c.outcome == Outcome::Plays) {
     const std::optional<std::string> window = session.waitForWindow();
     ASSERT_TRUE(window) << session.finish(1).err;
-    if (!c.keys.empty()) session.sendKeys(*window, c.keys);
+    if (!c.keys.empty()) Session::sendKeys(*window, c.keys);
     pause(1.0);
-    session.sendKeys(*window, "Escape");
+    Session::sendKeys(*window, "Escape");
   }
   const Finished run = session.finish();
   switch (c.outcome) {

@@ -80,7 +80,7 @@ class EndToEnd : public ::testing::Test {
   // the same for longer than a dozen frames would take to play.
   static cv::Mat pauseOn(Session& session, const std::string& window) {
     session.captureUntil(window, showsBoth);
-    session.sendKeys(window, "space");
+    Session::sendKeys(window, "space");
     cv::Mat before = session.capture(window);
     return session.captureUntil(window, [&before](const cv::Mat& picture) {
       const bool still = showsBoth(picture) && readReels(picture).firstIndex ==
@@ -99,9 +99,9 @@ TEST_F(EndToEnd, PrintsTheManualPlaysSideBySideAndQuitsOnEsc) {
   Session session({clip("a.avi"), clip("b.avi")});
   const std::optional<std::string> window = session.waitForWindow();
   ASSERT_TRUE(window);
-  EXPECT_EQ(session.windowName(*window), "Dualreelscope by Quelmo - [1]" +
-                                             clip("a.avi") + "  [2]" +
-                                             clip("b.avi"));
+  EXPECT_EQ(Session::windowName(*window), "Dualreelscope by Quelmo - [1]" +
+                                              clip("a.avi") + "  [2]" +
+                                              clip("b.avi"));
   const cv::Mat picture = session.captureUntil(*window, showsBoth);
   const Reels reels = readReels(picture);
   ASSERT_TRUE(reels.first && reels.second);
@@ -115,7 +115,7 @@ TEST_F(EndToEnd, PrintsTheManualPlaysSideBySideAndQuitsOnEsc) {
   session.captureUntil(*window, [&](const cv::Mat&) {
     return session.out().find("\rpercent: ") != std::string::npos;
   });
-  session.sendKeys(*window, "Escape");
+  Session::sendKeys(*window, "Escape");
   const Finished run = session.finish();
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind(userManual, 0), 0U) << "the manual comes first";
@@ -152,7 +152,7 @@ TEST_F(EndToEnd, StartsInTheViewGiven) {
           << "first on top";
       EXPECT_NEAR(reels.first->x, reels.second->x, 2);
     }
-    session.sendKeys(*window, "Escape");
+    Session::sendKeys(*window, "Escape");
     EXPECT_EQ(session.finish().status, 0) << c.option;
   }
 }
@@ -188,7 +188,7 @@ TEST_F(EndToEnd, EveryViewChangeShowsEachPictureAtItsOwnShape) {
   Session session({clip("a.avi"), clip("b.avi"), "-v=1"});
   const std::optional<std::string> window = session.waitForWindow();
   ASSERT_TRUE(window);
-  session.sendKeys(*window, "space");
+  Session::sendKeys(*window, "space");
   int from = First;
   EXPECT_TRUE(showsView(session.captureUntil(*window,
                                              [](const cv::Mat& picture) {
@@ -196,7 +196,7 @@ TEST_F(EndToEnd, EveryViewChangeShowsEachPictureAtItsOwnShape) {
                                              }),
                         First));
   for (const int to : {2, 1, 3, 1, 4, 2, 3, 2, 4, 3, 4, 1}) {
-    session.sendKeys(*window, std::to_string(to));
+    Session::sendKeys(*window, std::to_string(to));
     const cv::Mat picture = session.captureUntil(
         *window, [to](const cv::Mat& shot) { return showsView(shot, to); });
     const Reels reels = readReels(picture);
@@ -206,7 +206,7 @@ TEST_F(EndToEnd, EveryViewChangeShowsEachPictureAtItsOwnShape) {
         << reels.second.value_or(cv::Rect());
     from = to;
   }
-  session.sendKeys(*window, "Escape");
+  Session::sendKeys(*window, "Escape");
   EXPECT_EQ(session.finish().status, 0);
 }
 
@@ -238,7 +238,7 @@ TEST_F(EndToEnd, AWindowResizedByHandKeepsThePicturesShape) {
         << size << ": first " << reels.first.value_or(cv::Rect()) << ", second "
         << reels.second.value_or(cv::Rect());
   }
-  session.sendKeys(*window, "Escape");
+  Session::sendKeys(*window, "Escape");
   EXPECT_EQ(session.finish().status, 0);
 }
 
@@ -280,7 +280,7 @@ TEST_F(EndToEnd, ATinyVideoShowsLargeInSharpBlocks) {
   const auto own = coloursOf(frame);
   for (const auto& colour : shown)
     EXPECT_TRUE(own.count(colour)) << "a blended colour: none of its own";
-  session.sendKeys(*window, "Escape");
+  Session::sendKeys(*window, "Escape");
   EXPECT_EQ(session.finish().status, 0);
 }
 
@@ -323,12 +323,12 @@ TEST_F(EndToEnd, ACheckerboardStaysSharpEnlargedAndGreyShrunk) {
     EXPECT_TRUE(
         onlyBlackAndWhite(session.captureUntil(*window, onlyBlackAndWhite)))
         << "enlarged five times";
-    session.sendKeys(*window, "e e e e e e e e e e");
+    Session::sendKeys(*window, "e e e e e e e e e e");
     pause(kStillSeconds);
     EXPECT_TRUE(
         onlyBlackAndWhite(session.captureUntil(*window, onlyBlackAndWhite)))
         << "zoomed in";
-    session.sendKeys(*window, "Escape");
+    Session::sendKeys(*window, "Escape");
     EXPECT_EQ(session.finish().status, 0);
   }
   Session session({clip("board-large.png"), clip("board-large.png")});
@@ -343,7 +343,7 @@ TEST_F(EndToEnd, ACheckerboardStaysSharpEnlargedAndGreyShrunk) {
   };
   EXPECT_TRUE(evenGrey(session.captureUntil(*window, evenGrey)))
       << "shrunk into the screen";
-  session.sendKeys(*window, "Escape");
+  Session::sendKeys(*window, "Escape");
   EXPECT_EQ(session.finish().status, 0);
 }
 
@@ -362,7 +362,7 @@ TEST_F(EndToEnd, AsksForMissingPathsOnTheConsole) {
     const std::optional<std::string> window = session.waitForWindow();
     ASSERT_TRUE(window) << c.asked;
     EXPECT_TRUE(showsBoth(session.captureUntil(*window, showsBoth)));
-    session.sendKeys(*window, "Escape");
+    Session::sendKeys(*window, "Escape");
     const Finished run = session.finish();
     EXPECT_EQ(run.status, 0);
     const std::string afterManual =
@@ -422,7 +422,7 @@ TEST_F(EndToEnd, SpaceArrowsAndViewKeysActOnBothVideos) {
   };
   for (const Step& step : {Step{"Right", shown + 1}, Step{"Right", shown + 2},
                            Step{"Left", shown + 1}}) {
-    session.sendKeys(*window, step.key);
+    Session::sendKeys(*window, step.key);
     const Reels reels =
         readReels(session.captureUntil(*window, [&](const cv::Mat& picture) {
           return readReels(picture).firstIndex == step.shown;
@@ -431,7 +431,7 @@ TEST_F(EndToEnd, SpaceArrowsAndViewKeysActOnBothVideos) {
     EXPECT_EQ(reels.secondIndex, step.shown) << step.key;
   }
 
-  session.sendKeys(*window, "4");
+  Session::sendKeys(*window, "4");
   const Reels stacked =
       readReels(session.captureUntil(*window, [](const cv::Mat& picture) {
         const Reels reels = readReels(picture);
@@ -442,7 +442,7 @@ TEST_F(EndToEnd, SpaceArrowsAndViewKeysActOnBothVideos) {
   EXPECT_GT(stacked.second->y, stacked.first->y)
       << "the second below the first, while paused";
   EXPECT_EQ(stacked.firstIndex, shown + 1) << "the same pair";
-  session.sendKeys(*window, "Escape");
+  Session::sendKeys(*window, "Escape");
   EXPECT_EQ(session.finish().status, 0);
 }
 
@@ -467,7 +467,7 @@ TEST_F(EndToEnd, ArrowsWhilePlayingSeekBothThreeSeconds) {
     const double start = nowSeconds();
     const Reels before = readReels(session.capture(*window));
     ASSERT_EQ(before.firstIndex, before.secondIndex) << "in step";
-    session.sendKeys(*window, seek.key);
+    Session::sendKeys(*window, seek.key);
     const Reels after =
         readReels(session.captureUntil(*window, [&](const cv::Mat& picture) {
           const int moved = readReels(picture).firstIndex - before.firstIndex;
@@ -480,7 +480,7 @@ TEST_F(EndToEnd, ArrowsWhilePlayingSeekBothThreeSeconds) {
     EXPECT_GE(moved, seek.frames - kSlackFrames) << seek.key;
     EXPECT_LE(moved, seek.frames + played + kSlackFrames) << seek.key;
   }
-  session.sendKeys(*window, "Escape");
+  Session::sendKeys(*window, "Escape");
   EXPECT_EQ(session.finish().status, 0);
 }
 
@@ -510,7 +510,7 @@ TEST_F(EndToEnd, QuickPressesWhilePausedAllCount) {
     int lands;
   };
   for (const Run& run : {Run{"Left", shown - kPresses}, Run{"Right", shown}}) {
-    session.typeKeys(*window, repeatedKey(run.key, kPresses), kPressGapMs);
+    Session::typeKeys(*window, repeatedKey(run.key, kPresses), kPressGapMs);
     const Reels landed =
         readReels(session.captureUntil(*window, [&](const cv::Mat& picture) {
           return readReels(picture).firstIndex == run.lands;
@@ -521,14 +521,14 @@ TEST_F(EndToEnd, QuickPressesWhilePausedAllCount) {
     EXPECT_EQ(still.firstIndex, run.lands) << run.key << ": and stays";
     EXPECT_EQ(still.secondIndex, run.lands) << run.key;
   }
-  session.sendKeys(*window, "space");
+  Session::sendKeys(*window, "space");
   const Reels playing =
       readReels(session.captureUntil(*window, [&](const cv::Mat& picture) {
         return readReels(picture).firstIndex > shown + 2;
       }));
   EXPECT_GT(playing.firstIndex, shown) << "plays on from there";
   EXPECT_EQ(playing.firstIndex, playing.secondIndex);
-  session.sendKeys(*window, "Escape");
+  Session::sendKeys(*window, "Escape");
   EXPECT_EQ(session.finish().status, 0);
 }
 
@@ -542,11 +542,11 @@ TEST_F(EndToEnd, TwoSizesInBothFitModes) {
       << "stretched to the common size";
   EXPECT_EQ(scaled.firstIndex, scaled.secondIndex);
 
-  session.sendKeys(*window, "f");
+  Session::sendKeys(*window, "f");
   EXPECT_NEAR(readReels(session.capture(*window)).second->height,
               scaled.first->height, 3)
       << "the pair on screen keeps its fit until the next frame";
-  session.sendKeys(*window, "Right");
+  Session::sendKeys(*window, "Right");
   const Reels centred =
       readReels(session.captureUntil(*window, [&](const cv::Mat& picture) {
         return readReels(picture).firstIndex == scaled.firstIndex + 1;
@@ -557,7 +557,7 @@ TEST_F(EndToEnd, TwoSizesInBothFitModes) {
   const double firstMiddle = centred.first->y + centred.first->height / 2.0;
   EXPECT_NEAR(centred.second->y + centred.second->height / 2.0, firstMiddle, 3);
   EXPECT_EQ(centred.secondIndex, centred.firstIndex);
-  session.sendKeys(*window, "Escape");
+  Session::sendKeys(*window, "Escape");
   EXPECT_EQ(session.finish().status, 0);
 }
 
@@ -601,7 +601,7 @@ TEST_F(EndToEnd, ZoomAndPanShowTheSameRegionOfBoth) {
   int shown = readReels(pauseOn(session, *window)).firstIndex;
   ASSERT_GE(shown, 0);
   for (; shown < kLowestContrastIndex; ++shown)
-    session.sendKeys(*window, "Right");
+    Session::sendKeys(*window, "Right");
 
   // The region that the same keys give in process, pass by pass.
   const std::vector<std::pair<const char*, int>> keys = {
@@ -618,7 +618,7 @@ TEST_F(EndToEnd, ZoomAndPanShowTheSameRegionOfBoth) {
   }
   const std::vector<int> expected =
       expectedProfile(shown, model.viewRect, kClipSize.width);
-  session.sendKeys(*window, typed);
+  Session::sendKeys(*window, typed);
   const cv::Mat picture =
       session.captureUntil(*window, [&](const cv::Mat& shot) {
         return shownProfile(shot, kFirstReel, expected) == expected &&
@@ -634,7 +634,7 @@ TEST_F(EndToEnd, ZoomAndPanShowTheSameRegionOfBoth) {
   EXPECT_NEAR(static_cast<double>(reels.first->width) / reels.first->height,
               static_cast<double>(model.viewRect.width) / model.viewRect.height,
               0.05);
-  session.sendKeys(*window, "Escape");
+  Session::sendKeys(*window, "Escape");
   EXPECT_EQ(session.finish().status, 0);
 }
 
