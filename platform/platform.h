@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <opencv2/core.hpp>
+#include <string>
+#include <vector>
 
 namespace drs {
 
@@ -15,6 +17,15 @@ void quietVideoDecoder();
 // runtime would turn each newline into a carriage return and a newline
 // (Windows), it no longer does. Runs before anything is printed.
 void keepConsoleBytes();
+
+// The command line's words in UTF-8, the encoding the video reader takes
+// file names in. Windows hands main() its words in the local code page,
+// which holds few of the world's letters; elsewhere they pass unchanged.
+std::vector<std::string> commandLineWords(int argc, const char* const* argv);
+
+// Shows the window's title, given in UTF-8, as it reads: Windows' own
+// window takes its title in the local code page.
+void showWindowTitle(const std::string& title);
 
 // Whether a window can be shown at all (on X11: whether a display answers).
 bool windowSystemAvailable();

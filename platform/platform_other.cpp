@@ -13,6 +13,12 @@ void quietVideoDecoder() {
 
 void keepConsoleBytes() {}
 
+std::vector<std::string> commandLineWords(int argc, const char* const* argv) {
+  return {argv, argv + argc};
+}
+
+void showWindowTitle(const std::string& /*title*/) {}
+
 bool windowSystemAvailable() { return true; }
 
 cv::Size screenSize() { return {}; }

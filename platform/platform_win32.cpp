@@ -2,10 +2,16 @@
 
 #include <fcntl.h>
 #include <io.h>
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>  // after windows.h, whose definitions it builds on
+// clang-format on
+
+#include <opencv2/highgui/highgui_c.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/platform.h"
 
@@ -15,7 +21,59 @@ void quietVideoDecoder() {
   _putenv_s("OPENCV_FFMPEG_LOGLEVEL", "-8");
 }  // AV_LOG_QUIET
 
-void keepConsoleBytes() { _setmode(_fileno(stdout), _O_BINARY); }
+namespace {
+
+struct LocalFreer {
+  void operator()(LPWSTR* words) const { LocalFree(words); }
+};
+
+std::string utf8Of(const wchar_t* wide) {
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 1) return {};
+  std::string text(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), bytes, nullptr,
+                      nullptr);
+  text.pop_back();  // the terminating zero
+  return text;
+}
+
+std::wstring wideOf(const std::string& utf8) {
+  const int chars =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+  if (chars <= 1) return {};
+  std::wstring text(static_cast<std::size_t>(chars), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, text.data(), chars);
+  text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+void keepConsoleBytes() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+std::vector<std::string> commandLineWords(int argc, const char* const* argv) {
+  int count = 0;
+  const std::unique_ptr<LPWSTR, LocalFreer> wide(
+      CommandLineToArgvW(GetCommandLineW(), &count));
+  if (!wide || count != argc) return {argv, argv + argc};
+  std::vector<std::string> words;
+  words.reserve(static_cast<std::size_t>(count));
+  for (int word = 0; word < count; ++word)
+    words.push_back(utf8Of(wide.get()[word]));
+  return words;
+}
+
+void showWindowTitle(const std::string& title) {
+  // The library hands out the picture's own window, inside the frame that
+  // carries the title.
+  auto* picture = static_cast<HWND>(cvGetWindowHandle(title.c_str()));
+  if (picture == nullptr) return;
+  SetWindowTextW(GetAncestor(picture, GA_ROOT), wideOf(title).c_str());
+}
 
 bool windowSystemAvailable() { return true; }
 

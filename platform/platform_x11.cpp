@@ -25,6 +25,12 @@ void quietVideoDecoder() { setenv(kDecoderLogLevel, kDecoderQuiet, kReplace); }
 
 void keepConsoleBytes() {}
 
+std::vector<std::string> commandLineWords(int argc, const char* const* argv) {
+  return {argv, argv + argc};
+}
+
+void showWindowTitle(const std::string& /*title*/) {}
+
 bool windowSystemAvailable() {
   return DisplayHandle(XOpenDisplay(nullptr)) != nullptr;
 }

@@ -104,6 +104,7 @@ void createWindow(const std::string& title) {
   // shape over the area it kept for the last one; the shape is kept here
   // instead, and the window only ever shows a picture at its own size.
   cv::namedWindow(title, cv::WINDOW_NORMAL | cv::WINDOW_FREERATIO);
+  showWindowTitle(title);
 }
 
 Screen windowScreen() {

@@ -73,11 +73,12 @@ failed() {
 }
 
 # FFmpeg's own decoders for what is compared most (no outside libraries:
-# Debian's sources build these alone), and the containers they come in.
+# Debian's sources build these alone), and the containers they come in;
+# still pictures open through FFmpeg too, as one frame each.
 ffmpeg_decoders=h264,hevc,mpeg4,mpeg2video,mpeg1video,mjpeg,vp8,vp9,prores
-ffmpeg_decoders+=,ffv1,dnxhd,huffyuv,utvideo,rawvideo,png
+ffmpeg_decoders+=,ffv1,dnxhd,huffyuv,utvideo,rawvideo,png,bmp,tiff,webp
 ffmpeg_demuxers=avi,mov,matroska,mpegts,mpegps,h264,hevc,m4v,mpegvideo,ivf
-ffmpeg_demuxers+=,yuv4mpegpipe
+ffmpeg_demuxers+=,yuv4mpegpipe,mjpeg,image2
 ffmpeg_parsers=h264,hevc,mpeg4video,mpegvideo,mjpeg,vp8,vp9,dnxhd,png
 
 build_ffmpeg() {
@@ -165,7 +166,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=Release -DOpenCV_DIR="$opencv_dir" \
   -DDUALREELSCOPE_BENCH=OFF -DDUALREELSCOPE_GTEST_SOURCE_DIR=/usr/src/googletest \
   -DDUALREELSCOPE_WINDOWS_DLLS="$(IFS=';'; echo "${dlls[*]}")" >/dev/null
-ninja -C "$build" -j "$jobs" dualreelscope dualreelscope_tests >/dev/null
+ninja -C "$build" -j "$jobs" dualreelscope dualreelscope_tests >"$build/build.log" 2>&1 ||
+  failed "$build/build.log"
 
 version=$(sed -n 's/^project(dualreelscope VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 folder="$build/dualreelscope-$version-win64"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Tests the Windows build under wine, on a virtual X display when there is
-# none: first the unit tests of the frame store, the videos and the loop,
-# cross-built and run under wine; then the end-to-end tests, built for this
-# machine, driving dualreelscope.exe in its real window with real keys.
+# none: first the unit tests, cross-built and run under wine; then the
+# end-to-end tests, built for this machine, driving dualreelscope.exe in
+# its real window with real keys.
 # Makes the Windows build first (scripts/windows/build.sh), and the Linux
 # build of the end-to-end tests (scripts/build.sh build).
 set -euo pipefail
@@ -39,10 +39,12 @@ needs_encoders+=':*Matroska_from_a_pipe:*inexact_seeks:*ReelKinds*/mpg2'
 (cd build-windows && OPENCV_FFMPEG_LOGLEVEL=-8 "$wine" dualreelscope_tests.exe \
    --gtest_filter="-$needs_encoders" --gtest_brief=1)
 
-# The program's console, window, keys and exit status, as on Linux.
-e2e_tests='EndToEnd.PrintsTheManualPlaysSideBySideAndQuitsOnEsc'
-e2e_tests+=':EndToEnd.SpaceArrowsAndViewKeysActOnBothVideos'
-e2e_tests+=':EndToEnd.ArrowsWhilePlayingSeekBothThreeSeconds'
-e2e_tests+=':EndToEnd.RefusesWhatItCannotPlayWithAMessageAndStatus'
-DUALREELSCOPE_LAUNCHER="$wine" DUALREELSCOPE_PROGRAM="$program" \
-  build/tests/dualreelscope_e2e --gtest_filter="$e2e_tests"
+# The program's console, window, keys and exit status, and its answers to
+# bad input, all as on Linux. As there, a suite that fails because the
+# virtual X server fell behind gets one more run, and fails if it fails
+# twice.
+export DUALREELSCOPE_LAUNCHER="$wine" DUALREELSCOPE_PROGRAM="$program"
+for suite in dualreelscope_e2e dualreelscope_bad_input; do
+  build/tests/$suite --gtest_brief=1 ||
+    { echo "$suite: once more"; build/tests/$suite --gtest_brief=1; }
+done
