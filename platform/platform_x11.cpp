@@ -2,7 +2,6 @@
 
 #include <X11/Xlib.h>
 
-#include <cstdlib>
 #include <memory>
 
 #include "platform/platform.h"
@@ -10,26 +9,12 @@
 namespace drs {
 namespace {
 
-constexpr char kDecoderLogLevel[] = "OPENCV_FFMPEG_LOGLEVEL";
-constexpr char kDecoderQuiet[] = "-8";  // FFmpeg's AV_LOG_QUIET
-constexpr int kReplace = 1;
-
 struct DisplayCloser {
   void operator()(Display* display) const { XCloseDisplay(display); }
 };
 using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 
 }  // namespace
-
-void quietVideoDecoder() { setenv(kDecoderLogLevel, kDecoderQuiet, kReplace); }
-
-void keepConsoleBytes() {}
-
-std::vector<std::string> commandLineWords(int argc, const char* const* argv) {
-  return {argv, argv + argc};
-}
-
-void showWindowTitle(const std::string& /*title*/) {}
 
 bool windowSystemAvailable() {
   return DisplayHandle(XOpenDisplay(nullptr)) != nullptr;
