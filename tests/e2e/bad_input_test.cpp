@@ -72,16 +72,17 @@ std::string readAll(const std::string& path) {
 // `to` overwritten with noise, or cut off there when `to` is 0.
 std::string damagedClip(const fixtures::TempDir& dir, const std::string& name,
                         double from, double to) {
-  const std::string good =
-      clipOf(dir, "whole-" + name, {{160, 120}, 100, 25.0, kFirstReel});
-  std::string bytes = readAll(good);
-  const auto start =
-      static_cast<std::size_t>(static_cast<double>(bytes.size()) * from);
-  if (to == 0.0) return writeBytes(dir, name, bytes.substr(0, start));
-  const auto end =
-      static_cast<std::size_t>(static_cast<double>(bytes.size()) * to);
-  bytes.replace(start, end - start, randomBytes(end - start, 7));
-  return writeBytes(dir, name, bytes);
+  const std::string path =
+      clipOf(dir, name, {{160, 120}, 100, 25.0, kFirstReel});
+  const auto size = static_cast<double>(std::filesystem::file_size(path));
+  const auto at = [size](double share) {
+    return static_cast<std::uintmax_t>(size * share);
+  };
+  EXPECT_TRUE(to == 0.0
+                  ? fixtures::cutOff(path, at(from))
+                  : fixtures::damageBytes(path, at(from), at(to) - at(from)))
+      << name;
+  return path;
 }
 
 // A clip whose container reads but whose every frame's data is zeros: the
