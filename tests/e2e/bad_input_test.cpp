@@ -72,8 +72,7 @@ std::string readAll(const std::string& path) {
 // `to` overwritten with noise, or cut off there when `to` is 0.
 std::string damagedClip(const fixtures::TempDir& dir, const std::string& name,
                         double from, double to) {
-  const std::string path =
-      clipOf(dir, name, {{160, 120}, 100, 25.0, kFirstReel});
+  std::string path = clipOf(dir, name, {{160, 120}, 100, 25.0, kFirstReel});
   const auto size = static_cast<double>(std::filesystem::file_size(path));
   const auto at = [size](double share) {
     return static_cast<std::uintmax_t>(size * share);
