@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <opencv2/core/utils/logger.hpp>
@@ -43,6 +45,18 @@ int playUntilDone(PlayerState& state, std::ostream& out) {
   return kExitOk;
 }
 
+// Ends the process once the console has its last bytes, without waiting
+// for the videos' threads: a decode under way (a seek into a 2160p video
+// takes seconds) cannot be cut short through the library, and nothing of
+// it is kept.
+[[noreturn]] void endAtOnce(int status, std::ostream& out) {
+  out.flush();
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
 }  // namespace
 
 std::string buildWindowTitle(const std::string& path1,
@@ -69,19 +83,24 @@ std::string obtainPath(const cv::CommandLineParser& parser,
 }
 
 void prepareState(PlayerState& state) {
-  state.windowTitle = buildWindowTitle(state.path1, state.path2);
-  state.fitMode = Scale;
-  state.playing = true;
-  state.zoom = kMinZoom;
-  state.centerX = kCentre;
-  state.centerY = kCentre;
-  state.framesPerSecond = choosePlaybackRate(state.reel1.framesPerSecond(),
-                                             state.reel2.framesPerSecond());
-  state.baseDelayMs = frameDelayFromRate(state.framesPerSecond);
-  state.frameDelayMs = state.baseDelayMs;
+  state.windowTitle =
+      buildWindowTitle(state.videos[0].path, state.videos[1].path);
+  Intent& intent = state.intent;
+  intent.want = {0, 0};  // playback starts on the first pair
+  intent.fitMode = Scale;
+  intent.playing = true;
+  intent.zoom = kMinZoom;
+  intent.centerX = kCentre;
+  intent.centerY = kCentre;
+  PacingState& pacing = state.pacing;
+  pacing.framesPerSecond =
+      choosePlaybackRate(state.videos[0].reel.framesPerSecond(),
+                         state.videos[1].reel.framesPerSecond());
+  intent.baseDelayMs = frameDelayFromRate(pacing.framesPerSecond);
+  intent.frameDelayMs = intent.baseDelayMs;
   const double now = state.clock.now();
-  state.waitDeadlineMs = ticksToMs(state.clock, now);
-  state.lastStatusTick = now;
+  pacing.deadlineMs = ticksToMs(state.clock, now);
+  pacing.lastStatusTick = now;
 }
 
 int runDualreelscope(int argc, const char* const* argv, std::istream& in,
@@ -102,8 +121,10 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
     return kExitFailure;
   }
   PlayerState state;
-  state.path1 = obtainPath(parser, kFirstPathKey, kFirstPrompt, in, out);
-  state.path2 = obtainPath(parser, kSecondPathKey, kSecondPrompt, in, out);
+  state.videos[0].path =
+      obtainPath(parser, kFirstPathKey, kFirstPrompt, in, out);
+  state.videos[1].path =
+      obtainPath(parser, kSecondPathKey, kSecondPrompt, in, out);
   if (!openReels(state, defaultFrameBudget())) {
     out << kCannotOpenMessage << std::flush;
     return kExitFailure;
@@ -112,13 +133,13 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
     out << kNoWindowMessage << std::flush;
     return kExitFailure;
   }
-  state.viewMode = *view;
+  state.intent.viewMode = *view;
   state.screen = windowScreen();
   state.clock = systemClock();
   state.console = &out;
   prepareState(state);
   createWindow(state.windowTitle);
-  return playUntilDone(state, out);
+  endAtOnce(playUntilDone(state, out), out);
 }
 
 }  // namespace drs

@@ -114,8 +114,8 @@ std::string writeBenchClip(const std::string& stem,
 
 bool openInWindow(PlayerState& state, const std::string& path1,
                   const std::string& path2) {
-  state.path1 = path1;
-  state.path2 = path2;
+  state.videos[0].path = path1;
+  state.videos[1].path = path2;
   if (!openReels(state, defaultFrameBudget())) return false;
   state.screen = windowScreen();
   state.clock = systemClock();

@@ -31,9 +31,10 @@ double measuredPassRate(drs::PlayerState& state) {
   const double start = drs::bench::secondsNow();
   double measureStart = 0.0;
   int passes = 0;
-  const auto realWait = state.screen.waitKey;
-  state.screen.waitKey = [&](int delayMs) {
-    const int key = realWait(delayMs);
+  const auto realWait = state.screen.waitEvent;
+  state.screen.waitEvent = [&](int delayMs, const drs::AwaitFrames& frames) {
+    const int key = realWait(delayMs, frames);
+    if (frames) return key;
     const double now = drs::bench::secondsNow();
     if (now - start < kSettleSeconds) return key;
     if (passes == 0) measureStart = now;
@@ -78,7 +79,7 @@ int main() {
       std::printf("%-12s no clip could be written or opened\n", rate.name);
       return 1;
     }
-    const double reported = state.framesPerSecond;
+    const double reported = state.pacing.framesPerSecond;
     const double measured = measuredPassRate(state);
     std::printf("%-12s %-6s %10.4f %10.4f %8.4f\n", rate.name, codec.c_str(),
                 reported, measured, measured / reported);

@@ -44,20 +44,21 @@ int main() {
     std::printf("the clips could not be written or opened\n");
     return 1;
   }
-  state.frameDelayMs = 0;
+  state.intent.frameDelayMs = 0;
   int passes = 0;
   long warmKb = 0;
   long endKb = 0;
-  const auto realWait = state.screen.waitKey;
-  state.screen.waitKey = [&](int) {
-    realWait(1);
+  const auto realWait = state.screen.waitEvent;
+  state.screen.waitEvent = [&](int, const drs::AwaitFrames& frames) {
+    if (frames) return realWait(0, frames);
+    realWait(1, {});
     ++passes;
     if (passes == kWarmPasses) warmKb = drs::bench::residentKb();
     if (passes == kAllPasses) {
       endKb = drs::bench::residentKb();
       return kEsc;
     }
-    if (!state.playing && passes % kKeyEvery != 0)
+    if (!state.intent.playing && passes % kKeyEvery != 0)
       return kSpace;  // paused at an end
     if (passes % kKeyEvery != 0) return -1;
     return static_cast<int>(kKeys[(passes / kKeyEvery) % kKeys.size()]);

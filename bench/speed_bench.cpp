@@ -35,6 +35,7 @@ namespace {
 constexpr int kFrames = 240;  // ten seconds at 24 fps
 constexpr int kEsc = 27;
 constexpr int kRounds = 3;
+constexpr double kFramesWaitMs = 100.0;  // one look; the wait goes on
 
 struct Case {
   const char* name;
@@ -115,14 +116,14 @@ std::string sizesTag(const Case& c) {
 }
 
 void applyCase(drs::PlayerState& state, const Case& c) {
-  state.viewMode = c.view;
-  state.fitMode = c.fit;
-  state.zoom = c.zoom;
+  state.intent.viewMode = c.view;
+  state.intent.fitMode = c.fit;
+  state.intent.zoom = c.zoom;
 }
 
 void openBoth(drs::PlayerState& state, const Clips& clips, const Case& c) {
-  state.path1 = clips.first;
-  state.path2 = clips.second;
+  state.videos[0].path = clips.first;
+  state.videos[1].path = clips.second;
   drs::openReels(state, drs::defaultFrameBudget());
   applyCase(state, c);
 }
@@ -153,14 +154,20 @@ double decodeOnly(const Clips& clips, bool atOnce) {
   return pairs / (drs::bench::secondsNow() - start);
 }
 
-// Counts the loop's passes while the first clip plays, and ends the loop
+// Counts the pictures shown while the first clip plays, and ends the loop
 // once it has ended.
 void countPasses(drs::PlayerState& state, int& passes) {
-  const auto wait = state.screen.waitKey;
-  state.screen.waitKey = [&state, &passes, wait](int delayMs) {
-    if (!state.playing) return kEsc;
+  const auto wait = state.screen.waitEvent;
+  state.screen.waitEvent = [&state, wait](int delayMs,
+                                          const drs::AwaitFrames& frames) {
+    if (!state.intent.playing) return kEsc;
+    return wait(delayMs, frames);
+  };
+  const auto show = state.screen.show;
+  state.screen.show = [&passes, show](const std::string& title,
+                                      const cv::Mat& picture) {
     ++passes;
-    return wait(delayMs);
+    show(title, picture);
   };
 }
 
@@ -170,11 +177,16 @@ double withoutWindow(const Clips& clips, const Case& c) {
   drs::PlayerState state;
   openBoth(state, clips, c);
   state.screen.show = [](const std::string&, const cv::Mat&) {};
-  state.screen.waitKey = [](int) { return -1; };
+  state.screen.waitEvent = [](int, const drs::AwaitFrames& frames) {
+    if (!frames) return drs::kNoEvent;
+    while (!frames(kFramesWaitMs)) {
+    }
+    return drs::kFramesReady;
+  };
   state.clock = drs::systemClock();
   drs::prepareState(state);
   applyCase(state, c);
-  state.frameDelayMs = 0;
+  state.intent.frameDelayMs = 0;
   std::ostringstream quiet;
   state.console = &quiet;
   int passes = 0;
@@ -188,7 +200,7 @@ double inWindow(const Clips& clips, const Case& c) {
   drs::PlayerState state;
   if (!drs::bench::openInWindow(state, clips.first, clips.second)) return 0.0;
   applyCase(state, c);
-  state.frameDelayMs = 0;
+  state.intent.frameDelayMs = 0;
   int passes = 0;
   countPasses(state, passes);
   std::ostringstream quiet;
@@ -207,20 +219,24 @@ double windowFloor(const Clips& clips, const Case& c) {
   drs::PlayerState state;
   if (!drs::bench::openInWindow(state, clips.first, clips.second)) return 0.0;
   applyCase(state, c);
-  if (!drs::showPair(state, 0, 0)) return 0.0;
+  for (drs::VideoState& video : state.videos) {
+    const std::optional<drs::StoredFrame> first = video.reel.take(0);
+    if (!first) return 0.0;
+    video.frame = first->picture;
+  }
   const auto compose = [&state] {
     drs::alignPair(state);
     drs::placeViewRect(state);
     drs::composeView(state);
-    state.screen.show(state.windowTitle, state.display);
-    state.screen.waitKey(1);
+    state.screen.show(state.windowTitle, state.picture.display);
+    state.screen.waitEvent(1, {});
   };
   compose();  // sizes the window to the picture
   compose();  // composes at the size the window shows
   const double start = drs::bench::secondsNow();
   for (int pass = 0; pass < kFrames; ++pass) {
-    state.screen.show(state.windowTitle, state.display);
-    state.screen.waitKey(1);
+    state.screen.show(state.windowTitle, state.picture.display);
+    state.screen.waitEvent(1, {});
   }
   const double seconds = drs::bench::secondsNow() - start;
   cv::destroyAllWindows();

@@ -43,10 +43,6 @@ constexpr int kEsc = 27;
 constexpr int kSpace = 32;
 constexpr int kLeft = 0xFF51;
 constexpr int kRight = 0xFF53;
-// Not a key: the script's word to put both videos where a seek to the
-// frame before kStepAt leaves them.
-constexpr int kJump = -100;
-
 double nowMs() {
   return std::chrono::duration<double, std::milli>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -59,34 +55,57 @@ struct Press {
   bool timed;  // its latency counts
 };
 
-// A screen that hands out the presses at their times and notes when the
-// picture each timed one leads to is shown.
+// A screen that hands out the presses at their times, whether or not the
+// frames the presses before want are there yet, and notes when each
+// timed press is first shown.
 struct Timing {
   std::vector<Press> presses;
   std::size_t next = 0;
   double lastKeyMs = 0.0;
-  double pendingSinceMs = -1.0;
+  std::vector<double> unshownMs;  // timed presses not yet shown
   std::vector<double> latenciesMs;
+  double lastPressMs = 0.0;
+  double lastShownMs = 0.0;
+  double latestPressMs = 0.0;  // the most a press came after its time
 };
+
+constexpr double kFramesLookMs = 100.0;
+
+int deliver(Timing& timing) {
+  const Press press = timing.presses[timing.next++];
+  const double due = timing.lastKeyMs + press.gapMs;
+  timing.latestPressMs = std::max(timing.latestPressMs, nowMs() - due);
+  timing.lastKeyMs = nowMs();
+  if (press.timed) {
+    timing.unshownMs.push_back(timing.lastKeyMs);
+    timing.lastPressMs = timing.lastKeyMs;
+  }
+  return press.key;
+}
 
 void install(drs::PlayerState& state, Timing& timing) {
   state.screen.show = [&timing](const std::string&, const cv::Mat&) {
-    if (timing.pendingSinceMs < 0) return;
-    timing.latenciesMs.push_back(nowMs() - timing.pendingSinceMs);
-    timing.pendingSinceMs = -1.0;
+    const double now = nowMs();
+    for (const double pressMs : timing.unshownMs)
+      timing.latenciesMs.push_back(now - pressMs);
+    timing.unshownMs.clear();
+    timing.lastShownMs = now;
   };
-  state.screen.waitKey = [&state, &timing](int) {
-    if (timing.next >= timing.presses.size()) return kEsc;
-    const Press press = timing.presses[timing.next++];
-    const double due = timing.lastKeyMs + press.gapMs;
-    while (nowMs() < due)
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    timing.lastKeyMs = nowMs();
-    if (press.timed) timing.pendingSinceMs = timing.lastKeyMs;
-    if (press.key != kJump) return press.key;
-    state.position1 = kStepAt - 1;
-    state.position2 = kStepAt - 1;
-    return kNoKey;
+  state.screen.waitEvent = [&timing](int, const drs::AwaitFrames& frames) {
+    if (timing.next >= timing.presses.size()) {
+      if (!frames) return kEsc;
+      while (!frames(kFramesLookMs)) {
+      }
+      return drs::kFramesReady;
+    }
+    const double due = timing.lastKeyMs + timing.presses[timing.next].gapMs;
+    if (frames) {
+      if (frames(std::max(0.0, due - nowMs()))) return drs::kFramesReady;
+    } else {
+      while (nowMs() < due)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return deliver(timing);
   };
 }
 
@@ -98,14 +117,20 @@ void add(std::vector<Press>& presses, int key, int times, double gapMs,
 
 struct Result {
   std::vector<double> latenciesMs;
-  bool held = true;
+  drs::FrameIndex shown1 = 0;
+  drs::FrameIndex shown2 = 0;
+  double lastPressToPictureMs = 0.0;
+  double latestPressMs = 0.0;
+  double quitMs = 0.0;  // from Esc to the loop's end
 };
 
+// Plays the presses, from kStepAt where `jump` (as a seek there leaves
+// the videos), else from the start.
 Result play(const std::string& path1, const std::string& path2,
-            const std::vector<Press>& presses) {
+            const std::vector<Press>& presses, bool jump = false) {
   drs::PlayerState state;
-  state.path1 = path1;
-  state.path2 = path2;
+  state.videos[0].path = path1;
+  state.videos[1].path = path2;
   if (!drs::openReels(state, drs::defaultFrameBudget())) return {};
   Timing timing;
   timing.presses = presses;
@@ -115,9 +140,17 @@ Result play(const std::string& path1, const std::string& path2,
   std::ostringstream quiet;
   state.console = &quiet;
   drs::prepareState(state);
-  state.frameDelayMs = 0;  // play up to the steps as fast as it goes
+  if (jump) state.intent.want = {kStepAt, kStepAt};
+  state.intent.frameDelayMs = 0;  // play up to the steps as fast as it goes
   drs::runPlayer(state);
-  return {timing.latenciesMs, true};
+  Result result;
+  result.quitMs = nowMs() - timing.lastKeyMs;
+  result.latenciesMs = timing.latenciesMs;
+  result.shown1 = state.videos[0].shown;
+  result.shown2 = state.videos[1].shown;
+  result.lastPressToPictureMs = timing.lastShownMs - timing.lastPressMs;
+  result.latestPressMs = timing.latestPressMs;
+  return result;
 }
 
 double percentile(std::vector<double> values, double share) {
@@ -161,23 +194,50 @@ void stepCases(const std::string& a, const std::string& b) {
          slice(afterPlay.latenciesMs, kPresses, kPresses), 20, 50);
 
   std::vector<Press> sought;
-  add(sought, kJump, 1, 0.0, false);  // the next pass shows kStepAt
   add(sought, kSpace, 1, 0.0, false);
   add(sought, kLeft, 1, kIdleMs, true);
   add(sought, kLeft, kPresses - 1, kPressGapMs, true);
   add(sought, kRight, kPresses, kPressGapMs, true);
-  const Result afterSeek = play(a, b, sought);
+  const Result afterSeek = play(a, b, sought, true);
   report("step back after a seek and 1 s",
          slice(afterSeek.latenciesMs, 0, kPresses), 20, 50);
   report("step ahead after a seek and 1 s",
          slice(afterSeek.latenciesMs, kPresses, kPresses), 20, 50);
 
   std::vector<Press> hurried;
-  add(hurried, kJump, 1, 0.0, false);
   add(hurried, kSpace, 1, 0.0, false);
   add(hurried, kLeft, 1, 0.0, true);
-  const Result first = play(a, b, hurried);
+  const Result first = play(a, b, hurried, true);
   report("first step back after a seek, no rest", first.latenciesMs, 1e9, 1e9);
+}
+
+// Thirty presses back at 25 a second straight after a seek far from a key
+// frame: every press must count, none may wait for another, and Esc must
+// end the loop at once though the videos' threads are still decoding.
+void burstCase(const std::string& a, const std::string& b) {
+  std::vector<Press> presses;
+  add(presses, kSpace, 1, 0.0, false);
+  add(presses, kLeft, kPresses, kPressGapMs, true);
+  add(presses, kEsc, 1, 0.0, false);
+  std::vector<Press> measured = presses;
+  measured.pop_back();
+  const Result landed = play(a, b, measured, true);
+  const drs::FrameIndex wanted = kStepAt - kPresses;
+  const bool all = landed.shown1 == wanted && landed.shown2 == wanted;
+  std::printf(
+      "  %-44s lands on %lld, %lld (%lld wanted) %s; last press to its "
+      "picture %.1f ms; a press late by at most %.1f ms\n",
+      "30 presses back at 25/s, no rest", static_cast<long long>(landed.shown1),
+      static_cast<long long>(landed.shown2), static_cast<long long>(wanted),
+      all ? "met" : "NOT MET", landed.lastPressToPictureMs,
+      landed.latestPressMs);
+  std::vector<Press> quit;
+  add(quit, kSpace, 1, 0.0, false);
+  add(quit, kLeft, kPresses, kPressGapMs, false);
+  add(quit, kEsc, 1, kPressGapMs, false);
+  const Result quitted = play(a, b, quit, true);
+  std::printf("  %-44s %.1f ms  %s\n", "Esc while decoding: the loop ends in",
+              quitted.quitMs, quitted.quitMs <= 100.0 ? "met" : "NOT MET");
 }
 
 // As before the frames were kept: a seek to the frame before, then a read,
@@ -239,6 +299,7 @@ void rewindCase(const std::string& a, const std::string& b) {
 int runCase(const std::string& which, const std::string& a,
             const std::string& b) {
   if (which == "steps") stepCases(a, b);
+  if (which == "burst") burstCase(a, b);
   if (which == "former") formerStepBack(a, b);
   if (which == "seek") seekBackCase(a, b);
   if (which == "rewind") rewindCase(a, b);
@@ -282,7 +343,7 @@ int main(int argc, char** argv) {
       std::printf("%s pair, %s:\n", pair.name,
                   cores[0] != '\0' ? "two cores" : "all cores");
       std::fflush(stdout);
-      for (const char* which : {"steps", "former", "seek", "rewind"}) {
+      for (const char* which : {"steps", "burst", "former", "seek", "rewind"}) {
         const bool isShort = std::string(which) == "rewind";
         const std::string command =
             std::string(cores) + "\"" + argv[0] + "\" --case " + which + " \"" +

@@ -17,10 +17,14 @@ namespace {
 // desktop's own bars.
 constexpr double kScreenShare = 0.85;
 constexpr int kWaitWithoutLimit = 0;
-constexpr int kNoKey = -1;
-// How often a paused window looks whether the user resized it: quicker
-// than the eye follows a drag, and no load.
-constexpr int kResizeCheckMs = 100;
+// How often a wait without limit looks whether the window was resized or
+// closed: within a frame's time, quicker than the eye follows a drag, and
+// no load.
+constexpr int kWindowCheckMs = 20;
+// How long the window's wait for a key lasts between two looks at the
+// frames awaited: its shortest, so that a frame shows as soon as it is
+// there while the window keeps taking keys.
+constexpr int kFramesCheckMs = 1;
 
 // The window's size includes its toolbar and status bar; where the picture
 // area then comes out shorter than asked for, the window grows by the
@@ -43,6 +47,49 @@ struct WindowShared {
   std::string title;
   cv::Size area;
 };
+
+double clockMs() {
+  constexpr double kMsPerSecond = 1000.0;
+  return static_cast<double>(cv::getTickCount()) * kMsPerSecond /
+         cv::getTickFrequency();
+}
+
+// Gone by the user's hand: the library would make it anew at the next
+// picture.
+bool windowClosed(const std::string& title) {
+  return cv::getWindowProperty(title, cv::WND_PROP_VISIBLE) <= 0.0;
+}
+
+// What the window tells besides keys, after a wait that brought none.
+int windowEvent(const WindowShared& shared) {
+  if (windowClosed(shared.title)) return kWindowClosed;
+  // A window folded away has nothing to be composed for.
+  const cv::Size area = pictureArea(shared.title);
+  if (!area.empty() && area != shared.area) return kWindowResized;
+  return kNoEvent;
+}
+
+// A timed wait is one wait of the window's, so that playback keeps its
+// pace; the others look at the window and the frames between short ones.
+int waitInWindow(const WindowShared& shared, int delayMs,
+                 const AwaitFrames& awaitFrames) {
+  if (delayMs != kWaitWithoutLimit && !awaitFrames) {
+    const int key = cv::waitKeyEx(delayMs);
+    if (key != kNoEvent) return key;
+    const int event = windowEvent(shared);
+    return event == kWindowClosed ? event : kNoEvent;
+  }
+  const double endMs = clockMs() + delayMs;
+  for (;;) {
+    if (awaitFrames && awaitFrames(0.0)) return kFramesReady;
+    const int key =
+        cv::waitKeyEx(awaitFrames ? kFramesCheckMs : kWindowCheckMs);
+    if (key != kNoEvent) return key;
+    const int event = windowEvent(shared);
+    if (event != kNoEvent) return event;
+    if (delayMs != kWaitWithoutLimit && clockMs() >= endMs) return kNoEvent;
+  }
+}
 
 }  // namespace
 
@@ -131,17 +178,9 @@ Screen windowScreen() {
     placeOnBlack(picture, area, scaled, canvas);
     cv::imshow(title, canvas);
   };
-  screen.waitKey = [shared](int delayMs) {
-    if (delayMs != kWaitWithoutLimit) return cv::waitKeyEx(delayMs);
-    for (;;) {
-      const int key = cv::waitKeyEx(kResizeCheckMs);
-      if (key != kNoKey) return key;
-      // A window gone or folded away has nothing to be composed for.
-      const cv::Size area = pictureArea(shared->title);
-      if (!area.empty() && area != shared->area) return kWindowResized;
-    }
+  screen.waitEvent = [shared](int delayMs, const AwaitFrames& awaitFrames) {
+    return waitInWindow(*shared, delayMs, awaitFrames);
   };
-  screen.pollKey = [] { return cv::waitKeyEx(1); };
   return screen;
 }
 

@@ -8,16 +8,25 @@
 
 namespace drs {
 
-// What the window's wait for a key gives when, paused, the window's
-// picture area changed size: the picture is then composed anew for it.
+// What the window's wait gives besides key codes. A key code is never
+// negative.
+constexpr int kNoEvent = -1;  // the wait's time ran out
+// The window's picture area changed size: the picture is composed anew.
 constexpr int kWindowResized = -2;
+constexpr int kFramesReady = -3;   // what the wait was also waiting for
+constexpr int kWindowClosed = -4;  // by its close button
+
+// Waits up to timeoutMs for the frames wanted next; true once they are
+// there (or known not to exist).
+using AwaitFrames = std::function<bool(double timeoutMs)>;
 
 struct Screen {
   // Shows a picture in the named window.
   std::function<void(const std::string& title, const cv::Mat& picture)> show;
-  // Waits up to delayMs for a key (0: without limit); -1 when none came,
-  // kWindowResized when the wait without limit ended for a new size.
-  std::function<int(int delayMs)> waitKey;
+  // The one wait of the program: up to delayMs (0: without limit) for a
+  // key, the window resized or closed, or, where awaitFrames is given,
+  // the frames it waits for; kNoEvent when the time ran out.
+  std::function<int(int delayMs, const AwaitFrames& awaitFrames)> waitEvent;
   // The size at which the named window would show a picture of the given
   // size, its shape kept, so that it can be composed at that size in the
   // first place. Empty where pictures are shown at their own size.
@@ -27,11 +36,6 @@ struct Screen {
   // the start, and when the view changes its shape); the size the user
   // gives it after that stands. Empty where there is no window to size.
   std::function<void(const std::string& title, cv::Size whole)> fitWindow;
-  // Looks for a key without waiting, while the player waits for a frame:
-  // the window system keeps only the last key that arrives outside a
-  // wait, so keys pressed meanwhile would be lost. Empty where keys come
-  // only from waitKey.
-  std::function<int()> pollKey;
 };
 
 struct Clock {

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "player/keycodes.h"
-#include "player/loop.h"
 
 namespace drs {
 namespace {
@@ -23,69 +22,69 @@ float panned(float centre, double zoom, double direction) {
                             direction * kPanFraction / zoom);
 }
 
-void moveArrow(PlayerState& state, double direction) {
-  if (state.playing) {
-    seekBy(state, direction * kSeekMs);
+void moveArrow(Intent& intent, const Facts& facts, double direction) {
+  if (intent.playing) {
+    seekBy(intent, facts, direction * kSeekMs);
   } else if (direction < 0) {
-    stepBack(state);
+    stepBack(intent);
   } else {
-    stepAhead(state);
+    stepAhead(intent);
   }
 }
 
-void applyCommand(PlayerState& state, KeyCommand command) {
+void applyCommand(Intent& intent, const Facts& facts, KeyCommand command) {
   switch (command) {
     case KeyCommand::TogglePause:
-      state.playing = !state.playing;
+      intent.playing = !intent.playing;
       break;
     case KeyCommand::ShowFirst:
-      state.viewMode = First;
+      intent.viewMode = First;
       break;
     case KeyCommand::ShowSecond:
-      state.viewMode = Second;
+      intent.viewMode = Second;
       break;
     case KeyCommand::ShowHorizontal:
-      state.viewMode = Horizontal;
+      intent.viewMode = Horizontal;
       break;
     case KeyCommand::ShowVertical:
-      state.viewMode = Vertical;
+      intent.viewMode = Vertical;
       break;
     case KeyCommand::ToggleFit:
-      state.fitMode = state.fitMode == Crop ? Scale : Crop;
+      intent.fitMode = intent.fitMode == Crop ? Scale : Crop;
       break;
     case KeyCommand::Slower:
-      state.frameDelayMs = slowerDelay(state.frameDelayMs);
+      intent.frameDelayMs = slowerDelay(intent.frameDelayMs);
       break;
     case KeyCommand::NormalSpeed:
-      state.frameDelayMs = state.baseDelayMs;
+      intent.frameDelayMs = intent.baseDelayMs;
       break;
     case KeyCommand::Faster:
-      state.frameDelayMs =
-          static_cast<std::int32_t>(state.frameDelayMs * kFaster);
+      intent.frameDelayMs =
+          static_cast<std::int32_t>(intent.frameDelayMs * kFaster);
       break;
     case KeyCommand::ZoomIn:
-      state.zoom = std::min(kMaxZoom, state.zoom * kZoomStep);
+      intent.zoom = std::min(kMaxZoom, intent.zoom * kZoomStep);
       break;
     case KeyCommand::ZoomOut:
-      state.zoom = std::max(kMinZoom, state.zoom / kZoomStep);
+      intent.zoom = std::max(kMinZoom, intent.zoom / kZoomStep);
       break;
     case KeyCommand::PanLeft:
-      state.centerX = panned(state.centerX, state.zoom, -1);
+      intent.centerX = panned(intent.centerX, intent.zoom, -1);
       break;
     case KeyCommand::PanRight:
-      state.centerX = panned(state.centerX, state.zoom, 1);
+      intent.centerX = panned(intent.centerX, intent.zoom, 1);
       break;
     case KeyCommand::PanUp:
-      state.centerY = panned(state.centerY, state.zoom, -1);
+      intent.centerY = panned(intent.centerY, intent.zoom, -1);
       break;
     case KeyCommand::PanDown:
-      state.centerY = panned(state.centerY, state.zoom, 1);
+      intent.centerY = panned(intent.centerY, intent.zoom, 1);
       break;
     case KeyCommand::Left:
-      moveArrow(state, -1);
+      moveArrow(intent, facts, -1);
       break;
     case KeyCommand::Right:
-      moveArrow(state, 1);
+      moveArrow(intent, facts, 1);
       break;
     case KeyCommand::Quit:
     case KeyCommand::None:
@@ -95,23 +94,9 @@ void applyCommand(PlayerState& state, KeyCommand command) {
 
 }  // namespace
 
-void seekBy(PlayerState& state, double offsetMs) {
-  state.position1 = state.reel1.indexAtTime(state.timeMs1 + offsetMs) - 1;
-  state.position2 = state.reel2.indexAtTime(state.timeMs2 + offsetMs) - 1;
-}
-
-void stepAhead(PlayerState& state) {
-  showPair(state, state.position1 + 1, state.position2 + 1);
-}
-
-void stepBack(PlayerState& state) {
-  showPair(state, std::max<FrameIndex>(0, state.position1 - 1),
-           std::max<FrameIndex>(0, state.position2 - 1));
-}
-
-bool applyKey(PlayerState& state, int key) {
+bool applyKey(Intent& intent, const Facts& facts, int key) {
   const KeyCommand command = commandForKey(key);
-  applyCommand(state, command);
+  applyCommand(intent, facts, command);
   return command == KeyCommand::Quit;
 }
 

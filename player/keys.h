@@ -1,9 +1,11 @@
 #pragma once
-// What each key does to the state and, for the arrows, to both videos.
+// What each key does to what the viewer wants: a pure function of the
+// record, the key and what is known of the videos. It touches no reel, no
+// window and no clock; the loop carries the result out.
 
 #include <cstdint>
 
-#include "player/state.h"
+#include "player/intent.h"
 
 namespace drs {
 
@@ -17,17 +19,6 @@ constexpr double kSeekMs = 3000.0;
 constexpr std::int32_t kSlowestFrameDelayMs = 60000;
 
 // Applies one key code from the wait; true when it was Esc.
-bool applyKey(PlayerState& state, int key);
-
-// Both videos one frame back. At the first frame the first frame is shown
-// again; where either has no such frame the pair on screen stays.
-void stepBack(PlayerState& state);
-// Both videos one frame ahead; where either has no such frame the pair on
-// screen stays.
-void stepAhead(PlayerState& state);
-// Both videos by offsetMs of their own time from the frame each shows, to
-// the frame that the video library's seek to that time lands on; the next
-// frame read is that one.
-void seekBy(PlayerState& state, double offsetMs);
+bool applyKey(Intent& intent, const Facts& facts, int key);
 
 }  // namespace drs

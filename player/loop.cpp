@@ -1,6 +1,7 @@
 #include "player/loop.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "player/keys.h"
 #include "player/pacing.h"
@@ -10,105 +11,207 @@
 namespace drs {
 namespace {
 
-// How long to wait for a frame before looking for a key again: short
-// against a frame's time, long against the window's own wait for a key.
-constexpr double kFramePollMs = 5.0;
+constexpr int kWaitWithoutLimit = 0;
 
 double bytesOf(cv::Size size) { return static_cast<double>(size.area()); }
 
-void advancePlayback(PlayerState& state) {
-  if (!state.playing) return;
-  if (showPair(state, state.position1 + 1, state.position2 + 1)) return;
-  state.playing = false;
-  rewindReels(state);
+enum class EventKind { Key, Deadline, FramesReady, Resized, Closed };
+
+struct Event {
+  EventKind kind = EventKind::Key;
+  int key = kNoEvent;
+};
+
+// The wanted pair is not yet the pair on screen; once rewound, nothing is
+// wanted until playback goes on.
+bool waitingForFrames(const PlayerState& state) {
+  const Intent& intent = state.intent;
+  if (intent.want[0] < 0) return false;
+  for (std::size_t video = 0; video < kVideos; ++video) {
+    if (intent.want[video] != state.videos[video].shown) return true;
+  }
+  return false;
 }
 
-bool pairIsMissing(const PlayerState& state) {
-  return state.frame1.empty() || state.frame2.empty();
+// Tells both reels what is wanted, so that each decodes it, and what
+// follows it, while the loop waits.
+void steerReels(PlayerState& state) {
+  const bool waiting = waitingForFrames(state);
+  for (std::size_t video = 0; video < kVideos; ++video) {
+    Reel& reel = state.videos[video].reel;
+    const FrameIndex want = state.intent.want[video];
+    reel.steer(want, state.intent.playing);
+    if (waiting) reel.request(want);
+  }
+}
+
+bool wantedSettled(PlayerState& state, double timeoutMs) {
+  for (std::size_t video = 0; video < kVideos; ++video) {
+    if (!state.videos[video].reel.waitFor(state.intent.want[video], timeoutMs))
+      return false;
+  }
+  return true;
+}
+
+Event eventOf(int code, bool timed) {
+  switch (code) {
+    case kFramesReady:
+      return {EventKind::FramesReady};
+    case kWindowResized:
+      return {EventKind::Resized};
+    case kWindowClosed:
+      return {EventKind::Closed};
+    case kNoEvent:
+      if (timed) return {EventKind::Deadline};
+      break;
+    default:
+      break;
+  }
+  return {EventKind::Key, code};
+}
+
+// The one wait: for the wanted frames where they are not on screen yet,
+// else for the deadline of the picture while playing, and for keys and
+// the window's events all along.
+Event awaitEvent(PlayerState& state) {
+  steerReels(state);
+  if (waitingForFrames(state)) {
+    return eventOf(state.screen.waitEvent(kWaitWithoutLimit,
+                                          [&state](double timeoutMs) {
+                                            return wantedSettled(state,
+                                                                 timeoutMs);
+                                          }),
+                   false);
+  }
+  if (!state.intent.playing)
+    return eventOf(state.screen.waitEvent(kWaitWithoutLimit, {}), false);
+  return eventOf(state.screen.waitEvent(timedWaitMs(state), {}), true);
+}
+
+bool nothingOnScreen(const PlayerState& state) {
+  return state.videos[0].frame.empty() || state.videos[1].frame.empty();
 }
 
 void reportReadFailure() { std::perror("failed to read frames. \n"); }
 
-void showDisplay(PlayerState& state) {
-  if (state.display.empty()) return;
-  state.screen.show(state.windowTitle, state.display);
+// The picture of the pair on screen as the intent now wants it shown.
+void presentPicture(PlayerState& state) {
+  if (nothingOnScreen(state)) return;
+  preparePicture(state);
+  if (!state.picture.display.empty())
+    state.screen.show(state.windowTitle, state.picture.display);
+  composeAhead(state);
 }
 
-// Waits for both frames, keeping every key that comes meanwhile.
-void awaitPair(PlayerState& state, FrameIndex index1, FrameIndex index2) {
-  if (!state.screen.pollKey) return;
-  while (!(state.reel1.waitFor(index1, kFramePollMs) &&
-           state.reel2.waitFor(index2, kFramePollMs))) {
-    const int key = state.screen.pollKey();
-    if (key != -1) state.pendingKeys.push_back(key);
+// Where a wanted frame lies past an end: playing, both pause and rewind;
+// paused, the steps that went past it do not count.
+void meetTheEnd(PlayerState& state) {
+  if (state.intent.playing) {
+    rewind(state.intent);
+  } else {
+    pullBackInside(state.intent, factsOf(state));
   }
+}
+
+// The wanted frames are held, or known not to exist: shows them.
+bool showWanted(PlayerState& state) {
+  std::array<std::optional<StoredFrame>, kVideos> frames;
+  for (std::size_t video = 0; video < kVideos; ++video) {
+    frames[video] = state.videos[video].reel.takeHeld(state.intent.want[video]);
+  }
+  if (!frames[0] || !frames[1]) {
+    meetTheEnd(state);
+    if (nothingOnScreen(state)) {
+      reportReadFailure();
+      return false;
+    }
+    if (!waitingForFrames(state)) presentPicture(state);
+    return true;
+  }
+  for (std::size_t video = 0; video < kVideos; ++video) {
+    VideoState& shown = state.videos[video];
+    shown.shown = state.intent.want[video];
+    shown.frame = frames[video]->picture;
+  }
+  state.picture.pairAligned = false;
+  if (state.intent.playing) planDeadline(state);
+  presentPicture(state);
+  return true;
+}
+
+void advancePlayback(PlayerState& state) {
+  if (!state.intent.playing) return;
+  for (FrameIndex& want : state.intent.want) ++want;
+}
+
+// View, zoom and pan show at once on the pair on screen; a step or a
+// seek shows when its frames are there, and playback goes on at once with
+// the next pair.
+bool applyViewerKey(PlayerState& state, int key) {
+  const bool wasPlaying = state.intent.playing;
+  if (applyKey(state.intent, factsOf(state), key)) return false;
+  printStatus(state);
+  if (state.intent.playing && !wasPlaying) advancePlayback(state);
+  if (!waitingForFrames(state)) presentPicture(state);
+  return true;
+}
+
+// False when the loop ends.
+bool handleEvent(PlayerState& state, const Event& event) {
+  switch (event.kind) {
+    case EventKind::FramesReady:
+      return showWanted(state);
+    case EventKind::Closed:
+      return false;
+    case EventKind::Resized:
+      presentPicture(state);
+      return true;
+    case EventKind::Deadline:
+      printStatus(state);
+      advancePlayback(state);
+      return true;
+    case EventKind::Key:
+      return applyViewerKey(state, event.key);
+  }
+  return true;
 }
 
 }  // namespace
 
 bool openReels(PlayerState& state, std::size_t budgetBytes) {
-  const bool first = state.reel1.open(state.path1, budgetBytes / 2);
-  const bool second = state.reel2.open(state.path2, budgetBytes / 2);
+  Reel& reel1 = state.videos[0].reel;
+  Reel& reel2 = state.videos[1].reel;
+  const bool first = reel1.open(state.videos[0].path, budgetBytes / 2);
+  const bool second = reel2.open(state.videos[1].path, budgetBytes / 2);
   if (!first || !second) return false;
   // The same number of frames of each, so that pairs stay whole.
-  const double area1 = bytesOf(state.reel1.frameSize());
-  const double area2 = bytesOf(state.reel2.frameSize());
+  const double area1 = bytesOf(reel1.frameSize());
+  const double area2 = bytesOf(reel2.frameSize());
   if (area1 > 0.0 && area2 > 0.0) {
     const double share1 = area1 / (area1 + area2);
     const auto budget1 =
         static_cast<std::size_t>(static_cast<double>(budgetBytes) * share1);
-    state.reel1.setBudget(budget1);
-    state.reel2.setBudget(budgetBytes - budget1);
+    reel1.setBudget(budget1);
+    reel2.setBudget(budgetBytes - budget1);
   }
   return true;
 }
 
-bool showPair(PlayerState& state, FrameIndex index1, FrameIndex index2) {
-  state.reel1.request(index1);
-  state.reel2.request(index2);
-  awaitPair(state, index1, index2);
-  std::optional<StoredFrame> first = state.reel1.take(index1);
-  std::optional<StoredFrame> second = state.reel2.take(index2);
-  if (!first || !second) return false;
-  state.frame1 = first->picture;
-  state.frame2 = second->picture;
-  state.timeMs1 = first->timeMs;
-  state.timeMs2 = second->timeMs;
-  state.position1 = index1;
-  state.position2 = index2;
-  return true;
-}
-
-void rewindReels(PlayerState& state) {
-  state.position1 = kBeforeFirst;
-  state.position2 = kBeforeFirst;
-  state.timeMs1 = 0.0;
-  state.timeMs2 = 0.0;
-}
-
-void steerReels(PlayerState& state) {
-  state.reel1.steer(state.position1, state.playing);
-  state.reel2.steer(state.position2, state.playing);
-}
-
-bool runPass(PlayerState& state) {
-  advancePlayback(state);
-  if (pairIsMissing(state)) {
-    reportReadFailure();
-    return false;
+Facts factsOf(const PlayerState& state) {
+  Facts facts;
+  for (std::size_t video = 0; video < kVideos; ++video) {
+    const Reel& reel = state.videos[video].reel;
+    VideoFacts& known = facts[video];
+    known.framesPerSecond = reel.framesPerSecond();
+    known.frameCount = reel.frameCount();
+    const FrameIndex length = reel.counters().length;
+    known.length = !reel.isOpened() ? 0 : length < 0 ? kLengthUnknown : length;
   }
-  preparePicture(state);
-  showDisplay(state);
-  composeAhead(state);
-  steerReels(state);
-  const int key = waitForKey(state);
-  if (applyKey(state, key)) return false;
-  printStatus(state);
-  return true;
+  return facts;
 }
 
 void runPlayer(PlayerState& state) {
-  while (runPass(state)) {
+  while (handleEvent(state, awaitEvent(state))) {
   }
 }
 

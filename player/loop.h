@@ -1,6 +1,8 @@
 #pragma once
-// The playback loop: one pass per shown picture, until Esc or a missing
-// frame ends it.
+// The playback loop: it waits in one place for whatever comes first (a
+// key, the window resized or closed, the wanted frames, the deadline of
+// the picture on screen) and carries it out, until Esc, the close button
+// or a missing first pair ends it.
 
 #include "player/state.h"
 
@@ -11,23 +13,11 @@ namespace drs {
 // before either is tested.
 bool openReels(PlayerState& state, std::size_t budgetBytes);
 
-// Runs passes until Esc is pressed or a current frame is empty.
+// What is known of both videos now, for the keys.
+Facts factsOf(const PlayerState& state);
+
+// Runs until Esc is pressed, the window is closed, or no first pair can
+// be read (reported on standard error).
 void runPlayer(PlayerState& state);
-
-// One pass; false when the loop ends.
-bool runPass(PlayerState& state);
-
-// Makes the frames at these indices the pair on screen, waiting for them
-// to be decoded (and keeping the keys that come meanwhile); false, with
-// the pair and positions as they were, when either video has no such
-// frame.
-bool showPair(PlayerState& state, FrameIndex index1, FrameIndex index2);
-
-// Both videos back before their first frame; the pair on screen stays.
-void rewindReels(PlayerState& state);
-
-// Tells both videos where they stand and whether they play, so that each
-// decodes what comes next while the loop waits.
-void steerReels(PlayerState& state);
 
 }  // namespace drs

@@ -47,35 +47,47 @@ double framePeriodMs(double framesPerSecond, std::int32_t frameDelayMs,
   return normalPeriodMs * frameDelayMs / baseDelayMs;
 }
 
-TimedWait planTimedWait(double nowMs, double previousDeadlineMs,
-                        double periodMs) {
+double nextDeadline(double nowMs, double previousDeadlineMs, double periodMs) {
   double deadlineMs = previousDeadlineMs + periodMs;
   if (nowMs - deadlineMs > periodMs) deadlineMs = nowMs;
-  // A wait cut short by a key must not leave a deadline far ahead, as after
-  // a return to normal speed from a very slow one. A wait that merely woke
-  // early, as planned, leaves it a little more than a period ahead: moving
-  // it closer then would play every such pass early, and fast.
+  // A deadline far ahead, as after a return to normal speed from a very
+  // slow one, or a picture sought while one was on its way, starts anew.
+  // One that merely woke early, as planned, stays a little more than a
+  // period ahead: moving it closer then would play every such pass early,
+  // and fast.
   if (deadlineMs - nowMs > periodMs + kWaitOverrunMs + kWaitRoundingMs)
     deadlineMs = nowMs + periodMs;
+  return deadlineMs;
+}
+
+int waitMsUntil(double deadlineMs, double nowMs) {
   const double remainingMs =
       std::min(deadlineMs - nowMs - kWaitOverrunMs, kLargestDelayMs);
-  const int waitMs =
-      remainingMs < kMinWaitMs ? kMinWaitMs : static_cast<int>(remainingMs);
-  return {waitMs, deadlineMs};
+  return remainingMs < kMinWaitMs ? kMinWaitMs : static_cast<int>(remainingMs);
 }
 
 double ticksToMs(const Clock& clock, double ticks) {
   return ticks * kMsPerSecond / clock.ticksPerSecond;
 }
 
-int waitForKey(PlayerState& state) {
-  if (!state.playing) return state.screen.waitKey(0);
-  const double period = framePeriodMs(state.framesPerSecond, state.frameDelayMs,
-                                      state.baseDelayMs);
-  const TimedWait wait = planTimedWait(
-      ticksToMs(state.clock, state.clock.now()), state.waitDeadlineMs, period);
-  state.waitDeadlineMs = wait.deadlineMs;
-  return state.screen.waitKey(wait.waitMs);
+namespace {
+
+double nowMs(const PlayerState& state) {
+  return ticksToMs(state.clock, state.clock.now());
+}
+
+}  // namespace
+
+void planDeadline(PlayerState& state) {
+  const double period =
+      framePeriodMs(state.pacing.framesPerSecond, state.intent.frameDelayMs,
+                    state.intent.baseDelayMs);
+  state.pacing.deadlineMs =
+      nextDeadline(nowMs(state), state.pacing.deadlineMs, period);
+}
+
+int timedWaitMs(const PlayerState& state) {
+  return waitMsUntil(state.pacing.deadlineMs, nowMs(state));
 }
 
 }  // namespace drs

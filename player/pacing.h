@@ -24,20 +24,19 @@ double choosePlaybackRate(double firstRate, double secondRate);
 double framePeriodMs(double framesPerSecond, std::int32_t frameDelayMs,
                      std::int32_t baseDelayMs);
 
-struct TimedWait {
-  int waitMs;
-  double deadlineMs;
-};
-// Plans the wait that ends at the next deadline. The deadline restarts from
-// now when playback is more than a period behind (after a pause or a slow
-// pass), so it never races to catch up.
-TimedWait planTimedWait(double nowMs, double previousDeadlineMs,
-                        double periodMs);
+// The deadline one period after the last. It restarts from now when
+// playback is more than a period behind (after a pause or a slow pass), so
+// it never races to catch up.
+double nextDeadline(double nowMs, double previousDeadlineMs, double periodMs);
+// The window's wait that ends at the deadline: never shorter than
+// kMinWaitMs.
+int waitMsUntil(double deadlineMs, double nowMs);
 
 double ticksToMs(const Clock& clock, double ticks);
 
-// Waits for a key: without limit when paused, until the deadline when
-// playing. Returns the key code, -1 when none came.
-int waitForKey(PlayerState& state);
+// A new picture while playing: it stays up until the next deadline.
+void planDeadline(PlayerState& state);
+// How long the window waits for the deadline of the picture on screen.
+int timedWaitMs(const PlayerState& state);
 
 }  // namespace drs

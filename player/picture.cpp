@@ -5,20 +5,15 @@
 #include "present/zoom.h"
 
 namespace drs {
-
-void alignPair(PlayerState& state) {
-  const cv::Size common = alignFrames(state.fitMode, state.frame1, state.frame2,
-                                      state.aligned1, state.aligned2);
-  state.commonWidth = common.width;
-  state.commonHeight = common.height;
-}
-
-void placeViewRect(PlayerState& state) {
-  state.viewRect = computeViewRect({state.commonWidth, state.commonHeight},
-                                   state.zoom, state.centerX, state.centerY);
-}
-
 namespace {
+
+cv::Mat& frameOf(PlayerState& state, std::size_t video) {
+  return state.videos[video].frame;
+}
+
+cv::Size commonOf(const PictureState& picture) {
+  return {picture.commonWidth, picture.commonHeight};
+}
 
 Composition compositionNow(const PlayerState& state) {
   FitPicture fit;
@@ -27,71 +22,95 @@ Composition compositionNow(const PlayerState& state) {
       return state.screen.fitPicture(state.windowTitle, full);
     };
   }
-  return compositionFor(state.viewMode, state.viewRect, state.frame1,
-                        state.frame2, fit);
+  return compositionFor(state.intent.viewMode, state.picture.viewRect,
+                        state.videos[0].frame, state.videos[1].frame, fit);
 }
 
 PictureKey keyOf(const PlayerState& state, FrameIndex index1, FrameIndex index2,
                  const Composition& how) {
-  return {index1, index2, state.fitMode, how};
+  return {index1, index2, state.intent.fitMode, how};
 }
 
+// Only a pair as it came from the reels: the composer aligns what it is
+// given.
 bool takeComposed(PlayerState& state, const Composition& how) {
-  if (!state.screen.fitPicture) return false;
-  std::optional<ComposedPicture> picture =
-      state.composer.take(keyOf(state, state.position1, state.position2, how));
-  if (!picture) return false;
-  state.frame1 = picture->aligned1;
-  state.frame2 = picture->aligned2;
-  state.display = picture->display;
-  state.slot1 = picture->slot1;
-  state.slot2 = picture->slot2;
+  if (!state.screen.fitPicture || state.picture.pairAligned) return false;
+  std::optional<ComposedPicture> composed = state.composer.take(
+      keyOf(state, state.videos[0].shown, state.videos[1].shown, how));
+  if (!composed) return false;
+  frameOf(state, 0) = composed->aligned1;
+  frameOf(state, 1) = composed->aligned2;
+  PictureState& picture = state.picture;
+  picture.display = composed->display;
+  picture.slot1 = composed->slot1;
+  picture.slot2 = composed->slot2;
+  picture.pairAligned = true;
   return true;
+}
+
+void composeInto(PlayerState& state, const Composition& how) {
+  PictureState& picture = state.picture;
+  composeFrames(how, frameOf(state, 0), frameOf(state, 1), picture.display,
+                picture.slot1, picture.slot2);
 }
 
 }  // namespace
 
+void alignPair(PlayerState& state) {
+  const cv::Size common =
+      alignFrames(state.intent.fitMode, frameOf(state, 0), frameOf(state, 1),
+                  state.videos[0].aligned, state.videos[1].aligned);
+  state.picture.commonWidth = common.width;
+  state.picture.commonHeight = common.height;
+  state.picture.pairAligned = true;
+}
+
+void placeViewRect(PlayerState& state) {
+  state.picture.viewRect =
+      computeViewRect(commonOf(state.picture), state.intent.zoom,
+                      state.intent.centerX, state.intent.centerY);
+}
+
 void composeView(PlayerState& state) {
-  composeFrames(compositionNow(state), state.frame1, state.frame2,
-                state.display, state.slot1, state.slot2);
+  composeInto(state, compositionNow(state));
 }
 
 void fitWindowToView(PlayerState& state) {
   if (!state.screen.fitWindow) return;
   const cv::Size whole =
-      wholeSize(state.viewMode, {state.commonWidth, state.commonHeight});
-  if (whole.empty() || whole == state.windowFittedTo) return;
-  state.windowFittedTo = whole;
+      wholeSize(state.intent.viewMode, commonOf(state.picture));
+  if (whole.empty() || whole == state.picture.windowFittedTo) return;
+  state.picture.windowFittedTo = whole;
   state.screen.fitWindow(state.windowTitle, whole);
 }
 
 void preparePicture(PlayerState& state) {
   // The rectangle and the composition need only the common size, which
   // aligning keeps.
-  const cv::Size common = commonSize(state.frame1, state.frame2);
-  state.commonWidth = common.width;
-  state.commonHeight = common.height;
+  const cv::Size common = commonSize(frameOf(state, 0), frameOf(state, 1));
+  state.picture.commonWidth = common.width;
+  state.picture.commonHeight = common.height;
   fitWindowToView(state);
   placeViewRect(state);
   const Composition how = compositionNow(state);
   if (takeComposed(state, how)) return;
   alignPair(state);
-  composeFrames(how, state.frame1, state.frame2, state.display, state.slot1,
-                state.slot2);
+  composeInto(state, how);
 }
 
 void composeAhead(PlayerState& state) {
-  if (!state.screen.fitPicture || !state.playing) return;
-  const std::optional<StoredFrame> next1 =
-      state.reel1.peek(state.position1 + 1);
-  const std::optional<StoredFrame> next2 =
-      state.reel2.peek(state.position2 + 1);
-  if (!next1 || !next2) return;
-  const cv::Size common = commonSize(next1->picture, next2->picture);
-  if (common != cv::Size(state.commonWidth, state.commonHeight)) return;
-  state.composer.start(keyOf(state, state.position1 + 1, state.position2 + 1,
-                             compositionNow(state)),
-                       next1->picture, next2->picture);
+  if (!state.screen.fitPicture || !state.intent.playing) return;
+  // What playback shows next: on from the wanted pair, which is the pair
+  // on screen or, once rewound, the one before the first.
+  const FrameIndex next1 = state.intent.want[0] + 1;
+  const FrameIndex next2 = state.intent.want[1] + 1;
+  const std::optional<StoredFrame> frame1 = state.videos[0].reel.peek(next1);
+  const std::optional<StoredFrame> frame2 = state.videos[1].reel.peek(next2);
+  if (!frame1 || !frame2) return;
+  const cv::Size common = commonSize(frame1->picture, frame2->picture);
+  if (common != commonOf(state.picture)) return;
+  state.composer.start(keyOf(state, next1, next2, compositionNow(state)),
+                       frame1->picture, frame2->picture);
 }
 
 }  // namespace drs

@@ -1,12 +1,13 @@
 #pragma once
-// The presentation's steps as one pass takes them: the pair on screen
+// The presentation's steps as the loop takes them: the pair on screen
 // aligned, the shown rectangle found, the picture composed.
 
 #include "player/state.h"
 
 namespace drs {
 
-// Replaces the pair with its version at the common size, and sets it.
+// Replaces the pair on screen with its version at the common size, which
+// it sets.
 void alignPair(PlayerState& state);
 // Sets viewRect from the zoom and the centre, which it may hold inside.
 void placeViewRect(PlayerState& state);
@@ -15,9 +16,9 @@ void composeView(PlayerState& state);
 // Sizes the window for the view's whole picture, where its size is new.
 void fitWindowToView(PlayerState& state);
 
-// The pass's picture: the pair aligned, the rectangle found, the display
-// composed, or all three taken from the composer where it composed the
-// very same picture ahead.
+// The picture of the pair on screen: the pair aligned, the rectangle
+// found, the display composed, or all three taken from the composer where
+// it composed the very same picture ahead.
 void preparePicture(PlayerState& state);
 // In a window, while playing, hands the next pair to the composer where
 // both its frames are held and it would be composed as this one was.

@@ -52,13 +52,14 @@ std::string formatStatus(double framePosition, double frameCount,
 
 void printStatus(PlayerState& state) {
   const double now = state.clock.now();
-  const double intervalMs = ticksToMs(state.clock, now - state.lastStatusTick);
-  state.lastStatusTick = now;
+  const double intervalMs =
+      ticksToMs(state.clock, now - state.pacing.lastStatusTick);
+  state.pacing.lastStatusTick = now;
   std::ostream& out = state.console != nullptr ? *state.console : std::cout;
-  // The first video stands one past the frame it shows, as its reader
-  // would after reading it.
-  out << formatStatus(static_cast<double>(state.position1 + 1),
-                      lengthOf(state.reel1), intervalMs)
+  // The first video stands one past the frame wanted on screen, as its
+  // reader would after reading it.
+  out << formatStatus(static_cast<double>(state.intent.want[0] + 1),
+                      lengthOf(state.videos[0].reel), intervalMs)
       << std::flush;
 }
 

@@ -82,24 +82,26 @@ struct ReelDecoder {
   double readMs = 0.0;
 };
 
-// The thread's side, as free functions over what it shares and owns.
+// The thread's side, as free functions over what it shares and owns. A
+// function that takes the lock as its first word runs while it is held.
 namespace {
 
 using Lock = std::unique_lock<std::mutex>;
 using Shared = ReelShared;
 using Decoder = ReelDecoder;
 
-bool demandOpen(const Shared& s) {
+bool demandOpen(const Lock& /*held*/, const Shared& s) {
   return s.demand >= 0 && s.demand < s.length && !s.store.holds(s.demand);
 }
 
-FrameIndex aheadFrames(const Shared& s) {
+FrameIndex aheadFrames(const Lock& /*held*/, const Shared& s) {
   return std::min(kAheadFrames, s.store.capacity() / 2);
 }
 
 // The chunk before the run held around the focus, no longer than the
 // store keeps beside the frames it holds ahead.
-std::optional<Task> behindTask(const Shared& s, FrameIndex focus) {
+std::optional<Task> behindTask(const Lock& /*held*/, const Shared& s,
+                               FrameIndex focus) {
   const std::optional<FrameRun> run = s.store.runAround(focus);
   if (!run || run->first == 0 || !s.store.wouldKeep(run->first - 1))
     return std::nullopt;
@@ -115,16 +117,17 @@ std::optional<Task> behindTask(const Shared& s, FrameIndex focus) {
 
 // The next stretch worth decoding, if any: what a key waits for first,
 // then the frames just ahead, then, while paused, the frames behind.
-std::optional<Task> nextTask(const Shared& s) {
-  if (demandOpen(s)) return Task{s.demand, s.demand, true};
+std::optional<Task> nextTask(const Lock& lock, const Shared& s) {
+  if (demandOpen(lock, s)) return Task{s.demand, s.demand, true};
   const FrameIndex focus = std::max<FrameIndex>(0, s.focus);
-  const FrameIndex lastAhead = std::min(focus + aheadFrames(s), s.length - 1);
+  const FrameIndex lastAhead =
+      std::min(focus + aheadFrames(lock, s), s.length - 1);
   for (FrameIndex index = focus; index <= lastAhead; ++index) {
     if (!s.store.holds(index) && s.store.wouldKeep(index))
       return Task{index, lastAhead, false};
   }
   if (s.playing || focus >= s.length) return std::nullopt;
-  return behindTask(s, focus);
+  return behindTask(lock, s, focus);
 }
 
 double msSince(std::chrono::steady_clock::time_point start) {
@@ -139,9 +142,9 @@ void follow(double& mean, double sample) {
   mean = mean <= 0.0 ? sample : mean + kWeight * (sample - mean);
 }
 
-// Under the lock: chunks as long as a seek costs in reads, so that the
+// Chunks as long as a seek costs in reads, so that the
 // seek costs no more than the frames it brings.
-void sizeChunks(Shared& s, const Decoder& d) {
+void sizeChunks(const Lock& /*held*/, Shared& s, const Decoder& d) {
   if (!(d.readMs > 0.0)) return;
   const auto reads = static_cast<FrameIndex>(d.seekMs / d.readMs);
   s.chunkFrames = std::max(kBehindChunkFrames, reads);
@@ -157,8 +160,7 @@ void reopen(Decoder& d) {
 
 // A seek landed elsewhere than it said: from now on this video is read
 // forward from points known to be exact, and what seeks gave is dropped.
-// Under the lock.
-Outcome distrustSeeks(Shared& s, Decoder& d) {
+Outcome distrustSeeks(const Lock& /*held*/, Shared& s, Decoder& d) {
   s.seeksExact = false;
   s.store.dropInexact();
   d.next = kUnknownPosition;
@@ -178,8 +180,8 @@ void seekTo(Shared& s, Decoder& d, FrameIndex target) {
   const bool landed =
       d.capture.get(cv::CAP_PROP_POS_FRAMES) == static_cast<double>(target);
   const Lock lock(s.mutex);
-  sizeChunks(s, d);
-  if (!landed) distrustSeeks(s, d);
+  sizeChunks(lock, s, d);
+  if (!landed) distrustSeeks(lock, s, d);
 }
 
 bool heldProven(const Shared& s, FrameIndex index) {
@@ -229,7 +231,8 @@ double framePeriodMs(const Shared& s) {
 
 // Whether a frame read after a seek has the time its index says, by the
 // rate and a proven frame nearby; true where nothing tells.
-bool plausibleTime(const Shared& s, FrameIndex index, double timeMs) {
+bool plausibleTime(const Lock& /*held*/, const Shared& s, FrameIndex index,
+                   double timeMs) {
   const double periodMs = framePeriodMs(s);
   if (!(periodMs > 0.0)) return true;
   // From the nearest proven frame, else from the first frame's time.
@@ -248,20 +251,20 @@ bool plausibleTime(const Shared& s, FrameIndex index, double timeMs) {
   return std::abs(timeMs - expectedMs) <= kHalf * periodMs;
 }
 
-// Under the lock: a frame read where one is held already.
-Outcome compareWithHeld(Shared& s, Decoder& d, FrameIndex index,
-                        const StoredFrame& held, const cv::Mat& picture,
-                        double timeMs) {
+// A frame read where one is held already.
+Outcome compareWithHeld(const Lock& lock, Shared& s, Decoder& d,
+                        FrameIndex index, const StoredFrame& held,
+                        const cv::Mat& picture, double timeMs) {
   const bool same = samePicture(held.picture, picture);
   if (held.exact && !d.proven) {
-    if (!same) return distrustSeeks(s, d);
+    if (!same) return distrustSeeks(lock, s, d);
     s.store.markExact(d.runStart, index);
     d.proven = true;
     return Outcome::Decoded;
   }
   if (!held.exact && d.proven) {
     if (!same) {
-      distrustSeeks(s, d);
+      distrustSeeks(lock, s, d);
       d.next = index + 1;  // this read itself is proven
       s.store.put(index, {picture, timeMs, true});
       return Outcome::Decoded;
@@ -269,7 +272,7 @@ Outcome compareWithHeld(Shared& s, Decoder& d, FrameIndex index,
     s.store.markExact(index, index);
     return Outcome::Decoded;
   }
-  if (!same && !held.exact) return distrustSeeks(s, d);
+  if (!same && !held.exact) return distrustSeeks(lock, s, d);
   return Outcome::Decoded;
 }
 
@@ -284,7 +287,7 @@ Outcome readFailed(Shared& s, Decoder& d, FrameIndex index) {
   const Lock lock(s.mutex);
   // A read after a seek that fails inside the video says the seek went
   // astray, not that the video ended.
-  if (!d.proven && insideVideo(s, index)) return distrustSeeks(s, d);
+  if (!d.proven && insideVideo(s, index)) return distrustSeeks(lock, s, d);
   s.length = std::min(s.length, index);
   d.next = kUnknownPosition;
   d.lastRead = kUnknownPosition;
@@ -334,10 +337,11 @@ Placed placeRead(const Shared& s, const Decoder& d, double reportedMs) {
   return placed;
 }
 
-// Under the lock: the frames lost between the last one read and `index`
+// The frames lost between the last one read and `index`
 // show the last one, as a player holds its picture over a dropped frame;
 // they take no memory of their own.
-void standInForLost(Shared& s, const Decoder& d, FrameIndex index) {
+void standInForLost(const Lock& /*held*/, Shared& s, const Decoder& d,
+                    FrameIndex index) {
   const StoredFrame* last = s.store.find(d.lastRead);
   if (last == nullptr) return;
   const StoredFrame shown = *last;
@@ -352,13 +356,13 @@ void standInForLost(Shared& s, const Decoder& d, FrameIndex index) {
   }
 }
 
-// Under the lock: moves the reading on past a frame placed at `placed`.
+// Moves the reading on past a frame placed at `placed`.
 // False where frames were lost after a seek not yet proven: such a gap
 // cannot be told from a seek gone astray.
-bool moveOn(Shared& s, Decoder& d, const Placed& placed) {
+bool moveOn(const Lock& lock, Shared& s, Decoder& d, const Placed& placed) {
   const bool lost = placed.index > d.next;
   if (lost && !d.proven) return false;
-  if (lost) standInForLost(s, d, placed.index);
+  if (lost) standInForLost(lock, s, d, placed.index);
   d.next = placed.index + 1;
   d.lastRead = placed.index;
   d.lastTimeMs = placed.timeMs;
@@ -381,12 +385,12 @@ Outcome decodeOne(Shared& s, Decoder& d) {
   const FrameIndex index = placed.index;
   const bool unproven = !d.proven;
   const Lock lock(s.mutex);
-  if (!moveOn(s, d, placed)) return distrustSeeks(s, d);
+  if (!moveOn(lock, s, d, placed)) return distrustSeeks(lock, s, d);
   Outcome outcome = Outcome::Decoded;
   if (const StoredFrame* held = s.store.find(index)) {
-    outcome = compareWithHeld(s, d, index, *held, picture, placed.timeMs);
-  } else if (unproven && !plausibleTime(s, index, placed.timeMs)) {
-    outcome = distrustSeeks(s, d);
+    outcome = compareWithHeld(lock, s, d, index, *held, picture, placed.timeMs);
+  } else if (unproven && !plausibleTime(lock, s, index, placed.timeMs)) {
+    outcome = distrustSeeks(lock, s, d);
   } else {
     s.store.put(index, {picture, placed.timeMs, d.proven});
   }
@@ -401,7 +405,7 @@ Outcome skipOne(Shared& s, Decoder& d) {
   if (!readOn(s, d, none, false)) return readFailed(s, d, d.next);
   const Placed placed = placeRead(s, d, d.capture.get(cv::CAP_PROP_POS_MSEC));
   const Lock lock(s.mutex);
-  if (!moveOn(s, d, placed)) return distrustSeeks(s, d);
+  if (!moveOn(lock, s, d, placed)) return distrustSeeks(lock, s, d);
   return Outcome::Decoded;
 }
 
@@ -414,7 +418,7 @@ bool shouldSkip(const Shared& s, const Decoder& d, const Task& task) {
 
 bool interrupted(const Shared& s, const Task& task) {
   const Lock lock(s.mutex);
-  return s.quitting || (!task.demanded && demandOpen(s));
+  return s.quitting || (!task.demanded && demandOpen(lock, s));
 }
 
 void runTask(Shared& s, Decoder& d, const Task& task) {
@@ -451,7 +455,7 @@ void serve(Shared& s, Decoder& d) {
     std::optional<Task> task;
     s.changed.wait(lock, [&] {
       if (s.quitting) return true;
-      task = nextTask(s);
+      task = nextTask(lock, s);
       return task.has_value();
     });
     if (s.quitting) return;
@@ -566,6 +570,13 @@ std::optional<StoredFrame> Reel::take(FrameIndex index) {
     shared_->changed.notify_all();
     shared_->changed.wait(lock);
   }
+}
+
+std::optional<StoredFrame> Reel::takeHeld(FrameIndex index) {
+  const Lock lock(shared_->mutex);
+  if (shared_->failure) std::rethrow_exception(shared_->failure);
+  if (const StoredFrame* frame = shared_->store.find(index)) return *frame;
+  return std::nullopt;
 }
 
 std::optional<StoredFrame> Reel::peek(FrameIndex index) const {

@@ -75,6 +75,9 @@ class Reel {
   // The frame, waiting for it to be decoded; nothing where the video has
   // no such frame.
   std::optional<StoredFrame> take(FrameIndex index);
+  // The frame where it is held now, without waiting; an error the library
+  // threw on the reel's thread is thrown again here.
+  std::optional<StoredFrame> takeHeld(FrameIndex index);
   // The frame where it is held now, without waiting.
   [[nodiscard]] std::optional<StoredFrame> peek(FrameIndex index) const;
 

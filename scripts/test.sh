@@ -27,7 +27,4 @@ else
   scripts/build.sh "$dir"
 fi
 source scripts/xvfb.sh
-# A test in a real window depends on the virtual X server keeping up under
-# the load of the whole suite; one that fails gets one more run, and one
-# that fails twice fails.
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --repeat until-pass:2
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"

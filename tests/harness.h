@@ -21,10 +21,18 @@ constexpr int kSpace = 32;
 constexpr int kLeftArrow = 0xFF51;
 constexpr int kRightArrow = 0xFF53;
 
+// A key marked so arrives while the loop still waits for the frames that
+// the keys before it want, rather than after they are shown.
+constexpr int kEarlyBit = 1 << 30;
+constexpr int early(int key) { return key | kEarlyBit; }  // a key code, >= 0
+
+// Each wait for frames waits until they are there, unless the next key is
+// an early one; every other wait answers the next key (-1: the time ran
+// out).
 struct Script {
   std::deque<int> keys;  // Esc once they run out
   std::vector<cv::Mat> shown;
-  std::vector<int> waits;
+  std::vector<int> waits;  // of the waits that answered a key
   double nowMs = 0.0;
   std::ostringstream console;
 };

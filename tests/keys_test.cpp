@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "player/loop.h"
-#include "tests/fixtures/clips.h"
-#include "tests/fixtures/tempdir.h"
+#include <array>
+#include <vector>
+
 #include "tests/harness.h"
 
 namespace drs {
@@ -12,7 +12,6 @@ namespace {
 
 using testing::kLeftArrow;
 using testing::kRightArrow;
-using testing::ShownPair;
 
 // The fields a key may change, compared as a whole.
 struct Knobs {
@@ -25,12 +24,12 @@ struct Knobs {
   float centerY = 0.5F;
 };
 
-Knobs knobsOf(const PlayerState& state) {
+Knobs knobsOf(const Intent& state) {
   return {state.playing, state.viewMode, state.fitMode, state.frameDelayMs,
           state.zoom,    state.centerX,  state.centerY};
 }
 
-void setKnobs(PlayerState& state, const Knobs& knobs) {
+void setKnobs(Intent& state, const Knobs& knobs) {
   state.playing = knobs.playing;
   state.viewMode = knobs.viewMode;
   state.fitMode = knobs.fitMode;
@@ -110,9 +109,9 @@ TEST(ApplyKey, EachKeyLeavesItsState) {
       {"negative", -2, normal, normal},
   };
   for (const Case& c : cases) {
-    PlayerState state;
+    Intent state;
     setKnobs(state, c.before);
-    EXPECT_FALSE(applyKey(state, c.key)) << c.name;
+    EXPECT_FALSE(applyKey(state, Facts{}, c.key)) << c.name;
     const Knobs after = knobsOf(state);
     EXPECT_EQ(after.playing, c.after.playing) << c.name;
     EXPECT_EQ(after.viewMode, c.after.viewMode) << c.name;
@@ -125,101 +124,116 @@ TEST(ApplyKey, EachKeyLeavesItsState) {
 }
 
 TEST(ApplyKey, EscQuits) {
-  PlayerState state;
-  EXPECT_TRUE(applyKey(state, 27));
+  Intent state;
+  EXPECT_TRUE(applyKey(state, Facts{}, 27));
 }
 
 TEST(ApplyKey, ZoomReachesEachLimitOnTheTwentyFifthPress) {
-  PlayerState state;
+  Intent state;
   for (int press = 1; press <= 25; ++press) {
-    applyKey(state, 'e');
+    applyKey(state, Facts{}, 'e');
     EXPECT_EQ(state.zoom == kMaxZoom, press == 25) << press;
   }
   for (int press = 1; press <= 25; ++press) {
-    applyKey(state, 'q');
+    applyKey(state, Facts{}, 'q');
     EXPECT_EQ(state.zoom == kMinZoom, press == 25) << press;
   }
 }
 
 TEST(ApplyKey, PanStepIsStoredInSinglePrecision) {
-  PlayerState state;
+  Intent state;
   state.zoom = 1.100000023841858;
-  applyKey(state, 'a');
+  applyKey(state, Facts{}, 'a');
   EXPECT_EQ(state.centerX, static_cast<float>(0.5 - 0.05 / 1.100000023841858));
 }
 
-// Two clips of different rates whose frames carry their index.
-class ArrowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(fixtures::writeClip(
-        first, {{160, 120}, kFrames, 25.0, fixtures::kFirstReel}));
-    ASSERT_TRUE(fixtures::writeClip(
-        second, {{160, 120}, kFrames, 50.0, fixtures::kSecondReel}));
-    ASSERT_TRUE(testing::openPlayer(state, script, first, second));
-  }
-  ShownPair onScreen() const {
-    return {fixtures::shownIndex(state.frame1, fixtures::kFirstReel),
-            fixtures::shownIndex(state.frame2, fixtures::kSecondReel)};
-  }
-  void show(FrameIndex index) { ASSERT_TRUE(showPair(state, index, index)); }
-  // What the next pass of playback shows.
-  void playOn() {
-    ASSERT_TRUE(showPair(state, state.position1 + 1, state.position2 + 1));
-  }
+// Two videos of 200 frames at different rates, their ends known.
+Facts twoRates() {
+  Facts facts;
+  facts[0] = {25.0, 200.0, 200};
+  facts[1] = {50.0, 200.0, 200};
+  return facts;
+}
 
-  static constexpr int kFrames = 200;
-  fixtures::TempDir dir;
-  std::string first = dir.file("first.avi");
-  std::string second = dir.file("second.avi");
-  testing::Script script;
-  PlayerState state;
-};
+Intent standingAt(FrameIndex first, FrameIndex second, bool playing) {
+  Intent intent;
+  intent.want = {first, second};
+  intent.playing = playing;
+  return intent;
+}
 
-TEST_F(ArrowTest, PausedArrowsStepBothVideosOneFrame) {
-  state.playing = false;
-  show(4);
-  struct Step {
-    int key;
-    ShownPair shown;
+TEST(ApplyKey, ArrowsMoveTheWantedPair) {
+  struct Case {
+    const char* name;
+    Intent before;
+    std::vector<int> keys;
+    std::array<FrameIndex, kVideos> want;
   };
-  for (const Step& step : {Step{kRightArrow, {5, 5}}, Step{kRightArrow, {6, 6}},
-                           Step{kLeftArrow, {5, 5}}, Step{kLeftArrow, {4, 4}},
-                           Step{0x270000, {5, 5}}, Step{0x25FFFF, {4, 4}}}) {
-    applyKey(state, step.key);
-    EXPECT_EQ(onScreen(), step.shown) << std::hex << step.key;
-    EXPECT_FALSE(state.playing);
+  const std::vector<Case> cases = {
+      {"paused steps",
+       standingAt(4, 4, false),
+       {kRightArrow, kRightArrow, kLeftArrow, 0x270000, 0x25FFFF},
+       {5, 5}},
+      {"presses add up",
+       standingAt(100, 90, false),
+       std::vector<int>(30, kLeftArrow),
+       {70, 60}},
+      {"back at the first frame stays there",
+       standingAt(0, 3, false),
+       {kLeftArrow, kLeftArrow},
+       {0, 1}},
+      {"from the rewound pair",
+       standingAt(kBeforeFirst, kBeforeFirst, false),
+       {kLeftArrow},
+       {0, 0}},
+      {"seeks by each video's own 3 s",
+       standingAt(99, 99, true),
+       {kLeftArrow},
+       {24, 0}},
+      {"seeks add up",
+       standingAt(10, 10, true),
+       {kRightArrow, kRightArrow},
+       {160, 200}},
+      {"a seek ahead stops at the end",
+       standingAt(190, 190, true),
+       {kRightArrow},
+       {200, 200}},
+      {"a seek from the rewound pair",
+       standingAt(kBeforeFirst, kBeforeFirst, true),
+       {kRightArrow},
+       {75, 150}},
+  };
+  for (const Case& c : cases) {
+    Intent intent = c.before;
+    for (const int key : c.keys)
+      EXPECT_FALSE(applyKey(intent, twoRates(), key));
+    EXPECT_EQ(intent.want, c.want) << c.name;
+    EXPECT_EQ(intent.playing, c.before.playing) << c.name;
   }
 }
 
-TEST_F(ArrowTest, StepBackAtTheFirstFrameShowsItAgain) {
-  state.playing = false;
-  show(0);
-  applyKey(state, kLeftArrow);
-  EXPECT_EQ(onScreen(), (ShownPair{0, 0}));
-  applyKey(state, kRightArrow);
-  EXPECT_EQ(onScreen(), (ShownPair{1, 1}));
+TEST(Intent, StepsPastAnEndAreTakenBackWhenItIsFound) {
+  Intent intent = standingAt(195, 150, false);
+  for (int press = 0; press < 8; ++press)
+    applyKey(intent, twoRates(), kRightArrow);
+  EXPECT_EQ(intent.want, (std::array<FrameIndex, kVideos>{203, 158}));
+  pullBackInside(intent, twoRates());
+  EXPECT_EQ(intent.want, (std::array<FrameIndex, kVideos>{199, 154}))
+      << "the pair keeps its pairing on the last frame of the first";
+  Facts secondUnknown = twoRates();
+  secondUnknown[1].length = kLengthUnknown;
+  intent.want = {201, 156};
+  pullBackInside(intent, secondUnknown);
+  EXPECT_EQ(intent.want, (std::array<FrameIndex, kVideos>{199, 154}));
 }
 
-TEST_F(ArrowTest, AStepPastTheEndKeepsThePairAndStaysPaused) {
-  state.playing = false;
-  show(kFrames - 1);
-  applyKey(state, kRightArrow);
-  EXPECT_EQ(onScreen(), (ShownPair{kFrames - 1, kFrames - 1}));
-  EXPECT_FALSE(state.playing);
-  applyKey(state, kLeftArrow);
-  EXPECT_EQ(onScreen(), (ShownPair{kFrames - 2, kFrames - 2}))
-      << "still where it stood";
-}
-
-TEST_F(ArrowTest, PlayingArrowsSeekEachVideoByItsOwnThreeSeconds) {
-  show(99);  // 3.96 s and 1.98 s in
-  applyKey(state, kLeftArrow);
-  playOn();
-  EXPECT_EQ(onScreen(), (ShownPair{24, 0})) << "75 frames back, and the start";
-  applyKey(state, kRightArrow);
-  playOn();
-  EXPECT_EQ(onScreen(), (ShownPair{99, 150})) << "75 and 150 frames on";
+TEST(Intent, SeeksCountFramesFromTheFrameNotFromItsTime) {
+  const VideoFacts video{25.0, 0.0, kLengthUnknown};  // a stream
+  EXPECT_EQ(seekTarget(video, 0, 3000.0), 75);
+  EXPECT_EQ(seekTarget(video, 1000, 3000.0), 1075) << "no end to hold it";
+  EXPECT_EQ(seekTarget(video, 10, -3000.0), 0);
+  const VideoFacts noRate{0.0, 100.0, 100};
+  EXPECT_EQ(seekTarget(noRate, 40, 3000.0), 40) << "no rate, no seek";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/screen.h"
 #include "player/keys.h"
 #include "player/picture.h"
 #include "tests/fixtures/clips.h"
@@ -72,7 +73,7 @@ TEST_F(LoopTest, PlaysBothInStepPausesAtTheShorterEndAndResumesFromTheStart) {
 
 TEST_F(LoopTest, PlaysInTheViewGivenAndComposesAtTheCommonSize) {
   testing::openPlayer(state, script, first, second);
-  state.viewMode = Vertical;
+  state.intent.viewMode = Vertical;
   runPlayer(state);
   ASSERT_EQ(script.shown.size(), 1U);
   EXPECT_EQ(script.shown[0].size(), cv::Size(160, 240));
@@ -97,7 +98,35 @@ TEST_F(LoopTest, ReportsAndEndsWhenNoPairCanBeRead) {
   EXPECT_TRUE(script.shown.empty());
   EXPECT_NE(report.find("failed to read frames. \n: "), std::string::npos)
       << report;
-  EXPECT_FALSE(state.playing) << "the failed read pauses before the report";
+  EXPECT_FALSE(state.intent.playing)
+      << "the failed read pauses before the report";
+}
+
+TEST_F(LoopTest, TheCloseButtonEndsTheLoopWithoutAStatusLine) {
+  script.keys = {kWindowClosed};
+  play(first, second);
+  EXPECT_EQ(script.shown.size(), 1U);
+  EXPECT_TRUE(script.console.str().empty());
+}
+
+// Keys pressed while a step's frames are on their way are all applied in
+// order, and Esc among them ends the loop at once.
+TEST_F(LoopTest, KeysWhileFramesAreAwaitedAllCountAndEscEndsAtOnce) {
+  using testing::early;
+  script.keys = {kSpace,
+                 early(testing::kRightArrow),
+                 early('2'),
+                 early(testing::kRightArrow),
+                 early('1'),
+                 kNoKey,
+                 early(testing::kRightArrow),
+                 early(kEsc)};
+  play(first, second);
+  // The first pair; Space pauses on it; three steps, one picture; the no
+  // key recomposes the pair; the last step's frames are never shown.
+  EXPECT_EQ(testing::shownPairs(script),
+            (std::vector<ShownPair>{{0, 0}, {0, 0}, {2, -1}, {2, -1}}));
+  EXPECT_EQ(state.intent.viewMode, First);
 }
 
 // A window that shows every picture at three quarters of its size, odd
@@ -108,22 +137,22 @@ cv::Size threeQuarters(const std::string& /*title*/, cv::Size picture) {
 
 // Frames of two sizes, so that each is aligned; keys that change the fit,
 // the view, the zoom and the pan while playing must still give, picture
-// for picture, what reading, aligning and composing each pair in turn
-// gives.
-TEST(Loop, ShowsExactlyWhatReadingInTurnShows) {
+// for picture, what aligning and composing each pair in turn gives: a key
+// recomposes the pair on screen, the deadline brings the next pair.
+TEST(Loop, ShowsExactlyWhatComposingInTurnShows) {
   constexpr int kFitKey = 'f';
   const std::deque<int> settingKeys = {
       kNoKey, kNoKey, kFitKey, kNoKey, kFitKey, kFitKey, '4',   'e',
       'd',    kNoKey, '1',     'q',    '2',     kFitKey, 'e',   's',
       kNoKey, '3',    kNoKey,  'w',    kFitKey, 'q',     kNoKey};
-  const int passes = static_cast<int>(settingKeys.size()) + 1;
+  const int frames = 12;
   fixtures::TempDir dir;
   const std::string first = dir.file("first.avi");
   const std::string second = dir.file("second.avi");
   ASSERT_TRUE(
-      fixtures::writeClip(first, {{160, 120}, passes + 2, 25.0, kFirstReel}));
+      fixtures::writeClip(first, {{160, 120}, frames, 25.0, kFirstReel}));
   ASSERT_TRUE(
-      fixtures::writeClip(second, {{96, 72}, passes + 2, 25.0, kSecondReel}));
+      fixtures::writeClip(second, {{96, 72}, frames, 25.0, kSecondReel}));
   for (const bool window : {false, true}) {
     Script script;
     script.keys = settingKeys;
@@ -132,23 +161,31 @@ TEST(Loop, ShowsExactlyWhatReadingInTurnShows) {
     testing::openPlayer(state, script, first, second);
     if (window) state.screen.fitPicture = threeQuarters;
     runPlayer(state);
-    ASSERT_EQ(script.shown.size(), static_cast<std::size_t>(passes));
+    ASSERT_EQ(script.shown.size(), settingKeys.size() + 1);
 
     Script unused;
     PlayerState inTurn;
     testing::openPlayer(inTurn, unused, first, second);
     if (window) inTurn.screen.fitPicture = threeQuarters;
-    for (int pass = 0; pass < passes; ++pass) {
-      ASSERT_TRUE(showPair(inTurn, pass, pass));
+    FrameIndex index = 0;
+    for (std::size_t pass = 0; pass < script.shown.size(); ++pass) {
+      const int key = pass == 0 ? kNoKey : settingKeys[pass - 1];
+      if (pass > 0 && key != kNoKey) {
+        applyKey(inTurn.intent, factsOf(inTurn), key);
+      } else {
+        for (VideoState& video : inTurn.videos) {
+          video.frame = video.reel.take(index)->picture;
+          video.shown = index;
+        }
+        ++index;
+      }
       alignPair(inTurn);
       placeViewRect(inTurn);
       composeView(inTurn);
       const cv::Mat& shown = script.shown[pass];
-      ASSERT_EQ(shown.size(), inTurn.display.size()) << window << pass;
-      EXPECT_EQ(cv::norm(shown, inTurn.display, cv::NORM_INF), 0.0)
+      ASSERT_EQ(shown.size(), inTurn.picture.display.size()) << window << pass;
+      EXPECT_EQ(cv::norm(shown, inTurn.picture.display, cv::NORM_INF), 0.0)
           << (window ? "in a window" : "without a window") << ", pass " << pass;
-      if (pass < static_cast<int>(settingKeys.size()))
-        applyKey(inTurn, settingKeys[pass]);
     }
   }
 }

@@ -41,6 +41,16 @@ TEST(Pacing, PeriodIsExactAndFollowsTheSpeedKeys) {
   EXPECT_DOUBLE_EQ(framePeriodMs(60.0, 0, 17), 0.0);
 }
 
+// The deadline a new picture gets, and the window's wait that ends there.
+struct TimedWait {
+  int waitMs;
+  double deadlineMs;
+};
+TimedWait planTimedWait(double now, double previousDeadline, double period) {
+  const double deadline = nextDeadline(now, previousDeadline, period);
+  return {waitMsUntil(deadline, now), deadline};
+}
+
 // Passes as the real loop makes them: some work, then a wait that the
 // window system overruns. Returns passes per second over ten seconds.
 double simulatedRate(double fps, double workMs, double overrunMs) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <opencv2/videoio.hpp>
@@ -23,6 +24,7 @@
 namespace drs {
 namespace {
 
+using testing::early;
 using testing::kLeftArrow;
 using testing::kNoKey;
 using testing::kRightArrow;
@@ -58,61 +60,95 @@ Decoded decodeFromStart(const std::string& path) {
   return video;
 }
 
-// What the player must do with each key, on indices alone.
+using Pair = std::array<FrameIndex, 2>;
+
+// What the player must show for each event, on indices alone. A key
+// pressed while the frames of the keys before it are still on their way
+// (an early one) is applied before they are shown; any other key waits
+// for them to be shown first.
 struct Model {
   const Decoded& first;
   const Decoded& second;
-  FrameIndex position1 = -1;
-  FrameIndex position2 = -1;
+  Pair want{0, 0};
+  Pair shown{-2, -2};
   bool playing = true;
-  ShownPair shown{-1, -1};
+  std::vector<ShownPair> pictures;
 
   static FrameIndex size(const Decoded& video) {
     return static_cast<FrameIndex>(video.frames.size());
   }
-  [[nodiscard]] bool bothHave(FrameIndex index1, FrameIndex index2) const {
-    return index1 < size(first) && index2 < size(second);
+  [[nodiscard]] bool bothHave(const Pair& pair) const {
+    return pair[0] < size(first) && pair[1] < size(second);
   }
-  void stand(FrameIndex index1, FrameIndex index2) {
-    position1 = index1;
-    position2 = index2;
-    shown = {static_cast<int>(index1), static_cast<int>(index2)};
+  [[nodiscard]] bool pending() const { return want[0] >= 0 && want != shown; }
+  void picture() {
+    pictures.push_back(
+        {static_cast<int>(shown[0]), static_cast<int>(shown[1])});
   }
-  // The library's seek by time, from the time of the frame shown.
-  static FrameIndex seekTarget(const Decoded& video, FrameIndex position,
+  // The frames wanted are there, or known not to be.
+  void settle() {
+    if (bothHave(want)) {
+      shown = want;
+      picture();
+      return;
+    }
+    if (playing) {
+      playing = false;
+      want = {-1, -1};
+    } else {
+      const FrameIndex excess =
+          std::max(want[0] - (size(first) - 1), want[1] - (size(second) - 1));
+      for (FrameIndex& index : want)
+        index = std::max<FrameIndex>(0, index - excess);
+    }
+    if (!pending()) picture();
+  }
+  // A seek counts frames at the video's rate from the frame wanted.
+  static FrameIndex seekTarget(const Decoded& video, FrameIndex from,
                                double offsetMs) {
-    const double fromMs = position < 0 ? 0.0 : video.timesMs[position];
-    const double frame = (fromMs + offsetMs) / 1000.0 * video.fps + 0.5;
+    const double frame = static_cast<double>(std::max<FrameIndex>(0, from)) +
+                         offsetMs / 1000.0 * video.fps + 0.5;
     if (!(frame > 0.0)) return 0;
-    // A file that tells no length (a stream) holds no seek back.
+    // A file that tells no length (a stream) holds no seek.
     if (!(video.count > 0.0)) return static_cast<FrameIndex>(frame);
     return std::min(static_cast<FrameIndex>(frame),
                     static_cast<FrameIndex>(video.count));
   }
-  // One pass: the pair it shows, then its key.
-  ShownPair pass(int key) {
-    if (playing) {
-      if (bothHave(position1 + 1, position2 + 1)) {
-        stand(position1 + 1, position2 + 1);
+  void advance() {
+    for (FrameIndex& index : want) ++index;
+  }
+  void event(int code) {
+    const bool isEarly = code >= 0 && (code & testing::kEarlyBit) != 0;
+    const int key = code >= 0 ? code & ~testing::kEarlyBit : code;
+    while (!isEarly && pending()) settle();
+    if (key == kNoKey) {
+      if (playing) {
+        advance();  // the deadline
       } else {
-        playing = false;
-        position1 = position2 = -1;
+        picture();
       }
+      return;
     }
-    const ShownPair onScreen = shown;
     const double direction = key == kLeftArrow ? -1.0 : 1.0;
     if (key == kSpace) {
       playing = !playing;
+      if (playing) advance();
     } else if ((key == kLeftArrow || key == kRightArrow) && playing) {
-      position1 = seekTarget(first, position1, direction * kSeekMs) - 1;
-      position2 = seekTarget(second, position2, direction * kSeekMs) - 1;
+      want = {seekTarget(first, want[0], direction * kSeekMs),
+              seekTarget(second, want[1], direction * kSeekMs)};
     } else if (key == kLeftArrow) {
-      stand(std::max<FrameIndex>(0, position1 - 1),
-            std::max<FrameIndex>(0, position2 - 1));
-    } else if (key == kRightArrow && bothHave(position1 + 1, position2 + 1)) {
-      stand(position1 + 1, position2 + 1);
+      for (FrameIndex& index : want) index = std::max<FrameIndex>(0, index - 1);
+    } else if (key == kRightArrow) {
+      advance();
     }
-    return onScreen;
+    if (!pending()) picture();
+  }
+  // All the pictures of a run of these keys and then Esc.
+  std::vector<ShownPair> run(const std::vector<int>& keys) {
+    settle();
+    for (const int key : keys) event(key);
+    while (pending()) settle();
+    return pictures;
   }
 };
 
@@ -168,11 +204,11 @@ class Walk : public ::testing::TestWithParam<Pairing> {
     ASSERT_TRUE(testing::openPlayer(state, script, first, second,
                                     2 * kFramesEach * frameBytes));
     runPlayer(state);
-    Model model{decoded1, decoded2};
-    ASSERT_EQ(script.shown.size(), keys.size() + 1) << label;
+    Model model{decoded1, decoded2, {0, 0}, {-2, -2}, true, {}};
+    const std::vector<ShownPair> pictures = model.run(keys);
+    ASSERT_EQ(script.shown.size(), pictures.size()) << label;
     for (std::size_t pass = 0; pass < script.shown.size(); ++pass) {
-      const int key = pass < keys.size() ? keys[pass] : testing::kEsc;
-      const ShownPair expected = model.pass(key);
+      const ShownPair expected = pictures[pass];
       const cv::Mat& picture = script.shown[pass];
       ASSERT_EQ(testing::shownPair(picture), expected)
           << label << ", pass " << pass;
@@ -247,6 +283,28 @@ TEST_P(Walk, KeySequencesShowWhatTheModelShows) {
                repeated(kNoKey, 3),
                {kSpace},
                repeated(kNoKey, 2)})},
+      {"steps back pressed while their frames are on their way",
+       joined({repeated(kNoKey, 90),
+               {kSpace},
+               repeated(early(kLeftArrow), 40),
+               repeated(kRightArrow, 3),
+               repeated(early(kRightArrow), 12),
+               {kSpace},
+               repeated(kNoKey, 3)})},
+      {"seeks pressed while their frames are on their way add up",
+       joined({repeated(kNoKey, 10),
+               {kRightArrow, early(kRightArrow), early(kRightArrow)},
+               repeated(kNoKey, 3),
+               {kLeftArrow, early(kLeftArrow), early('3'), early(kSpace)},
+               repeated(kNoKey, 2),
+               {kSpace, early(kRightArrow), early(kRightArrow)},
+               repeated(kNoKey, 2)})},
+      {"steps ahead past the end pressed early are taken back",
+       joined({repeated(kNoKey, 95),
+               {kSpace},
+               repeated(early(kRightArrow), 9),
+               {kLeftArrow},
+               repeated(kNoKey, 2)})},
       {"steps at the first frame and after the rewind",
        joined({{kSpace},
                repeated(kLeftArrow, 3),
@@ -266,8 +324,11 @@ TEST_P(Walk, ASeededRandomWalkShowsWhatTheModelShows) {
   constexpr int kSteps = 400;
   std::vector<int> keys;
   keys.reserve(kSteps);
-  for (int step = 0; step < kSteps; ++step)
-    keys.push_back(choices[random() % choices.size()]);
+  for (int step = 0; step < kSteps; ++step) {
+    const int key = choices[random() % choices.size()];
+    // One key in three comes before the frames the keys before it want.
+    keys.push_back(key >= 0 && random() % 3 == 0 ? early(key) : key);
+  }
   playAndCheck(keys, "random walk");
 }
 

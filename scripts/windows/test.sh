@@ -40,11 +40,8 @@ needs_encoders+=':*Matroska_from_a_pipe:*inexact_seeks:*ReelKinds*/mpg2'
    --gtest_filter="-$needs_encoders" --gtest_brief=1)
 
 # The program's console, window, keys and exit status, and its answers to
-# bad input, all as on Linux. As there, a suite that fails because the
-# virtual X server fell behind gets one more run, and fails if it fails
-# twice.
+# bad input, all as on Linux.
 export DUALREELSCOPE_LAUNCHER="$wine" DUALREELSCOPE_PROGRAM="$program"
 for suite in dualreelscope_e2e dualreelscope_bad_input; do
-  build/tests/$suite --gtest_brief=1 ||
-    { echo "$suite: once more"; build/tests/$suite --gtest_brief=1; }
+  build/tests/$suite --gtest_brief=1
 done

@@ -5,6 +5,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <random>
 #include <set>
 #include <tuple>
 
@@ -13,6 +14,7 @@
 #include "player/picture.h"
 #include "tests/e2e/session.h"
 #include "tests/fixtures/clips.h"
+#include "tests/fixtures/files.h"
 
 namespace drs::e2e {
 namespace {
@@ -68,6 +70,16 @@ class EndToEnd : public ::testing::Test {
       ASSERT_TRUE(fixtures::writeClip(
           clip(name), {kLongGopSize, kClipFrames, 25.0, reel, "avc1"}));
     }
+  }
+  // H.264 with key frames 250 apart and B-frames, as cameras and encoders
+  // write it: most frames a step back reaches take a long decode.
+  static void writeLongGop(const std::string& name, int frames, int reel) {
+    const std::string written = clip(name + ".avi");
+    ASSERT_TRUE(fixtures::writeClip(written, {kClipSize, frames, 25.0, reel}));
+    ASSERT_TRUE(fixtures::runFfmpeg("-i " + written +
+                                    " -c:v libx264 -g 250 -bf 2 "
+                                    "-pix_fmt yuv420p " +
+                                    clip(name)));
   }
   static void TearDownTestSuite() { delete dir; }
   void SetUp() override {
@@ -532,6 +544,63 @@ TEST_F(EndToEnd, QuickPressesWhilePausedAllCount) {
   EXPECT_EQ(session.finish().status, 0);
 }
 
+// Bursts of random keys as a person drums them, on videos of two lengths
+// whose key frames are far apart: after each burst, both videos show the
+// same frame, a view key shows its view, and Esc ends the program.
+TEST_F(EndToEnd, AStormOfKeysKeepsBothInStepAndEveryKeyCounts) {
+  constexpr int kBursts = 6;
+  constexpr int kBurstKeys = 15;
+  constexpr int kPressGapMs = 40;
+  ASSERT_NO_FATAL_FAILURE(writeLongGop("storm-a.mp4", 300, kFirstReel));
+  ASSERT_NO_FATAL_FAILURE(writeLongGop("storm-b.mp4", 220, kSecondReel));
+  Session session({clip("storm-a.mp4"), clip("storm-b.mp4")});
+  const std::optional<std::string> window = session.waitForWindow();
+  ASSERT_TRUE(window);
+  session.captureUntil(*window, showsBoth);
+  const std::vector<std::string> keys = {
+      "space", "Left", "Right", "Left", "Right", "1", "2", "3", "4", "f",
+      "e",     "q",    "w",     "a",    "s",     "d", "z", "x", "c"};
+  std::mt19937 random(20261221);
+  for (int burst = 0; burst < kBursts; ++burst) {
+    std::string typed;
+    for (int press = 0; press < kBurstKeys; ++press)
+      typed += keys[random() % keys.size()] + " ";
+    // Back to the whole picture at normal speed, in view 1.
+    typed += repeatedKey("q", 25) + "x 1";
+    Session::typeKeys(*window, typed, kPressGapMs);
+    const Reels first =
+        readReels(session.captureUntil(*window, [](const cv::Mat& picture) {
+          const Reels reels = readReels(picture);
+          return reels.firstIndex >= 0 && !reels.second;
+        }));
+    EXPECT_GE(first.firstIndex, 0) << "burst " << burst << ": " << typed;
+    EXPECT_FALSE(first.second) << "burst " << burst << ": view 1";
+    Session::typeKeys(*window, "3", kPressGapMs);
+    const Reels both =
+        readReels(session.captureUntil(*window, [](const cv::Mat& picture) {
+          const Reels reels = readReels(picture);
+          return reels.firstIndex >= 0 && reels.firstIndex == reels.secondIndex;
+        }));
+    EXPECT_GE(both.firstIndex, 0) << "burst " << burst << ": view 3";
+    EXPECT_EQ(both.firstIndex, both.secondIndex)
+        << "burst " << burst << ": " << typed;
+  }
+  Session::sendKeys(*window, "Escape");
+  EXPECT_EQ(session.finish().status, 0);
+}
+
+TEST_F(EndToEnd, TheCloseButtonQuits) {
+  Session session({clip("long-a.mp4"), clip("long-b.mp4")});
+  const std::optional<std::string> window = session.waitForWindow();
+  ASSERT_TRUE(window);
+  session.captureUntil(*window, [&](const cv::Mat&) {
+    return session.out().find("\rpercent: ") != std::string::npos;
+  });
+  Session::closeWindow(*window);
+  const Finished run = session.finish();
+  EXPECT_EQ(run.status, 0);
+}
+
 TEST_F(EndToEnd, TwoSizesInBothFitModes) {
   Session session({clip("a.avi"), clip("small.avi")});
   const std::optional<std::string> window = session.waitForWindow();
@@ -608,16 +677,16 @@ TEST_F(EndToEnd, ZoomAndPanShowTheSameRegionOfBoth) {
       {"e", 'e'}, {"e", 'e'}, {"e", 'e'}, {"e", 'e'}, {"e", 'e'}, {"e", 'e'},
       {"d", 'd'}, {"d", 'd'}, {"d", 'd'}, {"d", 'd'}, {"w", 'w'}};
   PlayerState model;
-  model.commonWidth = kClipSize.width;
-  model.commonHeight = kClipSize.height;
+  model.picture.commonWidth = kClipSize.width;
+  model.picture.commonHeight = kClipSize.height;
   std::string typed;
   for (const auto& [name, code] : keys) {
-    applyKey(model, code);
+    applyKey(model.intent, Facts{}, code);
     placeViewRect(model);
     typed += std::string(name) + " ";
   }
   const std::vector<int> expected =
-      expectedProfile(shown, model.viewRect, kClipSize.width);
+      expectedProfile(shown, model.picture.viewRect, kClipSize.width);
   Session::sendKeys(*window, typed);
   const cv::Mat picture =
       session.captureUntil(*window, [&](const cv::Mat& shot) {
@@ -625,14 +694,15 @@ TEST_F(EndToEnd, ZoomAndPanShowTheSameRegionOfBoth) {
                shownProfile(shot, kSecondReel, expected) == expected;
       });
   EXPECT_EQ(shownProfile(picture, kFirstReel, expected), expected)
-      << model.viewRect;
+      << model.picture.viewRect;
   EXPECT_EQ(shownProfile(picture, kSecondReel, expected), expected)
-      << model.viewRect;
+      << model.picture.viewRect;
   const Reels reels = readReels(picture);
   ASSERT_TRUE(reels.first && reels.second);
   EXPECT_NEAR(reels.first->width, reels.second->width, 2) << "both slots alike";
   EXPECT_NEAR(static_cast<double>(reels.first->width) / reels.first->height,
-              static_cast<double>(model.viewRect.width) / model.viewRect.height,
+              static_cast<double>(model.picture.viewRect.width) /
+                  model.picture.viewRect.height,
               0.05);
   Session::sendKeys(*window, "Escape");
   EXPECT_EQ(session.finish().status, 0);

@@ -1,5 +1,6 @@
 #include "tests/e2e/session.h"
 
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -176,6 +177,21 @@ void Session::typeKeys(const std::string& window, const std::string& keys,
                        int delayMs) {
   runCommand("xdotool key --delay " + std::to_string(delayMs) + " --window " +
              window + " " + keys);
+}
+
+void Session::closeWindow(const std::string& window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = std::stoul(window);
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;  // the data as longs
+  event.xclient.data.l[0] =
+      static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+  XCloseDisplay(display);
 }
 
 void Session::resizeWindow(const std::string& window, cv::Size size) {

@@ -37,6 +37,9 @@ class Session {
   // Keys as a person drums them: delayMs apart, whatever the program does.
   static void typeKeys(const std::string& window, const std::string& keys,
                        int delayMs);
+  // As a person clicks its close button: the window system's word to
+  // close, as a window manager sends it.
+  static void closeWindow(const std::string& window);
   // As a person drags its corner to this size.
   static void resizeWindow(const std::string& window, cv::Size size);
   cv::Mat capture(const std::string& window) const;
