@@ -53,6 +53,9 @@ struct Press {
   double gapMs;  // after the key before
   int key;
   bool timed;  // its latency counts
+  // Pressed once the picture the keys before lead to is shown, as a
+  // person who waits for it.
+  bool afterPicture = false;
 };
 
 // A screen that hands out the presses at their times, whether or not the
@@ -74,7 +77,8 @@ constexpr double kFramesLookMs = 100.0;
 int deliver(Timing& timing) {
   const Press press = timing.presses[timing.next++];
   const double due = timing.lastKeyMs + press.gapMs;
-  timing.latestPressMs = std::max(timing.latestPressMs, nowMs() - due);
+  if (!press.afterPicture)
+    timing.latestPressMs = std::max(timing.latestPressMs, nowMs() - due);
   timing.lastKeyMs = nowMs();
   if (press.timed) {
     timing.unshownMs.push_back(timing.lastKeyMs);
@@ -98,7 +102,13 @@ void install(drs::PlayerState& state, Timing& timing) {
       }
       return drs::kFramesReady;
     }
-    const double due = timing.lastKeyMs + timing.presses[timing.next].gapMs;
+    const Press& press = timing.presses[timing.next];
+    if (frames && press.afterPicture) {
+      while (!frames(kFramesLookMs)) {
+      }
+      return drs::kFramesReady;
+    }
+    const double due = timing.lastKeyMs + press.gapMs;
     if (frames) {
       if (frames(std::max(0.0, due - nowMs()))) return drs::kFramesReady;
     } else {
@@ -113,6 +123,11 @@ void add(std::vector<Press>& presses, int key, int times, double gapMs,
          bool timed) {
   for (int press = 0; press < times; ++press)
     presses.push_back({gapMs, key, timed});
+}
+
+// Pauses once the first picture, at kStepAt, is shown.
+void pauseOnArrival(std::vector<Press>& presses) {
+  presses.push_back({0.0, kSpace, false, true});
 }
 
 struct Result {
@@ -194,7 +209,7 @@ void stepCases(const std::string& a, const std::string& b) {
          slice(afterPlay.latenciesMs, kPresses, kPresses), 20, 50);
 
   std::vector<Press> sought;
-  add(sought, kSpace, 1, 0.0, false);
+  pauseOnArrival(sought);
   add(sought, kLeft, 1, kIdleMs, true);
   add(sought, kLeft, kPresses - 1, kPressGapMs, true);
   add(sought, kRight, kPresses, kPressGapMs, true);
@@ -205,7 +220,7 @@ void stepCases(const std::string& a, const std::string& b) {
          slice(afterSeek.latenciesMs, kPresses, kPresses), 20, 50);
 
   std::vector<Press> hurried;
-  add(hurried, kSpace, 1, 0.0, false);
+  pauseOnArrival(hurried);
   add(hurried, kLeft, 1, 0.0, true);
   const Result first = play(a, b, hurried, true);
   report("first step back after a seek, no rest", first.latenciesMs, 1e9, 1e9);
@@ -216,7 +231,7 @@ void stepCases(const std::string& a, const std::string& b) {
 // end the loop at once though the videos' threads are still decoding.
 void burstCase(const std::string& a, const std::string& b) {
   std::vector<Press> presses;
-  add(presses, kSpace, 1, 0.0, false);
+  pauseOnArrival(presses);
   add(presses, kLeft, kPresses, kPressGapMs, true);
   add(presses, kEsc, 1, 0.0, false);
   std::vector<Press> measured = presses;
@@ -232,7 +247,7 @@ void burstCase(const std::string& a, const std::string& b) {
       all ? "met" : "NOT MET", landed.lastPressToPictureMs,
       landed.latestPressMs);
   std::vector<Press> quit;
-  add(quit, kSpace, 1, 0.0, false);
+  pauseOnArrival(quit);
   add(quit, kLeft, kPresses, kPressGapMs, false);
   add(quit, kEsc, 1, kPressGapMs, false);
   const Result quitted = play(a, b, quit, true);

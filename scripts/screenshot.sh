@@ -6,18 +6,18 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$root/build" >/dev/null
+DUALREELSCOPE_TARGETS="dualreelscope dualreelscope_demo_clips" \
+  "$root/scripts/build.sh" "$root/build" >/dev/null
 mkdir -p "$root/demo"
 if [ ! -s "$root/demo/source.avi" ] || [ ! -s "$root/demo/encode.avi" ]; then
   "$root/build/dualreelscope_demo_clips" "$root/demo/source.avi" "$root/demo/encode.avi"
 fi
-unset DISPLAY
 source "$root/scripts/xvfb.sh"
 
 "$root/build/dualreelscope" "$root/demo/source.avi" "$root/demo/encode.avi" \
   >/dev/null 2>&1 </dev/null &
 pid=$!
-trap 'kill "$pid" 2>/dev/null || true; kill "$xvfb_pid" 2>/dev/null || true' EXIT
+trap 'kill "$pid" 2>/dev/null || true; kill "${xvfb_pid:-}" 2>/dev/null || true' EXIT
 window=
 for _ in $(seq 100); do
   window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1) || true

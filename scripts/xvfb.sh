@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Sourced: starts a virtual X display for the tests when there is none, and
-# stops it when the sourcing shell exits.
-if [ -z "${DISPLAY:-}" ] || [ -n "${CI:-}" ]; then
+# Sourced: starts a virtual X display of its own for the tests, so that
+# their windows and keys never reach the desktop they are run from, and
+# stops it when the sourcing shell exits. DUALREELSCOPE_REAL_DISPLAY=1
+# keeps the caller's $DISPLAY instead, to watch the tests.
+if [ -z "${DUALREELSCOPE_REAL_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
   xvfb_out=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$xvfb_out" >/dev/null 2>&1 &
   xvfb_pid=$!
