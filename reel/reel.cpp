@@ -416,9 +416,13 @@ bool shouldSkip(const Shared& s, const Decoder& d, const Task& task) {
   return d.next < task.first - s.store.capacity();
 }
 
-bool interrupted(const Shared& s, const Task& task) {
+// A frame that a key waits for stops a stretch decoded for later, unless
+// the stretch reaches it on its way: its seek is paid for already.
+bool interrupted(const Shared& s, const Decoder& d, const Task& task) {
   const Lock lock(s.mutex);
-  return s.quitting || (!task.demanded && demandOpen(lock, s));
+  if (s.quitting) return true;
+  if (task.demanded || !demandOpen(lock, s)) return false;
+  return s.demand < d.next || s.demand > task.last;
 }
 
 void runTask(Shared& s, Decoder& d, const Task& task) {
@@ -429,7 +433,7 @@ void runTask(Shared& s, Decoder& d, const Task& task) {
     const Outcome outcome =
         shouldSkip(s, d, task) ? skipOne(s, d) : decodeOne(s, d);
     if (outcome != Outcome::Decoded) return;
-    if (interrupted(s, task)) return;
+    if (interrupted(s, d, task)) return;
   }
 }
 
