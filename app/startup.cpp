@@ -21,8 +21,8 @@ constexpr char kFirstPrompt[] = "video file #1: ";
 constexpr char kSecondPrompt[] = "video file #2: ";
 constexpr char kRejectedMessage[] = "press any key to exit.";
 constexpr char kBadViewMessage[] =
-    "invalid view: use 1 (1st video), 2 (2nd video), 3 (side by side) or 4 "
-    "(one above the other).\n";
+    "invalid view: use 1 (1st video), 2 (2nd video), 3 (side by side), 4 "
+    "(one above the other) or 5 (the difference).\n";
 constexpr char kCannotOpenMessage[] = "can't open video. ";
 constexpr char kNoWindowMessage[] = "can't open a window: no display found. ";
 constexpr char kLibraryErrorMessage[] = "\nvideo playback stopped: ";
@@ -68,7 +68,7 @@ std::string buildWindowTitle(const std::string& path1,
 std::optional<int> readInitialView(const cv::CommandLineParser& parser) {
   const int view = parser.get<int>(kViewKey);
   if (!parser.check()) return std::nullopt;
-  if (view < First || view > Vertical) return std::nullopt;
+  if (view < First || view > Difference) return std::nullopt;
   return view;
 }
 
@@ -134,11 +134,10 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
     return kExitFailure;
   }
   state.intent.viewMode = *view;
-  state.screen = windowScreen();
   state.clock = systemClock();
   state.console = &out;
   prepareState(state);
-  createWindow(state.windowTitle);
+  state.screen = windowScreen(state.windowTitle);
   endAtOnce(playUntilDone(state, out), out);
 }
 

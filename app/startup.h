@@ -49,7 +49,7 @@ constexpr float kCentre = 0.5F;  // the middle of the picture
 std::string buildWindowTitle(const std::string& path1,
                              const std::string& path2);
 
-// The view the command line asks for, or nothing when it is not 1 to 4 or
+// The view the command line asks for, or nothing when it is not 1 to 5 or
 // not a number.
 std::optional<int> readInitialView(const cv::CommandLineParser& parser);
 

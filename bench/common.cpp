@@ -117,10 +117,9 @@ bool openInWindow(PlayerState& state, const std::string& path1,
   state.videos[0].path = path1;
   state.videos[1].path = path2;
   if (!openReels(state, defaultFrameBudget())) return false;
-  state.screen = windowScreen();
   state.clock = systemClock();
   prepareState(state);
-  createWindow(state.windowTitle);
+  state.screen = windowScreen(state.windowTitle);
   return true;
 }
 

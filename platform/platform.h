@@ -3,6 +3,7 @@
 // header, with one implementation per platform chosen by the build.
 
 #include <cstdint>
+#include <functional>
 #include <opencv2/core.hpp>
 #include <string>
 #include <vector>
@@ -32,6 +33,16 @@ bool windowSystemAvailable();
 
 // The size of the screen windows open on; empty when it cannot be told.
 cv::Size screenSize();
+
+// Keeps the window's picture exactly what the program shows: where the
+// window system zooms and pans its own view of it (Qt's, by the mouse
+// wheel and by its keyboard shortcuts), those events are taken from it,
+// and the wheel's are handed to `onWheel` instead (the point in the
+// window's picture, the notches away from the viewer). False where the
+// window has no such view of its own; its mouse callback then tells of
+// the wheel.
+using WheelSink = std::function<void(cv::Point2f at, int steps)>;
+bool keepWindowViewOurs(WheelSink onWheel);
 
 // The machine's physical memory in bytes; 0 when it cannot be told.
 std::uint64_t physicalMemoryBytes();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/highgui.hpp>
@@ -25,12 +26,19 @@ constexpr int kWindowCheckMs = 20;
 // frames awaited: its shortest, so that a frame shows as soon as it is
 // there while the window keeps taking keys.
 constexpr int kFramesCheckMs = 1;
+// What the library tells of one notch of a mouse wheel.
+constexpr int kWheelNotch = 120;
+// A pixel's middle, where its coordinates are scaled from.
+constexpr float kHalfPixel = 0.5F;
 
 // The window's size includes its toolbar and status bar; where the picture
 // area then comes out shorter than asked for, the window grows by the
 // difference.
-void sizeWindowFor(const std::string& title, cv::Size picture) {
-  const cv::Size wanted = fittedWindowSize(picture, screenSize());
+void sizeWindowFor(const std::string& title, cv::Size picture, int belowRows) {
+  const cv::Size screen = screenSize();
+  const cv::Size room(screen.width, std::max(0, screen.height - belowRows));
+  cv::Size wanted = fittedWindowSize(picture, screen.empty() ? screen : room);
+  wanted.height += belowRows;
   cv::resizeWindow(title, wanted);
   const cv::Rect shown = cv::getWindowImageRect(title);
   if (shown.height <= 0 || shown.height >= wanted.height) return;
@@ -41,12 +49,68 @@ cv::Size pictureArea(const std::string& title) {
   return cv::getWindowImageRect(title).size();
 }
 
-// What the real window's functions share: the window's name and the
-// size of its picture area when it last showed a picture.
+// What the real window's functions share: the window's name, the size
+// of its picture area when it last showed a picture, where in that area
+// the picture stood and at what size it was composed, and the mouse
+// events not yet taken.
 struct WindowShared {
   std::string title;
   cv::Size area;
+  cv::Rect placed;
+  cv::Size picture;
+  std::deque<MouseEvent> mice;
 };
+
+// Where a point of the window's image lies in the picture last shown.
+cv::Point2f inPicture(const WindowShared& shared, int x, int y) {
+  if (shared.placed.empty() || shared.picture.empty())
+    return {static_cast<float>(x), static_cast<float>(y)};
+  const float scaleX =
+      static_cast<float>(shared.picture.width) / shared.placed.width;
+  const float scaleY =
+      static_cast<float>(shared.picture.height) / shared.placed.height;
+  return {(static_cast<float>(x - shared.placed.x) + kHalfPixel) * scaleX -
+              kHalfPixel,
+          (static_cast<float>(y - shared.placed.y) + kHalfPixel) * scaleY -
+              kHalfPixel};
+}
+
+// Moves one after another are told as the last of them: the picture
+// follows the cursor, not its whole path.
+void keepMouse(WindowShared& shared, const MouseEvent& event) {
+  if (event.kind == MouseEvent::Kind::Move && !shared.mice.empty() &&
+      shared.mice.back().kind == MouseEvent::Kind::Move) {
+    shared.mice.back() = event;
+    return;
+  }
+  shared.mice.push_back(event);
+}
+
+void onMouse(int event, int x, int y, int flags, void* data) {
+  auto& shared = *static_cast<WindowShared*>(data);
+  MouseEvent mouse;
+  mouse.at = inPicture(shared, x, y);
+  switch (event) {
+    case cv::EVENT_MOUSEWHEEL:
+      mouse.kind = MouseEvent::Kind::Wheel;
+      mouse.steps = cv::getMouseWheelDelta(flags) / kWheelNotch;
+      if (mouse.steps == 0) return;
+      break;
+    case cv::EVENT_LBUTTONDOWN:
+      mouse.kind = MouseEvent::Kind::Press;
+      break;
+    case cv::EVENT_LBUTTONUP:
+      mouse.kind = MouseEvent::Kind::Release;
+      break;
+    case cv::EVENT_MOUSEMOVE:
+      if ((flags & cv::EVENT_FLAG_LBUTTON) == 0) return;
+      mouse.kind = MouseEvent::Kind::Move;
+      break;
+    default:
+      return;
+  }
+  keepMouse(shared, mouse);
+}
 
 double clockMs() {
   constexpr double kMsPerSecond = 1000.0;
@@ -73,14 +137,17 @@ int windowEvent(const WindowShared& shared) {
 // pace; the others look at the window and the frames between short ones.
 int waitInWindow(const WindowShared& shared, int delayMs,
                  const AwaitFrames& awaitFrames) {
+  if (!shared.mice.empty()) return kMouseEvent;
   if (delayMs != kWaitWithoutLimit && !awaitFrames) {
     const int key = cv::waitKeyEx(delayMs);
     if (key != kNoEvent) return key;
+    if (!shared.mice.empty()) return kMouseEvent;
     const int event = windowEvent(shared);
     return event == kWindowClosed ? event : kNoEvent;
   }
   const double endMs = clockMs() + delayMs;
   for (;;) {
+    if (!shared.mice.empty()) return kMouseEvent;
     if (awaitFrames && awaitFrames(0.0)) return kFramesReady;
     const int key =
         cv::waitKeyEx(awaitFrames ? kFramesCheckMs : kWindowCheckMs);
@@ -124,8 +191,8 @@ cv::Size shownSize(cv::Size picture, cv::Size area) {
           std::min(fitted.height, area.height)};
 }
 
-void placeOnBlack(const cv::Mat& picture, cv::Size area, cv::Mat& scaled,
-                  cv::Mat& canvas) {
+cv::Rect placeOnBlack(const cv::Mat& picture, cv::Size area, cv::Mat& scaled,
+                      cv::Mat& canvas) {
   const cv::Size shown = shownSize(picture.size(), area);
   const cv::Mat* source = &picture;
   if (shown != picture.size()) {
@@ -144,42 +211,64 @@ void placeOnBlack(const cv::Mat& picture, cv::Size area, cv::Mat& scaled,
                   area.width - place.x - place.width, place.height))
       .setTo(black);
   source->copyTo(canvas(place));
+  return place;
 }
 
-void createWindow(const std::string& title) {
+Screen windowScreen(const std::string& title) {
   // The window's own keeping of the shape stretches a picture of a new
   // shape over the area it kept for the last one; the shape is kept here
   // instead, and the window only ever shows a picture at its own size.
-  cv::namedWindow(title, cv::WINDOW_NORMAL | cv::WINDOW_FREERATIO);
+  // Without its toolbar and status bar, nothing of the window zooms,
+  // pans or reads out only one of the videos.
+  cv::namedWindow(
+      title, cv::WINDOW_NORMAL | cv::WINDOW_FREERATIO | cv::WINDOW_GUI_NORMAL);
   showWindowTitle(title);
-}
-
-Screen windowScreen() {
   Screen screen;
   auto shared = std::make_shared<WindowShared>();
-  screen.fitPicture = [](const std::string& title, cv::Size picture) {
-    return shownSize(picture, pictureArea(title));
+  shared->title = title;
+  cv::setMouseCallback(title, onMouse, shared.get());
+  keepWindowViewOurs([shared](cv::Point2f at, int steps) {
+    MouseEvent wheel;
+    wheel.kind = MouseEvent::Kind::Wheel;
+    wheel.at =
+        inPicture(*shared, static_cast<int>(at.x), static_cast<int>(at.y));
+    wheel.steps = steps;
+    keepMouse(*shared, wheel);
+  });
+  screen.fitPicture = [](const std::string& name, cv::Size picture,
+                         int belowRows) {
+    const cv::Size area = pictureArea(name);
+    return shownSize(picture,
+                     {area.width, std::max(1, area.height - belowRows)});
   };
-  screen.fitWindow = [](const std::string& title, cv::Size whole) {
-    sizeWindowFor(title, whole);
+  screen.fitWindow = [](const std::string& name, cv::Size whole,
+                        int belowRows) {
+    sizeWindowFor(name, whole, belowRows);
   };
   // The window would scale every picture to its own size itself, on one
   // thread and slowly, and with no regard to its shape; a picture handed
   // over at that size it only copies.
   screen.show = [shared, scaled = cv::Mat(), canvas = cv::Mat()](
-                    const std::string& title, const cv::Mat& picture) mutable {
-    const cv::Size area = pictureArea(title);
-    shared->title = title;
+                    const std::string& name, const cv::Mat& picture) mutable {
+    const cv::Size area = pictureArea(name);
     shared->area = area;
+    shared->picture = picture.size();
     if (area.empty() || area == picture.size()) {
-      cv::imshow(title, picture);
+      shared->placed = cv::Rect({0, 0}, picture.size());
+      cv::imshow(name, picture);
       return;
     }
-    placeOnBlack(picture, area, scaled, canvas);
-    cv::imshow(title, canvas);
+    shared->placed = placeOnBlack(picture, area, scaled, canvas);
+    cv::imshow(name, canvas);
   };
   screen.waitEvent = [shared](int delayMs, const AwaitFrames& awaitFrames) {
     return waitInWindow(*shared, delayMs, awaitFrames);
+  };
+  screen.takeMouse = [shared] {
+    if (shared->mice.empty()) return MouseEvent{};
+    const MouseEvent mouse = shared->mice.front();
+    shared->mice.pop_front();
+    return mouse;
   };
   return screen;
 }

@@ -15,6 +15,14 @@ constexpr int kNoEvent = -1;  // the wait's time ran out
 constexpr int kWindowResized = -2;
 constexpr int kFramesReady = -3;   // what the wait was also waiting for
 constexpr int kWindowClosed = -4;  // by its close button
+constexpr int kMouseEvent = -5;    // takeMouse tells which
+
+struct MouseEvent {
+  enum class Kind { Wheel, Press, Move, Release };
+  Kind kind = Kind::Move;
+  cv::Point2f at;  // in the picture last shown, its own pixels
+  int steps = 0;   // of the wheel: notches away from the viewer, positive
+};
 
 // Waits up to timeoutMs for the frames wanted next; true once they are
 // there (or known not to exist).
@@ -27,15 +35,22 @@ struct Screen {
   // key, the window resized or closed, or, where awaitFrames is given,
   // the frames it waits for; kNoEvent when the time ran out.
   std::function<int(int delayMs, const AwaitFrames& awaitFrames)> waitEvent;
+  // The mouse event that the wait told of, the oldest first; moves that
+  // came one after another arrive as the last of them.
+  std::function<MouseEvent()> takeMouse;
   // The size at which the named window would show a picture of the given
-  // size, its shape kept, so that it can be composed at that size in the
-  // first place. Empty where pictures are shown at their own size.
-  std::function<cv::Size(const std::string& title, cv::Size picture)>
+  // size, its shape kept, above `belowRows` rows kept for other things, so
+  // that it can be composed at that size in the first place. Empty where
+  // pictures are shown at their own size.
+  std::function<cv::Size(const std::string& title, cv::Size picture,
+                         int belowRows)>
       fitPicture;
-  // Sizes the named window once to show a whole picture of this size (at
-  // the start, and when the view changes its shape); the size the user
-  // gives it after that stands. Empty where there is no window to size.
-  std::function<void(const std::string& title, cv::Size whole)> fitWindow;
+  // Sizes the named window once to show a whole picture of this size and
+  // `belowRows` rows under it (at the start, and when the view changes its
+  // shape); the size the user gives it after that stands. Empty where
+  // there is no window to size.
+  std::function<void(const std::string& title, cv::Size whole, int belowRows)>
+      fitWindow;
 };
 
 struct Clock {
@@ -59,15 +74,16 @@ cv::Size shownSize(cv::Size picture, cv::Size area);
 
 // The picture as the window's area of this size shows it: scaled to
 // shownSize, where it is not that size already, and centred on black.
-void placeOnBlack(const cv::Mat& picture, cv::Size area, cv::Mat& scaled,
-                  cv::Mat& canvas);
+// Returns where in the area it stands.
+cv::Rect placeOnBlack(const cv::Mat& picture, cv::Size area, cv::Mat& scaled,
+                      cv::Mat& canvas);
 
-// Opens the resizable window that the real screen shows pictures in.
-void createWindow(const std::string& title);
-// The real window. It never scales a picture itself: each is handed over
-// at the size of the window's picture area, its own shape kept on black,
-// also when the user resizes the window while nothing else happens.
-Screen windowScreen();
+// The real window, opened resizable with this title. It never scales a
+// picture itself: each is handed over at the size of the window's picture
+// area, its own shape kept on black, also when the user resizes the
+// window while nothing else happens. Its mouse events are told in the
+// picture's own pixels.
+Screen windowScreen(const std::string& title);
 Clock systemClock();
 
 }  // namespace drs

@@ -3,13 +3,47 @@
 #include <algorithm>
 #include <cmath>
 
+#include "present/zoom.h"
+
 namespace drs {
 namespace {
 
 constexpr double kMsPerSecond = 1000.0;
 constexpr double kHalf = 0.5;
 
+// The last frame of a video as far as anything tells; -1 where nothing
+// does.
+FrameIndex lastFrame(const VideoFacts& video) {
+  if (video.length != kLengthUnknown) return video.length - 1;
+  const double count = video.frameCount;
+  if (!(count >= 1.0) || !std::isfinite(count) ||
+      count >= static_cast<double>(std::numeric_limits<FrameIndex>::max()))
+    return -1;
+  return static_cast<FrameIndex>(count) - 1;
+}
+
+void holdAtFirstShown(Intent& intent) {
+  for (std::size_t video = 0; video < kVideos; ++video) {
+    intent.want[video] =
+        std::max(firstShown(intent, video), intent.want[video]);
+  }
+}
+
+double zoomedBy(double zoom, int steps) {
+  return std::clamp(zoom * std::pow(kZoomStep, steps), kMinZoom, kMaxZoom);
+}
+
 }  // namespace
+
+bool isRewound(const Intent& intent) {
+  return intent.want[0] < firstShown(intent, 0) ||
+         intent.want[1] < firstShown(intent, 1);
+}
+
+FrameIndex firstShown(const Intent& intent, std::size_t video) {
+  const FrameIndex ahead = video == 0 ? -intent.offset : intent.offset;
+  return std::max<FrameIndex>(0, ahead);
+}
 
 FrameIndex seekTarget(const VideoFacts& video, FrameIndex from,
                       double offsetMs) {
@@ -30,16 +64,19 @@ FrameIndex seekTarget(const VideoFacts& video, FrameIndex from,
 
 void stepAhead(Intent& intent) {
   for (FrameIndex& want : intent.want) ++want;
+  holdAtFirstShown(intent);
 }
 
 void stepBack(Intent& intent) {
-  for (FrameIndex& want : intent.want) want = std::max<FrameIndex>(0, want - 1);
+  for (FrameIndex& want : intent.want) --want;
+  holdAtFirstShown(intent);
 }
 
 void seekBy(Intent& intent, const Facts& facts, double offsetMs) {
   for (std::size_t video = 0; video < kVideos; ++video) {
     intent.want[video] = seekTarget(facts[video], intent.want[video], offsetMs);
   }
+  holdAtFirstShown(intent);
 }
 
 void pullBackInside(Intent& intent, const Facts& facts) {
@@ -48,13 +85,94 @@ void pullBackInside(Intent& intent, const Facts& facts) {
     if (facts[video].length == kLengthUnknown) continue;
     excess = std::max(excess, intent.want[video] - (facts[video].length - 1));
   }
-  for (FrameIndex& want : intent.want)
-    want = std::max<FrameIndex>(0, want - excess);
+  for (FrameIndex& want : intent.want) want -= excess;
+  holdAtFirstShown(intent);
 }
 
 void rewind(Intent& intent) {
   intent.playing = false;
-  intent.want = {kBeforeFirst, kBeforeFirst};
+  for (std::size_t video = 0; video < kVideos; ++video)
+    intent.want[video] = firstShown(intent, video) - 1;
 }
+
+void moveSecond(Intent& intent, FrameIndex frames) {
+  const bool rewound = isRewound(intent);
+  if (!rewound && intent.want[1] + frames < 0) return;
+  intent.offset += frames;
+  if (rewound) {
+    const bool playing = intent.playing;
+    rewind(intent);
+    intent.playing = playing;
+    return;
+  }
+  intent.want[1] += frames;
+  holdAtFirstShown(intent);
+}
+
+void clearOffset(Intent& intent) { moveSecond(intent, -intent.offset); }
+
+void showFirstPair(Intent& intent) {
+  intent.playing = false;
+  for (std::size_t video = 0; video < kVideos; ++video)
+    intent.want[video] = firstShown(intent, video);
+}
+
+void showLastPair(Intent& intent, const Facts& facts) {
+  FrameIndex frames = std::numeric_limits<FrameIndex>::max();
+  for (std::size_t video = 0; video < kVideos; ++video) {
+    const FrameIndex last = lastFrame(facts[video]);
+    if (last < 0) return;
+    frames = std::min(frames, last - firstShown(intent, video));
+  }
+  if (frames < 0) return;
+  intent.playing = false;
+  for (std::size_t video = 0; video < kVideos; ++video)
+    intent.want[video] = firstShown(intent, video) + frames;
+}
+
+int differenceGain(const Intent& intent) {
+  return kDifferenceGains[intent.gainStep % kDifferenceGains.size()];
+}
+
+void showDifference(Intent& intent) {
+  if (intent.viewMode == Difference) {
+    intent.gainStep = (intent.gainStep + 1) % kDifferenceGains.size();
+    return;
+  }
+  intent.viewMode = Difference;
+}
+
+void zoomAbout(Intent& intent, cv::Size common, cv::Point2f at, int steps) {
+  if (common.empty()) return;
+  float centerX = intent.centerX;
+  float centerY = intent.centerY;
+  const cv::Rect shown = computeViewRect(common, intent.zoom, centerX, centerY);
+  if (shown.empty()) return;
+  // Where the point stands in the shown part, kept as the part changes.
+  const double fractionX = (at.x - shown.x) / shown.width;
+  const double fractionY = (at.y - shown.y) / shown.height;
+  intent.zoom = zoomedBy(intent.zoom, steps);
+  const double width = common.width / intent.zoom;
+  const double height = common.height / intent.zoom;
+  intent.centerX =
+      static_cast<float>((at.x + (kHalf - fractionX) * width) / common.width);
+  intent.centerY =
+      static_cast<float>((at.y + (kHalf - fractionY) * height) / common.height);
+}
+
+void beginDrag(Intent& intent, cv::Point2f at, double videoPerScreen) {
+  intent.drag = {true, at, videoPerScreen, intent.centerX, intent.centerY};
+}
+
+void dragTo(Intent& intent, cv::Size common, cv::Point2f to) {
+  const Drag& drag = intent.drag;
+  if (!drag.active || common.empty()) return;
+  const double movedX = (to.x - drag.from.x) * drag.videoPerScreen;
+  const double movedY = (to.y - drag.from.y) * drag.videoPerScreen;
+  intent.centerX = static_cast<float>(drag.centerX - movedX / common.width);
+  intent.centerY = static_cast<float>(drag.centerY - movedY / common.height);
+}
+
+void endDrag(Intent& intent) { intent.drag.active = false; }
 
 }  // namespace drs

@@ -4,8 +4,10 @@
 // the loop then brings the screen to it, as soon as the frames are there.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <opencv2/core.hpp>
 
 #include "present/view.h"
 #include "reel/store.h"
@@ -17,10 +19,33 @@ constexpr std::size_t kVideos = 2;
 // The end of a video whose end nobody has reached yet.
 constexpr FrameIndex kLengthUnknown = std::numeric_limits<FrameIndex>::max();
 
+constexpr double kZoomStep = 1.100000023841858;  // 1.1 in single precision
+constexpr double kMinZoom = 1.0;
+constexpr double kMaxZoom = 10.0;
+
+// A drag of the picture with the left button: where it began on screen,
+// how many of the videos' pixels a pixel on screen showed then, and the
+// centre then.
+struct Drag {
+  bool active = false;
+  cv::Point2f from;
+  double videoPerScreen = 1.0;
+  float centerX = 0.5F;
+  float centerY = 0.5F;
+};
+
+// The difference view's gains, in the order that pressing 5 again steps
+// through: x4 shows an encode's loss at a glance, x32 the last bits.
+constexpr std::array<int, 6> kDifferenceGains{4, 8, 16, 32, 1, 2};
+
 struct Intent {
-  // The frame of each video wanted on screen, or kBeforeFirst once both
-  // are rewound: the pair on screen then stays until the next frame.
+  // The frame of each video wanted on screen. Once rewound, each stands
+  // one before the first frame it shows (kBeforeFirst without an offset):
+  // the pair on screen then stays until playback goes on.
   std::array<FrameIndex, kVideos> want{kBeforeFirst, kBeforeFirst};
+  // How many frames the second video stands ahead of the first (behind,
+  // where negative), kept through every step, seek, rewind and end.
+  FrameIndex offset = 0;
   bool playing = true;
   int viewMode = Horizontal;
   int fitMode = Scale;
@@ -29,7 +54,14 @@ struct Intent {
   float centerY = 0.5F;
   std::int32_t baseDelayMs = 40;
   std::int32_t frameDelayMs = 40;
+  std::size_t gainStep = 0;  // into kDifferenceGains
+  bool labels = false;
+  Drag drag;
 };
+
+// Both wanted frames stand before the first frames shown: nothing is
+// wanted until playback goes on.
+bool isRewound(const Intent& intent);
 
 // What the keys need to know of a video: its rate and length as the file
 // tells them, and the first index with no frame where that is known.
@@ -49,10 +81,14 @@ using Facts = std::array<VideoFacts, kVideos>;
 FrameIndex seekTarget(const VideoFacts& video, FrameIndex from,
                       double offsetMs);
 
+// The first frame each video may show with the offset: 0, or the
+// offset's frames in for the one ahead.
+FrameIndex firstShown(const Intent& intent, std::size_t video);
+
 // Both videos one frame on. Where either has no such frame, the loop
 // finds out when it asks for it, and takes the step back.
 void stepAhead(Intent& intent);
-// Both videos one frame back, each held at its first frame.
+// Both videos one frame back, each held at the first frame it shows.
 void stepBack(Intent& intent);
 // Both videos offsetMs of their own time on, from the frame each wants.
 void seekBy(Intent& intent, const Facts& facts, double offsetMs);
@@ -61,7 +97,34 @@ void seekBy(Intent& intent, const Facts& facts, double offsetMs);
 // paused: both step back by as many frames as the furthest lies past, so
 // that the pair keeps its pairing and stands on the last frames there.
 void pullBackInside(Intent& intent, const Facts& facts);
-// Both videos back before their first frame, and paused.
+// Both videos back before the first frames they show, and paused.
 void rewind(Intent& intent);
+
+// The second video alone one frame on (+1) or back (-1), which the offset
+// keeps from then on; never before its first frame.
+void moveSecond(Intent& intent, FrameIndex frames);
+// The second video back in step with the first.
+void clearOffset(Intent& intent);
+// The first pair, and the last pair of the shorter video, with the
+// offset, paused. The last is found from the ends known, else from the
+// frame counts the files tell; where neither tells, nothing changes.
+void showFirstPair(Intent& intent);
+void showLastPair(Intent& intent, const Facts& facts);
+
+int differenceGain(const Intent& intent);
+// Into the difference view, or, when in it, on to the next gain.
+void showDifference(Intent& intent);
+
+// The wheel turned `steps` notches (up, positive: in) over the point
+// `at` of the picture (in its common size's pixels): the zoom moves as
+// many steps, within its limits, about that point, which stays under the
+// cursor where the picture's edges allow.
+void zoomAbout(Intent& intent, cv::Size common, cv::Point2f at, int steps);
+// The left button pressed at `at` on screen, where a pixel on screen
+// shows `videoPerScreen` of the videos' pixels, and moved on to `to`: the
+// picture follows the cursor.
+void beginDrag(Intent& intent, cv::Point2f at, double videoPerScreen);
+void dragTo(Intent& intent, cv::Size common, cv::Point2f to);
+void endDrag(Intent& intent);
 
 }  // namespace drs

@@ -33,15 +33,28 @@ constexpr std::array kKeyCodes{
     KeyCodeRange{'d', kOneCode, KeyCommand::PanRight},
     KeyCodeRange{'w', kOneCode, KeyCommand::PanUp},
     KeyCodeRange{'s', kOneCode, KeyCommand::PanDown},
+    KeyCodeRange{'5', kOneCode, KeyCommand::ShowDifference},
+    KeyCodeRange{'i', kOneCode, KeyCommand::ToggleLabels},
+    KeyCodeRange{'[', kOneCode, KeyCommand::OffsetBack},
+    KeyCodeRange{']', kOneCode, KeyCommand::OffsetAhead},
+    KeyCodeRange{'0', kOneCode, KeyCommand::OffsetReset},
     // Windows (Win32 back end): VK_LEFT and VK_RIGHT shifted up 16 bits.
     KeyCodeRange{0x250000, kWindowsModifierSpan, KeyCommand::Left},
     KeyCodeRange{0x270000, kWindowsModifierSpan, KeyCommand::Right},
+    // VK_HOME and VK_END, likewise.
+    KeyCodeRange{0x240000, kWindowsModifierSpan, KeyCommand::FirstPair},
+    KeyCodeRange{0x230000, kWindowsModifierSpan, KeyCommand::LastPair},
     // X11 keysyms, as the Qt and GTK back ends report them: XK_Left,
     // XK_Right, and the keypad's XK_KP_Left and XK_KP_Right.
     KeyCodeRange{0xFF51, kOneCode, KeyCommand::Left},
     KeyCodeRange{0xFF53, kOneCode, KeyCommand::Right},
     KeyCodeRange{0xFF96, kOneCode, KeyCommand::Left},
     KeyCodeRange{0xFF98, kOneCode, KeyCommand::Right},
+    // XK_Home, XK_End, XK_KP_Home and XK_KP_End.
+    KeyCodeRange{0xFF50, kOneCode, KeyCommand::FirstPair},
+    KeyCodeRange{0xFF57, kOneCode, KeyCommand::LastPair},
+    KeyCodeRange{0xFF95, kOneCode, KeyCommand::FirstPair},
+    KeyCodeRange{0xFF9C, kOneCode, KeyCommand::LastPair},
 };
 
 }  // namespace

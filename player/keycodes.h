@@ -23,6 +23,13 @@ enum class KeyCommand {
   PanDown,
   Left,
   Right,
+  ShowDifference,
+  ToggleLabels,
+  OffsetBack,
+  OffsetAhead,
+  OffsetReset,
+  FirstPair,
+  LastPair,
 };
 
 // The command of a code from cv::waitKeyEx; None for every other code,

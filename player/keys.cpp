@@ -86,6 +86,27 @@ void applyCommand(Intent& intent, const Facts& facts, KeyCommand command) {
     case KeyCommand::Right:
       moveArrow(intent, facts, 1);
       break;
+    case KeyCommand::ShowDifference:
+      showDifference(intent);
+      break;
+    case KeyCommand::ToggleLabels:
+      intent.labels = !intent.labels;
+      break;
+    case KeyCommand::OffsetBack:
+      moveSecond(intent, -1);
+      break;
+    case KeyCommand::OffsetAhead:
+      moveSecond(intent, 1);
+      break;
+    case KeyCommand::OffsetReset:
+      clearOffset(intent);
+      break;
+    case KeyCommand::FirstPair:
+      showFirstPair(intent);
+      break;
+    case KeyCommand::LastPair:
+      showLastPair(intent, facts);
+      break;
     case KeyCommand::Quit:
     case KeyCommand::None:
       break;

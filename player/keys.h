@@ -9,9 +9,6 @@
 
 namespace drs {
 
-constexpr double kZoomStep = 1.100000023841858;  // 1.1 in single precision
-constexpr double kMinZoom = 1.0;
-constexpr double kMaxZoom = 10.0;
 constexpr double kPanFraction = 0.05;  // of the visible part, per press
 constexpr double kSeekMs = 3000.0;
 // Slowing down doubles the delay up to one frame a minute: slower than that

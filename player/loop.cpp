@@ -15,7 +15,7 @@ constexpr int kWaitWithoutLimit = 0;
 
 double bytesOf(cv::Size size) { return static_cast<double>(size.area()); }
 
-enum class EventKind { Key, Deadline, FramesReady, Resized, Closed };
+enum class EventKind { Key, Deadline, FramesReady, Resized, Closed, Mouse };
 
 struct Event {
   EventKind kind = EventKind::Key;
@@ -26,7 +26,7 @@ struct Event {
 // wanted until playback goes on.
 bool waitingForFrames(const PlayerState& state) {
   const Intent& intent = state.intent;
-  if (intent.want[0] < 0) return false;
+  if (isRewound(intent)) return false;
   for (std::size_t video = 0; video < kVideos; ++video) {
     if (intent.want[video] != state.videos[video].shown) return true;
   }
@@ -61,6 +61,8 @@ Event eventOf(int code, bool timed) {
       return {EventKind::Resized};
     case kWindowClosed:
       return {EventKind::Closed};
+    case kMouseEvent:
+      return {EventKind::Mouse};
     case kNoEvent:
       if (timed) return {EventKind::Deadline};
       break;
@@ -98,8 +100,8 @@ void reportReadFailure() { std::perror("failed to read frames. \n"); }
 void presentPicture(PlayerState& state) {
   if (nothingOnScreen(state)) return;
   preparePicture(state);
-  if (!state.picture.display.empty())
-    state.screen.show(state.windowTitle, state.picture.display);
+  const cv::Mat& picture = pictureToShow(state);
+  if (!picture.empty()) state.screen.show(state.windowTitle, picture);
   composeAhead(state);
 }
 
@@ -132,6 +134,7 @@ bool showWanted(PlayerState& state) {
     VideoState& shown = state.videos[video];
     shown.shown = state.intent.want[video];
     shown.frame = frames[video]->picture;
+    shown.timeMs = frames[video]->timeMs;
   }
   state.picture.pairAligned = false;
   if (state.intent.playing) planDeadline(state);
@@ -156,6 +159,53 @@ bool applyViewerKey(PlayerState& state, int key) {
   return true;
 }
 
+// Where on the videos a point of the picture on screen lies, in their
+// common size's pixels; nothing outside them (the band of labels, an odd
+// pixel left over).
+std::optional<cv::Point2f> onVideos(const PlayerState& state, cv::Point2f at) {
+  const Composition& how = state.picture.how;
+  if (how.slot.empty() || how.viewRect.empty()) return std::nullopt;
+  if (how.viewMode == Horizontal && at.x >= how.slot.width)
+    at.x -= static_cast<float>(how.slot.width);
+  if (how.viewMode == Vertical && at.y >= how.slot.height)
+    at.y -= static_cast<float>(how.slot.height);
+  if (at.x < 0 || at.y < 0 || at.x >= static_cast<float>(how.slot.width) ||
+      at.y >= static_cast<float>(how.slot.height))
+    return std::nullopt;
+  const auto across = static_cast<float>(how.viewRect.width) / how.slot.width;
+  const auto down = static_cast<float>(how.viewRect.height) / how.slot.height;
+  return cv::Point2f(
+      static_cast<float>(how.viewRect.x) + (at.x + 0.5F) * across,
+      static_cast<float>(how.viewRect.y) + (at.y + 0.5F) * down);
+}
+
+// The wheel zooms about the point under the cursor; a drag with the left
+// button pans; both show at once on the pair on screen.
+void applyMouse(PlayerState& state, const MouseEvent& mouse) {
+  const cv::Size common(state.picture.commonWidth, state.picture.commonHeight);
+  const Composition& how = state.picture.how;
+  const std::optional<cv::Point2f> point = onVideos(state, mouse.at);
+  switch (mouse.kind) {
+    case MouseEvent::Kind::Wheel:
+      if (!point) return;
+      zoomAbout(state.intent, common, *point, mouse.steps);
+      break;
+    case MouseEvent::Kind::Press:
+      if (!point) return;
+      beginDrag(state.intent, mouse.at,
+                static_cast<double>(how.viewRect.width) / how.slot.width);
+      return;
+    case MouseEvent::Kind::Move:
+      if (!state.intent.drag.active) return;
+      dragTo(state.intent, common, mouse.at);
+      break;
+    case MouseEvent::Kind::Release:
+      endDrag(state.intent);
+      return;
+  }
+  if (!waitingForFrames(state)) presentPicture(state);
+}
+
 // False when the loop ends.
 bool handleEvent(PlayerState& state, const Event& event) {
   switch (event.kind) {
@@ -172,6 +222,9 @@ bool handleEvent(PlayerState& state, const Event& event) {
       return true;
     case EventKind::Key:
       return applyViewerKey(state, event.key);
+    case EventKind::Mouse:
+      if (state.screen.takeMouse) applyMouse(state, state.screen.takeMouse());
+      return true;
   }
   return true;
 }

@@ -1,6 +1,12 @@
 #include "player/picture.h"
 
+#include <cmath>
+#include <cstdio>
+
+#include "player/intent.h"
 #include "present/align.h"
+#include "present/difference.h"
+#include "present/labels.h"
 #include "present/layout.h"
 #include "present/zoom.h"
 
@@ -15,15 +21,29 @@ cv::Size commonOf(const PictureState& picture) {
   return {picture.commonWidth, picture.commonHeight};
 }
 
+int rowsBelow(const PlayerState& state) {
+  return state.intent.labels ? kLabelRows : 0;
+}
+
 Composition compositionNow(const PlayerState& state) {
   FitPicture fit;
   if (state.screen.fitPicture) {
     fit = [&state](cv::Size full) {
-      return state.screen.fitPicture(state.windowTitle, full);
+      return state.screen.fitPicture(state.windowTitle, full, rowsBelow(state));
     };
   }
-  return compositionFor(state.intent.viewMode, state.picture.viewRect,
-                        state.videos[0].frame, state.videos[1].frame, fit);
+  Composition how =
+      compositionFor(state.intent.viewMode, state.picture.viewRect,
+                     state.videos[0].frame, state.videos[1].frame, fit);
+  how.gain = differenceGain(state.intent);
+  return how;
+}
+
+std::string formatNumber(const char* format, double value) {
+  constexpr std::size_t kLongest = 64;
+  char text[kLongest];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
 }
 
 PictureKey keyOf(const PlayerState& state, FrameIndex index1, FrameIndex index2,
@@ -77,11 +97,12 @@ void composeView(PlayerState& state) {
 
 void fitWindowToView(PlayerState& state) {
   if (!state.screen.fitWindow) return;
-  const cv::Size whole =
-      wholeSize(state.intent.viewMode, commonOf(state.picture));
+  cv::Size whole = wholeSize(state.intent.viewMode, commonOf(state.picture));
+  // The band of labels is part of what the window is sized for.
+  whole.height += rowsBelow(state);
   if (whole.empty() || whole == state.picture.windowFittedTo) return;
   state.picture.windowFittedTo = whole;
-  state.screen.fitWindow(state.windowTitle, whole);
+  state.screen.fitWindow(state.windowTitle, whole, rowsBelow(state));
 }
 
 void preparePicture(PlayerState& state) {
@@ -93,9 +114,57 @@ void preparePicture(PlayerState& state) {
   fitWindowToView(state);
   placeViewRect(state);
   const Composition how = compositionNow(state);
+  state.picture.how = how;
   if (takeComposed(state, how)) return;
   alignPair(state);
   composeInto(state, how);
+}
+
+namespace {
+
+std::string fileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string videoLine(const PlayerState& state, std::size_t video) {
+  const VideoState& shown = state.videos[video];
+  constexpr double kMsPerSecond = 1000.0;
+  return "[" + std::to_string(video + 1) + "] " + fileName(shown.path) +
+         "   frame " + std::to_string(shown.shown + 1) + "   " +
+         formatNumber("%.3f s", shown.timeMs / kMsPerSecond);
+}
+
+std::string speedOf(const Intent& intent) {
+  if (intent.frameDelayMs <= 0) return "as fast as it goes";
+  return formatNumber(
+      "%gx", static_cast<double>(intent.baseDelayMs) / intent.frameDelayMs);
+}
+
+std::string settingsLine(const PlayerState& state) {
+  const Intent& intent = state.intent;
+  std::string line = formatNumber("zoom %.2fx", intent.zoom) + "   speed " +
+                     speedOf(intent) + "   offset " +
+                     (intent.offset > 0 ? "+" : "") +
+                     std::to_string(intent.offset);
+  if (intent.viewMode != Difference) return line;
+  line += formatNumber("   difference x%.0f", differenceGain(intent));
+  const double psnr =
+      peakSignalToNoise(state.videos[0].frame, state.videos[1].frame);
+  line += std::isinf(psnr) ? "   PSNR inf dB"
+                           : formatNumber("   PSNR %.2f dB", psnr);
+  return line;
+}
+
+}  // namespace
+
+const cv::Mat& pictureToShow(PlayerState& state) {
+  PictureState& picture = state.picture;
+  if (!state.intent.labels || picture.display.empty()) return picture.display;
+  addLabels(picture.display,
+            {videoLine(state, 0), videoLine(state, 1), settingsLine(state)},
+            picture.labelled);
+  return picture.labelled;
 }
 
 void composeAhead(PlayerState& state) {

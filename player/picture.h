@@ -20,6 +20,9 @@ void fitWindowToView(PlayerState& state);
 // found, the display composed, or all three taken from the composer where
 // it composed the very same picture ahead.
 void preparePicture(PlayerState& state);
+// The picture as the window shows it: the display, with the band of
+// labels below it where they are on.
+const cv::Mat& pictureToShow(PlayerState& state);
 // In a window, while playing, hands the next pair to the composer where
 // both its frames are held and it would be composed as this one was.
 void composeAhead(PlayerState& state);

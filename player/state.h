@@ -10,6 +10,7 @@
 #include "platform/screen.h"
 #include "player/composer.h"
 #include "player/intent.h"
+#include "present/view.h"
 #include "reel/reel.h"
 
 namespace drs {
@@ -23,6 +24,7 @@ struct VideoState {
   // Serves the video's frames by index from its own store.
   Reel reel;
   FrameIndex shown = kNothingShown;
+  double timeMs = 0.0;  // the video's own time of its frame on screen
   // The frame on screen, replaced by its aligned version when shown, and
   // the buffer that aligning reuses from frame to frame.
   cv::Mat frame;
@@ -32,6 +34,9 @@ struct VideoState {
 // The picture on screen and how it was cut.
 struct PictureState {
   cv::Mat display;
+  cv::Mat labelled;  // the display with its band of labels
+  // How the display was composed: where each video stands in it.
+  Composition how;
   cv::Mat slot1;
   cv::Mat slot2;
   int commonWidth = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
 
+#include "present/difference.h"
+
 namespace drs {
 namespace {
 
@@ -69,6 +71,11 @@ int colourConversion(int fromChannels, int toChannels) {
   }
   return fromChannels == kColourAlphaChannels ? cv::COLOR_BGRA2BGR
                                               : cv::COLOR_BGR2BGRA;
+}
+
+// The views that show one picture: either video alone, or what differs.
+bool isSingle(int viewMode) {
+  return viewMode == First || viewMode == Second || viewMode == Difference;
 }
 
 int across(const Composition& how) {
@@ -180,6 +187,7 @@ cv::Size wholeSize(int viewMode, cv::Size common) {
   switch (viewMode) {
     case First:
     case Second:
+    case Difference:
       return common;
     case Horizontal:
       return {2 * common.width, common.height};
@@ -198,8 +206,9 @@ Composition compositionFor(int viewMode, const cv::Rect& viewRect,
   how.viewRect = viewRect;
   how.type = displayType(frame1, frame2);
   const cv::Size rect = viewRect.size();
-  if (how.viewMode == First || how.viewMode == Second) {
+  if (isSingle(how.viewMode)) {
     how.shown = displaySize(fit, rect);
+    how.slot = how.shown;
     return how;
   }
   if (how.viewMode != Horizontal && how.viewMode != Vertical) return how;
@@ -216,6 +225,14 @@ Composition compositionFor(int viewMode, const cv::Rect& viewRect,
 void composeFrames(const Composition& how, const cv::Mat& frame1,
                    const cv::Mat& frame2, cv::Mat& display, cv::Mat& slot1,
                    cv::Mat& slot2) {
+  if (how.viewMode == Difference) {
+    display.create(how.shown, how.type);
+    cv::Mat difference;
+    differencePicture(frame1(how.viewRect), frame2(how.viewRect), how.gain,
+                      difference);
+    placeInto(difference, display);
+    return;
+  }
   switch (how.viewMode) {
     case First:
     case Second:
@@ -240,7 +257,8 @@ void composeFrames(const Composition& how, const cv::Mat& frame1,
 
 bool operator==(const Composition& a, const Composition& b) {
   return a.viewMode == b.viewMode && a.viewRect == b.viewRect &&
-         a.shown == b.shown && a.slot == b.slot && a.type == b.type;
+         a.shown == b.shown && a.slot == b.slot && a.type == b.type &&
+         a.gain == b.gain;
 }
 
 }  // namespace drs

@@ -7,7 +7,13 @@
 
 namespace drs {
 
-enum ViewMode : int { First = 1, Second = 2, Horizontal = 3, Vertical = 4 };
+enum ViewMode : int {
+  First = 1,
+  Second = 2,
+  Horizontal = 3,
+  Vertical = 4,
+  Difference = 5,  // the second less the first, amplified, on mid grey
+};
 enum FitMode : int { Scale = 1, Crop = 2 };
 
 // What a composed picture depends on besides the two frames.
@@ -17,6 +23,7 @@ struct Composition {
   cv::Size shown;     // the picture's size
   cv::Size slot;      // each frame's place in it, in the views of both
   int type = 0;
+  int gain = 1;  // of the difference view
 };
 
 bool operator==(const Composition& a, const Composition& b);

@@ -35,6 +35,11 @@ bool openPlayer(PlayerState& state, Script& script, const std::string& path1,
     script.keys.pop_front();
     return key < 0 ? key : key & ~kEarlyBit;
   };
+  state.screen.takeMouse = [&script] {
+    const MouseEvent mouse = script.mice.front();
+    script.mice.pop_front();
+    return mouse;
+  };
   state.clock.now = [&script] { return script.nowMs; };
   state.clock.ticksPerSecond = kTicksPerSecond;
   state.console = &script.console;

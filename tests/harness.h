@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen.h"
 #include "player/state.h"
 #include "reel/reel.h"
 
@@ -33,6 +34,8 @@ struct Script {
   std::deque<int> keys;  // Esc once they run out
   std::vector<cv::Mat> shown;
   std::vector<int> waits;  // of the waits that answered a key
+  // What each kMouseEvent among the keys tells, in turn.
+  std::deque<MouseEvent> mice;
   double nowMs = 0.0;
   std::ostringstream console;
 };

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <string>
 
 #include "platform/screen.h"
 #include "player/keys.h"
 #include "player/picture.h"
+#include "present/labels.h"
 #include "tests/fixtures/clips.h"
 #include "tests/fixtures/tempdir.h"
 #include "tests/harness.h"
@@ -129,9 +131,57 @@ TEST_F(LoopTest, KeysWhileFramesAreAwaitedAllCountAndEscEndsAtOnce) {
   EXPECT_EQ(state.intent.viewMode, First);
 }
 
+// The labels take a band below the picture and leave its pixels as they
+// are; the wheel over a video zooms about the point under it, over the
+// band not at all, and a drag pans.
+TEST_F(LoopTest, LabelsSitBelowAndTheMouseZoomsAndPansAboutThePointer) {
+  MouseEvent wheel;
+  wheel.kind = MouseEvent::Kind::Wheel;
+  wheel.steps = 5;
+  wheel.at = {160 + 40, 30};  // in the second video's slot
+  MouseEvent overBand = wheel;
+  overBand.at = {100, 120 + 10};
+  MouseEvent press;
+  press.kind = MouseEvent::Kind::Press;
+  press.at = {20, 20};
+  MouseEvent move = press;
+  move.kind = MouseEvent::Kind::Move;
+  move.at = {30, 20};
+  script.mice = {overBand, wheel, press, move};
+  script.keys = {kSpace,      'i',         kMouseEvent,
+                 kMouseEvent, kMouseEvent, kMouseEvent};
+  testing::openPlayer(state, script, first, second);
+  runPlayer(state);
+  ASSERT_EQ(script.shown.size(), 5U)
+      << "the first, Space, i, the wheel, the move";
+  const cv::Mat& plain = script.shown[1];
+  const cv::Mat& labelled = script.shown[2];
+  ASSERT_EQ(labelled.rows, plain.rows + kLabelRows);
+  EXPECT_EQ(cv::norm(labelled.rowRange(0, plain.rows), plain, cv::NORM_INF),
+            0.0)
+      << "the labels cover no pixel of the videos";
+  EXPECT_GT(
+      cv::norm(labelled.rowRange(plain.rows, labelled.rows), cv::NORM_INF), 0.0)
+      << "and say something";
+
+  Intent expected;
+  expected.want = state.intent.want;
+  zoomAbout(expected, {160, 120}, {40.5F, 30.5F}, 5);
+  const float zoomedX = expected.centerX;
+  // Composed at the rectangle's own size: a pixel on screen is one of
+  // the videos'.
+  beginDrag(expected, {20, 20}, 1.0);
+  dragTo(expected, {160, 120}, {30, 20});
+  EXPECT_DOUBLE_EQ(state.intent.zoom, std::pow(kZoomStep, 5));
+  EXPECT_NE(zoomedX, 0.5F);
+  EXPECT_FLOAT_EQ(state.intent.centerX, expected.centerX);
+  EXPECT_FLOAT_EQ(state.intent.centerY, expected.centerY);
+}
+
 // A window that shows every picture at three quarters of its size, odd
 // sizes rounded up: the next pair is then composed while it is shown.
-cv::Size threeQuarters(const std::string& /*title*/, cv::Size picture) {
+cv::Size threeQuarters(const std::string& /*title*/, cv::Size picture,
+                       int /*belowRows*/) {
   return {(picture.width * 3 + 3) / 4, (picture.height * 3 + 3) / 4};
 }
 

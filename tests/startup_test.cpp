@@ -33,7 +33,7 @@ TEST(Startup, WindowTitleNamesBothPaths) {
             "Dualreelscope by Quelmo - [1]a.mp4  [2]b.mp4");
 }
 
-TEST(Startup, InitialViewIsOneToFourAndThreeByDefault) {
+TEST(Startup, InitialViewIsOneToFiveAndThreeByDefault) {
   struct Case {
     std::vector<const char*> arguments;
     std::optional<int> view;
@@ -44,7 +44,8 @@ TEST(Startup, InitialViewIsOneToFourAndThreeByDefault) {
            {{"--view=4", "a", "b"}, 4},
            {{"-v=1"}, 1},
            {{"-v=0"}, std::nullopt},
-           {{"-v=5"}, std::nullopt},
+           {{"-v=5"}, 5},
+           {{"-v=6"}, std::nullopt},
            {{"-v=-1"}, std::nullopt},
            {{"-v=2147483648"}, std::nullopt},
            {{"-v=abc"}, std::nullopt},

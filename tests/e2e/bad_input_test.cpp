@@ -291,7 +291,7 @@ TEST(BadOptions, RefusedOrIgnoredWithAClearWord) {
     bool refused;
   };
   for (const Option& option :
-       {Option{"-v=0", true}, Option{"-v=5", true}, Option{"-v=-1", true},
+       {Option{"-v=0", true}, Option{"-v=6", true}, Option{"-v=-1", true},
         Option{"--view=2147483648", true}, Option{"--view=abc", true},
         Option{"-v", true}}) {
     Session session({"a.avi", "b.avi", option.argument});
