@@ -97,11 +97,12 @@ void composeView(PlayerState& state) {
 
 void fitWindowToView(PlayerState& state) {
   if (!state.screen.fitWindow) return;
-  cv::Size whole = wholeSize(state.intent.viewMode, commonOf(state.picture));
+  const cv::Size whole =
+      wholeSize(state.intent.viewMode, commonOf(state.picture));
   // The band of labels is part of what the window is sized for.
-  whole.height += rowsBelow(state);
-  if (whole.empty() || whole == state.picture.windowFittedTo) return;
-  state.picture.windowFittedTo = whole;
+  const cv::Size withBand(whole.width, whole.height + rowsBelow(state));
+  if (whole.empty() || withBand == state.picture.windowFittedTo) return;
+  state.picture.windowFittedTo = withBand;
   state.screen.fitWindow(state.windowTitle, whole, rowsBelow(state));
 }
 

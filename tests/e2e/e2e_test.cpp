@@ -11,7 +11,9 @@
 
 #include "app/startup.h"
 #include "player/keys.h"
+#include "player/intent.h"
 #include "player/picture.h"
+#include "present/labels.h"
 #include "tests/e2e/session.h"
 #include "tests/fixtures/clips.h"
 #include "tests/fixtures/files.h"
@@ -704,6 +706,113 @@ TEST_F(EndToEnd, ZoomAndPanShowTheSameRegionOfBoth) {
               static_cast<double>(model.picture.viewRect.width) /
                   model.picture.viewRect.height,
               0.05);
+  Session::sendKeys(*window, "Escape");
+  EXPECT_EQ(session.finish().status, 0);
+}
+
+// The wheel over the first video and a drag with the left button move
+// both videos alike, exactly as the program's own zoom and pan do: the
+// window's own view of the picture never zooms.
+TEST_F(EndToEnd, TheWheelAndADragMoveBothAlikeAndNothingElseZooms) {
+  Session session({clip("a.avi"), clip("b.avi")});
+  const std::optional<std::string> window = session.waitForWindow();
+  ASSERT_TRUE(window);
+  int shown = readReels(pauseOn(session, *window)).firstIndex;
+  ASSERT_GE(shown, 0);
+  for (; shown < kLowestContrastIndex; ++shown)
+    Session::sendKeys(*window, "Right");
+  const Reels whole = readReels(session.captureUntil(
+      *window, [&](const cv::Mat& shot) {
+        return readReels(shot).firstIndex == shown;
+      }));
+  ASSERT_TRUE(whole.first);
+  ASSERT_NEAR(whole.first->width, kClipSize.width, 2) << "shown at 1:1";
+  constexpr int kNotches = 6;
+  const cv::Point wheelAt(whole.first->x + 80, whole.first->y + 120);
+  const cv::Point dragFrom(whole.first->x + 100, whole.first->y + 100);
+  const cv::Point dragTo(whole.first->x + 60, whole.first->y + 100);
+
+  PlayerState model;
+  model.picture.commonWidth = kClipSize.width;
+  model.picture.commonHeight = kClipSize.height;
+  zoomAbout(model.intent, kClipSize, {80.5F, 120.5F}, kNotches);
+  placeViewRect(model);
+  const cv::Rect zoomed = model.picture.viewRect;
+  beginDrag(model.intent, {100, 100},
+            static_cast<double>(zoomed.width) / kClipSize.width);
+  drs::dragTo(model.intent, kClipSize, {60, 100});
+  placeViewRect(model);
+  const std::vector<int> expected =
+      expectedProfile(shown, model.picture.viewRect, kClipSize.width);
+
+  Session::wheel(*window, wheelAt, kNotches);
+  Session::drag(*window, dragFrom, dragTo);
+  const cv::Mat picture =
+      session.captureUntil(*window, [&](const cv::Mat& shot) {
+        return shownProfile(shot, kFirstReel, expected) == expected &&
+               shownProfile(shot, kSecondReel, expected) == expected;
+      });
+  EXPECT_EQ(shownProfile(picture, kFirstReel, expected), expected)
+      << model.picture.viewRect;
+  EXPECT_EQ(shownProfile(picture, kSecondReel, expected), expected)
+      << model.picture.viewRect;
+  const Reels reels = readReels(picture);
+  ASSERT_TRUE(reels.first && reels.second);
+  EXPECT_NEAR(reels.first->width, reels.second->width, 2) << "both alike";
+  EXPECT_NEAR(reels.first->height, kClipSize.height, 2)
+      << "the window's own view did not zoom";
+  Session::sendKeys(*window, "Escape");
+  EXPECT_EQ(session.finish().status, 0);
+}
+
+// 5 shows what differs, mid grey where the two agree; i adds the labels
+// in a band below, and leaves every pixel of the picture as it was.
+TEST_F(EndToEnd, FiveShowsTheDifferenceAndTheLabelsCoverNothing) {
+  const std::string copy = clip("a-again.avi");
+  ASSERT_TRUE(fixtures::runFfmpeg("-i " + clip("a.avi") + " -c copy " + copy));
+  Session session({clip("a.avi"), copy});
+  const std::optional<std::string> window = session.waitForWindow();
+  ASSERT_TRUE(window);
+  session.captureUntil(*window, [](const cv::Mat& shot) {
+    return readReels(shot).firstIndex >= 0;
+  });
+  Session::sendKeys(*window, "space");
+  // Paused: a picture that stays as it is.
+  cv::Mat before = session.capture(*window);
+  session.captureUntil(*window, [&before](const cv::Mat& shot) {
+    const bool still = before.size() == shot.size() &&
+                       cv::norm(before, shot, cv::NORM_INF) == 0.0;
+    before = shot;
+    pause(kStillSeconds);
+    return still;
+  });
+  Session::sendKeys(*window, "5");
+  const auto allGrey = [](const cv::Mat& shot) {
+    cv::Mat grey;
+    cv::inRange(shot, cv::Scalar::all(127), cv::Scalar::all(129), grey);
+    return cv::countNonZero(grey) == static_cast<int>(grey.total());
+  };
+  const cv::Mat difference = session.captureUntil(*window, allGrey);
+  EXPECT_TRUE(allGrey(difference)) << "a video against itself: no difference";
+  EXPECT_NEAR(difference.cols, kClipSize.width, 2) << "one picture";
+
+  Session::sendKeys(*window, "3");
+  const cv::Mat plain =
+      session.captureUntil(*window, [&](const cv::Mat& shot) {
+        return shot.cols > difference.cols * 3 / 2;
+      });
+  Session::sendKeys(*window, "i");
+  const cv::Mat labelled =
+      session.captureUntil(*window, [&](const cv::Mat& shot) {
+        return shot.rows > plain.rows;
+      });
+  ASSERT_EQ(labelled.rows, plain.rows + kLabelRows);
+  EXPECT_EQ(cv::norm(labelled.rowRange(0, plain.rows), plain, cv::NORM_INF),
+            0.0)
+      << "the labels cover no pixel of the videos";
+  EXPECT_GT(cv::norm(labelled.rowRange(plain.rows, labelled.rows),
+                     cv::NORM_INF),
+            0.0);
   Session::sendKeys(*window, "Escape");
   EXPECT_EQ(session.finish().status, 0);
 }

@@ -179,6 +179,28 @@ void Session::typeKeys(const std::string& window, const std::string& keys,
              window + " " + keys);
 }
 
+namespace {
+
+std::string moveTo(const std::string& window, cv::Point at) {
+  return "xdotool mousemove --window " + window + " " + std::to_string(at.x) +
+         " " + std::to_string(at.y);
+}
+
+}  // namespace
+
+void Session::wheel(const std::string& window, cv::Point at, int notches) {
+  // X11's buttons 4 and 5 are the wheel's notches away and toward.
+  const std::string button = notches > 0 ? "4" : "5";
+  runCommand(moveTo(window, at) + " click --repeat " +
+             std::to_string(std::abs(notches)) + " --delay 50 " + button);
+}
+
+void Session::drag(const std::string& window, cv::Point from, cv::Point to) {
+  runCommand(moveTo(window, from) + " mousedown 1");
+  runCommand(moveTo(window, (from + to) / 2));
+  runCommand(moveTo(window, to) + " mouseup 1");
+}
+
 void Session::closeWindow(const std::string& window) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return;

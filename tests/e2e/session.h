@@ -37,6 +37,11 @@ class Session {
   // Keys as a person drums them: delayMs apart, whatever the program does.
   static void typeKeys(const std::string& window, const std::string& keys,
                        int delayMs);
+  // The mouse wheel turned over a point of the window, `notches` away
+  // from the viewer (toward, where negative).
+  static void wheel(const std::string& window, cv::Point at, int notches);
+  // The left button pressed at one point, the mouse moved, and released.
+  static void drag(const std::string& window, cv::Point from, cv::Point to);
   // As a person clicks its close button: the window system's word to
   // close, as a window manager sends it.
   static void closeWindow(const std::string& window);
