@@ -10,7 +10,8 @@
 //
 // build/bench/dualreelscope_speed_bench runs every case on all cores and on
 // two (taskset -c 0,1), each case in a process of its own, under X (Xvfb
-// with a 1920x1080 screen will do).
+// with a 1920x1080 screen will do); --only WORD runs the cases whose name
+// holds WORD ("1080p+1080p" for the views, the difference and the labels).
 
 #include <algorithm>
 #include <cstdio>
@@ -44,6 +45,7 @@ struct Case {
   int view;
   int fit;
   double zoom;
+  bool labels = false;
 };
 
 const std::vector<Case> kCases = {
@@ -89,6 +91,26 @@ const std::vector<Case> kCases = {
      drs::Horizontal,
      drs::Scale,
      4.0},
+    {"1080p+1080p view5",
+     {1920, 1080},
+     {1920, 1080},
+     drs::Difference,
+     drs::Scale,
+     1.0},
+    {"1080p+1080p view3 labels",
+     {1920, 1080},
+     {1920, 1080},
+     drs::Horizontal,
+     drs::Scale,
+     1.0,
+     true},
+    {"1080p+1080p view5 labels",
+     {1920, 1080},
+     {1920, 1080},
+     drs::Difference,
+     drs::Scale,
+     1.0,
+     true},
 };
 
 struct Clips {
@@ -119,6 +141,7 @@ void applyCase(drs::PlayerState& state, const Case& c) {
   state.intent.viewMode = c.view;
   state.intent.fitMode = c.fit;
   state.intent.zoom = c.zoom;
+  state.intent.labels = c.labels;
 }
 
 void openBoth(drs::PlayerState& state, const Clips& clips, const Case& c) {
@@ -282,14 +305,23 @@ int main(int argc, char** argv) {
   // count in any case's and both core counts play the same files. Cases of
   // the same two sizes share their clips: writing footage-like clips takes
   // longer than playing them.
+  // --only WORD runs the cases whose name holds the word.
+  const std::string only = argc == 3 && std::string(argv[1]) == "--only"
+                               ? std::string(argv[2])
+                               : std::string();
+  const auto chosen = [&only](const Case& c) {
+    return std::string(c.name).find(only) != std::string::npos;
+  };
   drs::fixtures::TempDir dir;
-  std::vector<Clips> clips;
+  std::vector<Clips> clips(kCases.size());
   std::map<std::string, Clips> written;
-  for (const Case& c : kCases) {
+  for (std::size_t index = 0; index < kCases.size(); ++index) {
+    const Case& c = kCases[index];
+    if (!chosen(c)) continue;
     const std::string tag = sizesTag(c);
     if (written.count(tag) == 0) written[tag] = writeClips(dir, c, tag);
-    clips.push_back(written[tag]);
-    if (clips.back().codec.empty()) {
+    clips[index] = written[tag];
+    if (clips[index].codec.empty()) {
       std::printf("no clip could be written for %s\n", c.name);
       return 1;
     }
@@ -299,6 +331,7 @@ int main(int argc, char** argv) {
               "floor", "ratio", "peakMiB");
   for (const char* cores : {"", "taskset -c 0,1 "}) {
     for (std::size_t index = 0; index < kCases.size(); ++index) {
+      if (!chosen(kCases[index])) continue;
       const Clips& pair = clips[index];
       const std::string command = std::string(cores) + "\"" + argv[0] +
                                   "\" --case " + std::to_string(index) + " \"" +
