@@ -8,8 +8,9 @@
 // kept frames, a seek to the frame before and a read, for both videos.
 //
 // build/bench/dualreelscope_step_bench runs every case on all cores and on
-// two (taskset -c 0,1), each in a process of its own. It needs the ffmpeg
-// command to write its clips.
+// two (taskset -c 0,1), each in a process of its own; --only 1080p or
+// --only 2160p runs one pair. It needs the ffmpeg command to write its
+// clips.
 
 #include <algorithm>
 #include <chrono>
@@ -331,9 +332,13 @@ struct Pair {
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--case")
     return runCase(argv[2], argv[3], argv[4]);
+  // --only NAME runs the pair of that name alone (1080p or 2160p).
+  const std::string only =
+      argc == 3 && std::string(argv[1]) == "--only" ? argv[2] : "";
   drs::fixtures::TempDir dir;
   for (const Pair& pair :
        {Pair{"1080p", {1920, 1080}}, Pair{"2160p", {3840, 2160}}}) {
+    if (!only.empty() && only != pair.name) continue;
     const std::string stem = dir.file(pair.name);
     const std::string a = stem + "-a.mp4";
     const std::string b = stem + "-b.mp4";

@@ -1,7 +1,9 @@
 #include "present/difference.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace drs {
@@ -25,6 +27,30 @@ void alike(const cv::Mat& first, const cv::Mat& second, cv::Mat& a,
   if (b.channels() != kColourChannels) cv::cvtColor(b, b, cv::COLOR_BGRA2BGR);
 }
 
+// Pictures are worked on in this many stripes of rows side by side.
+constexpr int kStripes = 16;
+
+cv::Range stripeRows(int rows, int stripe) {
+  return {rows * stripe / kStripes, rows * (stripe + 1) / kStripes};
+}
+
+// The sum of squared differences, in stripes: on one thread it would cost
+// a 1080p picture a third of the window's pace.
+double squaredError(const cv::Mat& a, const cv::Mat& b) {
+  std::array<double, kStripes> sums{};
+  cv::parallel_for_(cv::Range(0, kStripes), [&](const cv::Range& range) {
+    for (int stripe = range.start; stripe < range.end; ++stripe) {
+      const cv::Range rows = stripeRows(a.rows, stripe);
+      if (rows.empty()) continue;
+      sums[static_cast<std::size_t>(stripe)] =
+          cv::norm(a.rowRange(rows), b.rowRange(rows), cv::NORM_L2SQR);
+    }
+  });
+  double sum = 0.0;
+  for (const double part : sums) sum += part;
+  return sum;
+}
+
 }  // namespace
 
 void differencePicture(const cv::Mat& first, const cv::Mat& second, int gain,
@@ -32,7 +58,20 @@ void differencePicture(const cv::Mat& first, const cv::Mat& second, int gain,
   cv::Mat a;
   cv::Mat b;
   alike(first, second, a, b);
-  cv::addWeighted(b, gain, a, -gain, kDifferenceGrey, difference, CV_8U);
+  difference.create(a.size(), a.type());
+  // Whole numbers throughout, in stripes side by side: a 1080p picture
+  // then costs the loop no more than a view of both.
+  cv::parallel_for_(cv::Range(0, kStripes), [&](const cv::Range& range) {
+    cv::Mat signedDifference;
+    for (int stripe = range.start; stripe < range.end; ++stripe) {
+      const cv::Range rows = stripeRows(a.rows, stripe);
+      if (rows.empty()) continue;
+      cv::subtract(b.rowRange(rows), a.rowRange(rows), signedDifference,
+                   cv::noArray(), CV_16S);
+      cv::Mat into = difference.rowRange(rows);
+      signedDifference.convertTo(into, CV_8U, gain, kDifferenceGrey);
+    }
+  });
 }
 
 double peakSignalToNoise(const cv::Mat& first, const cv::Mat& second) {
@@ -41,7 +80,7 @@ double peakSignalToNoise(const cv::Mat& first, const cv::Mat& second) {
   alike(first, second, a, b);
   const double values = static_cast<double>(a.total()) * a.channels();
   if (values <= 0.0) return 0.0;
-  const double meanSquare = cv::norm(a, b, cv::NORM_L2SQR) / values;
+  const double meanSquare = squaredError(a, b) / values;
   if (meanSquare <= 0.0) return std::numeric_limits<double>::infinity();
   return kDecibels * std::log10(kPeak * kPeak / meanSquare);
 }

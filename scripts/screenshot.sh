@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png anew: the real program on the demo pair, in a
 # virtual display of its own, paused on frame 60 and zoomed in about four
-# times on the line chart and the text, where the encode's blocks, its
-# smeared lines and its lost grain show beside the source.
+# times on the line chart and the text, with its labels on: the source and
+# the encode side by side, where the encode's blocks, its smeared lines and
+# its lost grain show, and below that the difference view of the same
+# region. The window shows one view at a time; the two captures are put
+# one above the other.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -33,8 +36,16 @@ keys $(printf 'Right %.0s' $(seq 60))
 # Fifteen steps of 1.1: about four times; then up onto the line chart.
 keys $(printf 'e %.0s' $(seq 15))
 keys $(printf 'w %.0s' $(seq 10))
+keys i
 sleep 1
-import -window "$window" "$root/docs/screenshot.png"
+shots=$(mktemp -d)
+import -window "$window" "$shots/pair.png"
+keys 5
+sleep 1
+import -window "$window" "$shots/difference.png"
+convert "$shots/pair.png" "$shots/difference.png" -gravity center -background black \
+  -append "$root/docs/screenshot.png"
+rm -rf "$shots"
 keys Escape
 wait "$pid" || true
 echo "wrote docs/screenshot.png"
