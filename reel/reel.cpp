@@ -517,19 +517,6 @@ void Reel::setBudget(std::size_t budgetBytes) {
   shared_->store.setBudget(budgetBytes);
 }
 
-FrameIndex Reel::indexAtTime(double timeMs) const {
-  // As the library's seek by time: the nearest frame at the file's rate,
-  // held inside the video.
-  const double frame = timeMs / kMsPerSecond * framesPerSecond_ + kHalf;
-  if (!(frame > 0.0)) return 0;
-  if (frameCount_ > 0.0 && frame > frameCount_)
-    return static_cast<FrameIndex>(frameCount_);
-  if (!std::isfinite(frame) ||
-      frame >= static_cast<double>(std::numeric_limits<FrameIndex>::max()))
-    return 0;
-  return static_cast<FrameIndex>(frame);
-}
-
 void Reel::steer(FrameIndex focus, bool playing) {
   {
     const Lock lock(shared_->mutex);

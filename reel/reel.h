@@ -60,9 +60,6 @@ class Reel {
   // Of the first frame, upright; empty where none decodes.
   [[nodiscard]] cv::Size frameSize() const { return frameSize_; }
 
-  // The index that the video library's own seek to a time lands on.
-  [[nodiscard]] FrameIndex indexAtTime(double timeMs) const;
-
   // The frame on screen, or about to be, and whether playback goes on from
   // it: the thread keeps the frames ahead of it and, while paused, fills
   // in those behind.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "player/intent.h"
 #include "tests/fixtures/clips.h"
 #include "tests/fixtures/files.h"
 #include "tests/fixtures/tempdir.h"
@@ -116,9 +117,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ReelKinds, ::testing::ValuesIn(kKinds),
                            return std::string(info.param.fourcc);
                          });
 
-// A seek by time lands on the frame that the library's own seek lands on,
-// checked against a fresh capture doing the same seek.
-TEST(Reel, IndexAtTimeIsWhereTheLibrarysSeekLands) {
+// A seek from the first frame lands on the frame that the library's own
+// seek to that time lands on, checked against a fresh capture doing it.
+TEST(Reel, ASeeksFrameIsWhereTheLibrarysSeekByTimeLands) {
   fixtures::TempDir dir;
   for (const double fps : {25.0, 29.97, 50.0, 23.976}) {
     const std::string path = dir.file("clip" + std::to_string(fps) + ".avi");
@@ -132,7 +133,10 @@ TEST(Reel, IndexAtTimeIsWhereTheLibrarysSeekLands) {
       cv::Mat frame;
       const int landed =
           fresh.read(frame) ? fixtures::shownIndex(frame, kFirstReel) : 150;
-      EXPECT_EQ(reel.indexAtTime(ms), landed) << fps << " fps, " << ms << " ms";
+      const VideoFacts facts{reel.framesPerSecond(), reel.frameCount(),
+                             kLengthUnknown};
+      EXPECT_EQ(seekTarget(facts, 0, ms), landed)
+          << fps << " fps, " << ms << " ms";
     }
   }
 }

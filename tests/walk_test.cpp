@@ -343,7 +343,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Streams that tell no length.
         Pairing{"raw H.264", "MJPG", "h264", "-c:v libx264 -g 250 -f h264"},
         Pairing{"Matroska from a pipe", "MJPG", "mkv",
-                "-c:v libx264 -g 250 -f matroska pipe:1 >"}),
+                "-c:v libx264 -g 250 -f matroska pipe:1 >"},
+        // B-frames in AVI: the first frame's time is not 0, and a seek
+        // must count frames from the frame, not from that time.
+        Pairing{"H.264 with B-frames in AVI", "MJPG", "avi",
+                "-c:v libx264 -bf 3 -pix_fmt yuv420p"},
+        Pairing{"Xvid with B-frames", "MJPG", "avi",
+                "-c:v mpeg4 -vtag XVID -bf 2"}),
     [](const auto& info) {
       std::string name = info.param.name;
       std::replace_if(
