@@ -65,10 +65,10 @@ struct WindowShared {
 cv::Point2f inPicture(const WindowShared& shared, int x, int y) {
   if (shared.placed.empty() || shared.picture.empty())
     return {static_cast<float>(x), static_cast<float>(y)};
-  const float scaleX =
-      static_cast<float>(shared.picture.width) / shared.placed.width;
-  const float scaleY =
-      static_cast<float>(shared.picture.height) / shared.placed.height;
+  const float scaleX = static_cast<float>(shared.picture.width) /
+                       static_cast<float>(shared.placed.width);
+  const float scaleY = static_cast<float>(shared.picture.height) /
+                       static_cast<float>(shared.placed.height);
   return {(static_cast<float>(x - shared.placed.x) + kHalfPixel) * scaleX -
               kHalfPixel,
           (static_cast<float>(y - shared.placed.y) + kHalfPixel) * scaleY -

@@ -149,8 +149,8 @@ void zoomAbout(Intent& intent, cv::Size common, cv::Point2f at, int steps) {
   const cv::Rect shown = computeViewRect(common, intent.zoom, centerX, centerY);
   if (shown.empty()) return;
   // Where the point stands in the shown part, kept as the part changes.
-  const double fractionX = (at.x - shown.x) / shown.width;
-  const double fractionY = (at.y - shown.y) / shown.height;
+  const double fractionX = (at.x - static_cast<double>(shown.x)) / shown.width;
+  const double fractionY = (at.y - static_cast<double>(shown.y)) / shown.height;
   intent.zoom = zoomedBy(intent.zoom, steps);
   const double width = common.width / intent.zoom;
   const double height = common.height / intent.zoom;

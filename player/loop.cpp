@@ -17,7 +17,7 @@ double bytesOf(cv::Size size) { return static_cast<double>(size.area()); }
 
 enum class EventKind { Key, Deadline, FramesReady, Resized, Closed, Mouse };
 
-struct Event {
+struct LoopEvent {
   EventKind kind = EventKind::Key;
   int key = kNoEvent;
 };
@@ -53,7 +53,7 @@ bool wantedSettled(PlayerState& state, double timeoutMs) {
   return true;
 }
 
-Event eventOf(int code, bool timed) {
+LoopEvent eventOf(int code, bool timed) {
   switch (code) {
     case kFramesReady:
       return {EventKind::FramesReady};
@@ -75,7 +75,7 @@ Event eventOf(int code, bool timed) {
 // The one wait: for the wanted frames where they are not on screen yet,
 // else for the deadline of the picture while playing, and for keys and
 // the window's events all along.
-Event awaitEvent(PlayerState& state) {
+LoopEvent awaitEvent(PlayerState& state) {
   steerReels(state);
   if (waitingForFrames(state)) {
     return eventOf(state.screen.waitEvent(kWaitWithoutLimit,
@@ -172,8 +172,10 @@ std::optional<cv::Point2f> onVideos(const PlayerState& state, cv::Point2f at) {
   if (at.x < 0 || at.y < 0 || at.x >= static_cast<float>(how.slot.width) ||
       at.y >= static_cast<float>(how.slot.height))
     return std::nullopt;
-  const auto across = static_cast<float>(how.viewRect.width) / how.slot.width;
-  const auto down = static_cast<float>(how.viewRect.height) / how.slot.height;
+  const auto across = static_cast<float>(how.viewRect.width) /
+                      static_cast<float>(how.slot.width);
+  const auto down = static_cast<float>(how.viewRect.height) /
+                    static_cast<float>(how.slot.height);
   return cv::Point2f(
       static_cast<float>(how.viewRect.x) + (at.x + 0.5F) * across,
       static_cast<float>(how.viewRect.y) + (at.y + 0.5F) * down);
@@ -207,7 +209,7 @@ void applyMouse(PlayerState& state, const MouseEvent& mouse) {
 }
 
 // False when the loop ends.
-bool handleEvent(PlayerState& state, const Event& event) {
+bool handleEvent(PlayerState& state, const LoopEvent& event) {
   switch (event.kind) {
     case EventKind::FramesReady:
       return showWanted(state);
