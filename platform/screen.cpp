@@ -59,6 +59,7 @@ struct WindowShared {
   cv::Rect placed;
   cv::Size picture;
   std::deque<MouseEvent> mice;
+  bool listening = false;  // to the window's mouse
 };
 
 // Where a point of the window's image lies in the picture last shown.
@@ -158,6 +159,19 @@ int waitInWindow(const WindowShared& shared, int delayMs,
   }
 }
 
+// Once the window shows a picture: under Qt, the library finds a window
+// whose title holds letters outside ASCII by the name it gave it then,
+// not by the one it was made with. A window the mouse cannot reach still
+// plays.
+void listenToMouse(WindowShared& shared) {
+  if (shared.listening) return;
+  shared.listening = true;
+  try {
+    cv::setMouseCallback(shared.title, onMouse, &shared);
+  } catch (const cv::Exception&) {
+  }
+}
+
 }  // namespace
 
 cv::Size fittedWindowSize(cv::Size picture, cv::Size screen) {
@@ -226,7 +240,6 @@ Screen windowScreen(const std::string& title) {
   Screen screen;
   auto shared = std::make_shared<WindowShared>();
   shared->title = title;
-  cv::setMouseCallback(title, onMouse, shared.get());
   keepWindowViewOurs([shared](cv::Point2f at, int steps) {
     MouseEvent wheel;
     wheel.kind = MouseEvent::Kind::Wheel;
@@ -256,10 +269,11 @@ Screen windowScreen(const std::string& title) {
     if (area.empty() || area == picture.size()) {
       shared->placed = cv::Rect({0, 0}, picture.size());
       cv::imshow(name, picture);
-      return;
+    } else {
+      shared->placed = placeOnBlack(picture, area, scaled, canvas);
+      cv::imshow(name, canvas);
     }
-    shared->placed = placeOnBlack(picture, area, scaled, canvas);
-    cv::imshow(name, canvas);
+    listenToMouse(*shared);
   };
   screen.waitEvent = [shared](int delayMs, const AwaitFrames& awaitFrames) {
     return waitInWindow(*shared, delayMs, awaitFrames);

@@ -44,7 +44,9 @@ for _ in $(seq 300); do
 done
 grep -q "percent: " "$work/out.txt" || { echo "no status line"; cat "$work/err.txt"; exit 1; }
 window=$(xdotool search --onlyvisible --pid "$pid" | head -n 1)
-xdotool key --window "$window" Escape
+# The program ends on the key's press, at once: the window may be gone
+# before xdotool sends the key's release, which it then reports.
+xdotool key --window "$window" Escape 2>/dev/null || true
 status=0
 wait "$pid" || status=$?
 pid=

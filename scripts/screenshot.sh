@@ -46,6 +46,6 @@ import -window "$window" "$shots/difference.png"
 convert "$shots/pair.png" "$shots/difference.png" -gravity center -background black \
   -append "$root/docs/screenshot.png"
 rm -rf "$shots"
-keys Escape
+keys Escape 2>/dev/null || true  # the window goes with the press
 wait "$pid" || true
 echo "wrote docs/screenshot.png"

@@ -399,12 +399,12 @@ TEST_F(EndToEnd, RefusesWhatItCannotPlayWithAMessageAndStatus) {
            Case{{clip("a.avi")},
                 "",
                 "video file #2: can't open video. "},  // end of input
-           Case{{clip("a.avi"), clip("b.avi"), "-v=5"},
+           Case{{clip("a.avi"), clip("b.avi"), "-v=6"},
                 "",
-                "or 4 (one above the other).\n"},
+                "or 5 (the difference).\n"},
            Case{{clip("a.avi"), clip("b.avi"), "--view=abc"},
                 "",
-                "or 4 (one above the other).\n"},
+                "or 5 (the difference).\n"},
        }) {
     Session session(c.arguments, c.input);
     const Finished run = session.finish();
