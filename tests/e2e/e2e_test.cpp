@@ -10,8 +10,8 @@
 #include <tuple>
 
 #include "app/startup.h"
-#include "player/keys.h"
 #include "player/intent.h"
+#include "player/keys.h"
 #include "player/picture.h"
 #include "present/labels.h"
 #include "tests/e2e/session.h"
@@ -665,6 +665,23 @@ std::vector<int> shownProfile(const cv::Mat& picture, int reel,
   return profile;
 }
 
+// Waits for both videos to show the profile, and expects that they do;
+// the picture last captured.
+cv::Mat expectBothShow(const Session& session, const std::string& window,
+                       const std::vector<int>& expected,
+                       const PictureState& model) {
+  const cv::Mat picture =
+      session.captureUntil(window, [&](const cv::Mat& shot) {
+        return shownProfile(shot, kFirstReel, expected) == expected &&
+               shownProfile(shot, kSecondReel, expected) == expected;
+      });
+  EXPECT_EQ(shownProfile(picture, kFirstReel, expected), expected)
+      << model.viewRect;
+  EXPECT_EQ(shownProfile(picture, kSecondReel, expected), expected)
+      << model.viewRect;
+  return picture;
+}
+
 TEST_F(EndToEnd, ZoomAndPanShowTheSameRegionOfBoth) {
   Session session({clip("a.avi"), clip("b.avi")});
   const std::optional<std::string> window = session.waitForWindow();
@@ -690,16 +707,8 @@ TEST_F(EndToEnd, ZoomAndPanShowTheSameRegionOfBoth) {
   const std::vector<int> expected =
       expectedProfile(shown, model.picture.viewRect, kClipSize.width);
   Session::sendKeys(*window, typed);
-  const cv::Mat picture =
-      session.captureUntil(*window, [&](const cv::Mat& shot) {
-        return shownProfile(shot, kFirstReel, expected) == expected &&
-               shownProfile(shot, kSecondReel, expected) == expected;
-      });
-  EXPECT_EQ(shownProfile(picture, kFirstReel, expected), expected)
-      << model.picture.viewRect;
-  EXPECT_EQ(shownProfile(picture, kSecondReel, expected), expected)
-      << model.picture.viewRect;
-  const Reels reels = readReels(picture);
+  const Reels reels =
+      readReels(expectBothShow(session, *window, expected, model.picture));
   ASSERT_TRUE(reels.first && reels.second);
   EXPECT_NEAR(reels.first->width, reels.second->width, 2) << "both slots alike";
   EXPECT_NEAR(static_cast<double>(reels.first->width) / reels.first->height,
@@ -721,8 +730,8 @@ TEST_F(EndToEnd, TheWheelAndADragMoveBothAlikeAndNothingElseZooms) {
   ASSERT_GE(shown, 0);
   for (; shown < kLowestContrastIndex; ++shown)
     Session::sendKeys(*window, "Right");
-  const Reels whole = readReels(session.captureUntil(
-      *window, [&](const cv::Mat& shot) {
+  const Reels whole =
+      readReels(session.captureUntil(*window, [&](const cv::Mat& shot) {
         return readReels(shot).firstIndex == shown;
       }));
   ASSERT_TRUE(whole.first);
@@ -747,16 +756,8 @@ TEST_F(EndToEnd, TheWheelAndADragMoveBothAlikeAndNothingElseZooms) {
 
   Session::wheel(*window, wheelAt, kNotches);
   Session::drag(*window, dragFrom, dragTo);
-  const cv::Mat picture =
-      session.captureUntil(*window, [&](const cv::Mat& shot) {
-        return shownProfile(shot, kFirstReel, expected) == expected &&
-               shownProfile(shot, kSecondReel, expected) == expected;
-      });
-  EXPECT_EQ(shownProfile(picture, kFirstReel, expected), expected)
-      << model.picture.viewRect;
-  EXPECT_EQ(shownProfile(picture, kSecondReel, expected), expected)
-      << model.picture.viewRect;
-  const Reels reels = readReels(picture);
+  const Reels reels =
+      readReels(expectBothShow(session, *window, expected, model.picture));
   ASSERT_TRUE(reels.first && reels.second);
   EXPECT_NEAR(reels.first->width, reels.second->width, 2) << "both alike";
   EXPECT_NEAR(reels.first->height, kClipSize.height, 2)
@@ -797,22 +798,19 @@ TEST_F(EndToEnd, FiveShowsTheDifferenceAndTheLabelsCoverNothing) {
   EXPECT_NEAR(difference.cols, kClipSize.width, 2) << "one picture";
 
   Session::sendKeys(*window, "3");
-  const cv::Mat plain =
-      session.captureUntil(*window, [&](const cv::Mat& shot) {
-        return shot.cols > difference.cols * 3 / 2;
-      });
+  const cv::Mat plain = session.captureUntil(*window, [&](const cv::Mat& shot) {
+    return shot.cols > difference.cols * 3 / 2;
+  });
   Session::sendKeys(*window, "i");
-  const cv::Mat labelled =
-      session.captureUntil(*window, [&](const cv::Mat& shot) {
-        return shot.rows > plain.rows;
-      });
+  const cv::Mat labelled = session.captureUntil(
+      *window, [&](const cv::Mat& shot) { return shot.rows > plain.rows; });
   ASSERT_EQ(labelled.rows, plain.rows + kLabelRows);
   EXPECT_EQ(cv::norm(labelled.rowRange(0, plain.rows), plain, cv::NORM_INF),
             0.0)
       << "the labels cover no pixel of the videos";
-  EXPECT_GT(cv::norm(labelled.rowRange(plain.rows, labelled.rows),
-                     cv::NORM_INF),
-            0.0);
+  EXPECT_GT(
+      cv::norm(labelled.rowRange(plain.rows, labelled.rows), cv::NORM_INF),
+      0.0);
   Session::sendKeys(*window, "Escape");
   EXPECT_EQ(session.finish().status, 0);
 }
