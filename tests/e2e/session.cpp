@@ -191,8 +191,10 @@ std::string moveTo(const std::string& window, cv::Point at) {
 void Session::wheel(const std::string& window, cv::Point at, int notches) {
   // X11's buttons 4 and 5 are the wheel's notches away and toward.
   const std::string button = notches > 0 ? "4" : "5";
-  runCommand(moveTo(window, at) + " click --repeat " +
-             std::to_string(std::abs(notches)) + " --delay 50 " + button);
+  std::string clicks;
+  for (int notch = 0; notch < std::abs(notches); ++notch)
+    clicks += " click " + button;
+  runCommand(moveTo(window, at) + clicks);
 }
 
 void Session::drag(const std::string& window, cv::Point from, cv::Point to) {
