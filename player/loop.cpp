@@ -115,6 +115,17 @@ void meetTheEnd(PlayerState& state) {
   }
 }
 
+// Whether a wanted frame that is not held lies past its video's known end.
+bool pastAnEnd(const PlayerState& state,
+               const std::array<std::optional<StoredFrame>, kVideos>& frames) {
+  const Facts facts = factsOf(state);
+  for (std::size_t video = 0; video < kVideos; ++video) {
+    if (!frames[video] && state.intent.want[video] >= facts[video].length)
+      return true;
+  }
+  return false;
+}
+
 // The wanted frames are held, or known not to exist: shows them.
 bool showWanted(PlayerState& state) {
   std::array<std::optional<StoredFrame>, kVideos> frames;
@@ -122,6 +133,9 @@ bool showWanted(PlayerState& state) {
     frames[video] = state.videos[video].reel.takeHeld(state.intent.want[video]);
   }
   if (!frames[0] || !frames[1]) {
+    // A frame held a moment ago goes where its video's seeks are found to
+    // land elsewhere: it is decoded again, and the wait goes on.
+    if (!pastAnEnd(state, frames)) return true;
     meetTheEnd(state);
     if (nothingOnScreen(state)) {
       reportReadFailure();
