@@ -52,6 +52,8 @@ struct ReelShared {
   FrameIndex length = kUnknownLength;
   bool seeksExact = true;
   bool quitting = false;
+  // The thread waits with nothing to decode, or has ended.
+  bool resting = false;
   double framesPerSecond = 0.0;
   double frameCount = 0.0;
   std::optional<double> firstTimeMs;  // of frame 0, once decoded
@@ -448,6 +450,7 @@ bool decodeSafely(Shared& s, Decode decode) {
     const Lock lock(s.mutex);
     s.failure = std::current_exception();
     s.length = 0;
+    s.resting = true;
     s.changed.notify_all();
     return false;
   }
@@ -460,6 +463,9 @@ void serve(Shared& s, Decoder& d) {
     s.changed.wait(lock, [&] {
       if (s.quitting) return true;
       task = nextTask(lock, s);
+      const bool wasResting = s.resting;
+      s.resting = !task;
+      if (s.resting && !wasResting) s.changed.notify_all();
       return task.has_value();
     });
     if (s.quitting) return;
@@ -547,6 +553,14 @@ bool Reel::waitFor(FrameIndex index, double timeoutMs) {
   shared_->changed.notify_all();
   return shared_->changed.wait_for(
       lock, std::chrono::duration<double, std::milli>(timeoutMs), answered);
+}
+
+bool Reel::waitSettled(double timeoutMs) {
+  if (!thread_.joinable()) return true;
+  Lock lock(shared_->mutex);
+  return shared_->changed.wait_for(
+      lock, std::chrono::duration<double, std::milli>(timeoutMs),
+      [&] { return shared_->resting && !nextTask(lock, *shared_); });
 }
 
 std::optional<StoredFrame> Reel::take(FrameIndex index) {

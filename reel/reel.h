@@ -69,6 +69,9 @@ class Reel {
   // Waits up to timeoutMs for the frame (or for the word that there is
   // none); true when take would answer at once.
   bool waitFor(FrameIndex index, double timeoutMs);
+  // Waits up to timeoutMs until the thread has nothing left to decode for
+  // the frame on screen as last steered; true when it has not.
+  bool waitSettled(double timeoutMs);
   // The frame, waiting for it to be decoded; nothing where the video has
   // no such frame.
   std::optional<StoredFrame> take(FrameIndex index);

@@ -94,16 +94,16 @@ TEST_P(ReelKinds, ServesEachFrameExactlyInAnyOrder) {
 }
 
 // While paused, the reel fills in the frames behind the one on screen, so
-// that stepping back needs no decoding.
+// that stepping back needs no decoding. (Where a seek on the way is caught
+// landing elsewhere, what earlier seeks gave is decoded anew: hence the
+// wait for the reel to settle, not for the frames one by one.)
 TEST_P(ReelKinds, FillsInBehindWhilePaused) {
   Reel reel;
   ASSERT_TRUE(reel.open(path, kRoomy));
   reel.request(100);
   ASSERT_TRUE(reel.take(100));
   reel.steer(100, false);
-  for (FrameIndex index = 100; index >= 40; --index) {
-    EXPECT_TRUE(reel.waitFor(index, 10000.0)) << index;
-  }
+  ASSERT_TRUE(reel.waitSettled(20000.0));
   for (FrameIndex index = 100; index >= 40; --index) {
     EXPECT_TRUE(reel.waitFor(index, 0.0)) << "held: " << index;
     const std::optional<StoredFrame> frame = reel.take(index);
