@@ -75,6 +75,9 @@ struct ReelDecoder {
   // tells whether frames were lost between.
   FrameIndex lastRead = -1;
   double lastTimeMs = 0.0;
+  // A read failed, and the frames read on since have not yet come back in
+  // step with the time: the gaps in their times are frames lost to it.
+  bool pastDamage = false;
   // Whether the frames read now are proven: read on from the start, or
   // from a seek that a frame already known has confirmed.
   bool proven = true;
@@ -305,6 +308,7 @@ bool readOn(const Shared& s, Decoder& d, cv::Mat& picture, bool decode) {
   for (int tries = 0;; ++tries) {
     if (decode ? readUpright(d.capture, d.turn, d.scratch, picture)
                : d.capture.grab()) {
+      if (tries > 0) d.pastDamage = true;
       return true;
     }
     if (!d.proven || tries >= kDamagedReadTries || !insideVideo(s, d.next))
@@ -312,20 +316,27 @@ bool readOn(const Shared& s, Decoder& d, cv::Mat& picture, bool decode) {
   }
 }
 
-// Where a frame just read stands, and its time. Read on from the last
-// frame, it is the next one, unless its time says that frames were lost
-// to damage between. A time that does not move on (as some decoders give
-// for the frames they hand out last) is one frame on from the last.
+// Where a frame just read stands, and its time. A frame is the next one
+// in decoding order: a gap in the file's own times (a variable rate, or a
+// stream whose damaged packets the decoder dropped unseen) loses no index.
+// Only right after a read that failed do the gaps in the times count the
+// frames lost to it, until a frame comes one period on again. A time that
+// does not move on (as some decoders give for the frames they hand out
+// last) is one period on from the last.
 struct Placed {
   FrameIndex index = 0;
   double timeMs = 0.0;
+  // A gap in the times that lost no index: past it, the library's seeks,
+  // which count frames by their times, land elsewhere than their index.
+  bool uncountedGap = false;
 };
 
-Placed placeRead(const Shared& s, const Decoder& d, double reportedMs) {
+Placed placeRead(const Shared& s, Decoder& d, double reportedMs) {
   Placed placed{d.next, reportedMs};
   const double periodMs = framePeriodMs(s);
   if (d.lastRead == kUnknownPosition || d.lastRead + 1 != d.next ||
       !(periodMs > 0.0)) {
+    d.pastDamage = false;
     return placed;
   }
   const double aheadMs = reportedMs - d.lastTimeMs;
@@ -333,8 +344,12 @@ Placed placeRead(const Shared& s, const Decoder& d, double reportedMs) {
     placed.timeMs = d.lastTimeMs + periodMs;
     return placed;
   }
-  if (aheadMs > kMostLostMs) return placed;
   const auto frames = static_cast<FrameIndex>(std::lround(aheadMs / periodMs));
+  if (!d.pastDamage || aheadMs > kMostLostMs) {
+    placed.uncountedGap = frames > 1;
+    return placed;
+  }
+  if (frames <= 1) d.pastDamage = false;
   placed.index = d.lastRead + std::max<FrameIndex>(1, frames);
   return placed;
 }
@@ -359,11 +374,15 @@ void standInForLost(const Lock& /*held*/, Shared& s, const Decoder& d,
 }
 
 // Moves the reading on past a frame placed at `placed`.
-// False where frames were lost after a seek not yet proven: such a gap
-// cannot be told from a seek gone astray.
+// False where the times leave a gap after a seek not yet proven: such a
+// gap cannot be told from a seek gone astray.
 bool moveOn(const Lock& lock, Shared& s, Decoder& d, const Placed& placed) {
   const bool lost = placed.index > d.next;
-  if (lost && !d.proven) return false;
+  if ((lost || placed.uncountedGap) && !d.proven) return false;
+  if (placed.uncountedGap && s.seeksExact) {
+    s.seeksExact = false;
+    s.store.dropInexact();
+  }
   if (lost) standInForLost(lock, s, d, placed.index);
   d.next = placed.index + 1;
   d.lastRead = placed.index;

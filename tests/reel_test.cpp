@@ -65,32 +65,40 @@ class ReelKinds : public ::testing::TestWithParam<KindOfClip> {
 
 // Frames asked for in a random order, far jumps and near steps mixed, each
 // exactly the frame that decoding from the start gives; a store too small
-// for the clip, so that most jumps miss.
-TEST_P(ReelKinds, ServesEachFrameExactlyInAnyOrder) {
+// for the clip, so that most jumps miss. Gives the reel's counters after.
+ReelCounters expectServedInAnyOrder(const std::string& path,
+                                    const std::vector<cv::Mat>& reference) {
   Reel reel;
   const std::size_t frameBytes = reference[0].total() * reference[0].elemSize();
-  ASSERT_TRUE(reel.open(path, 20 * frameBytes));
+  EXPECT_TRUE(reel.open(path, 20 * frameBytes));
+  const auto frames = static_cast<FrameIndex>(reference.size());
   std::mt19937 random(7);
   FrameIndex index = 0;
   for (int ask = 0; ask < 150; ++ask) {
     const int move = static_cast<int>(random() % 9);
     if (move < 3) {
-      index = static_cast<FrameIndex>(random() % kFrames);
+      index = static_cast<FrameIndex>(random() % frames);
     } else {
-      index = std::clamp<FrameIndex>(index + move - 5, 0, kFrames - 1);
+      index = std::clamp<FrameIndex>(index + move - 5, 0, frames - 1);
     }
     reel.request(index);
     const std::optional<StoredFrame> frame = reel.take(index);
-    ASSERT_TRUE(frame) << index;
-    ASSERT_TRUE(same(frame->picture, reference[index]))
-        << GetParam().name << ": frame " << index << " shows "
+    EXPECT_TRUE(frame) << index;
+    if (!frame) break;
+    EXPECT_TRUE(same(frame->picture, reference[index]))
+        << "frame " << index << " shows "
         << fixtures::shownIndex(frame->picture, kFirstReel);
     reel.steer(index, ask % 2 == 0);
   }
-  EXPECT_FALSE(reel.take(kFrames)) << "no frame past the end";
-  EXPECT_EQ(reel.counters().length, kFrames);
-  EXPECT_EQ(reel.counters().seeksExact, GetParam().seeksExact);
+  EXPECT_FALSE(reel.take(frames)) << "no frame past the end";
+  EXPECT_EQ(reel.counters().length, frames);
   EXPECT_LE(reel.counters().bytes, 20 * frameBytes);
+  return reel.counters();
+}
+
+TEST_P(ReelKinds, ServesEachFrameExactlyInAnyOrder) {
+  const ReelCounters counters = expectServedInAnyOrder(path, reference);
+  EXPECT_EQ(counters.seeksExact, GetParam().seeksExact);
 }
 
 // While paused, the reel fills in the frames behind the one on screen, so
@@ -156,6 +164,19 @@ TEST(Reel, EndsWhileDecoding) {
   SUCCEED();
 }
 
+// Every frame the reel serves, in order, up to its end.
+std::vector<StoredFrame> playThrough(const std::string& path) {
+  Reel reel;
+  EXPECT_TRUE(reel.open(path, kRoomy));
+  std::vector<StoredFrame> frames;
+  for (FrameIndex index = 0;; ++index) {
+    reel.steer(index, true);
+    std::optional<StoredFrame> frame = reel.take(index);
+    if (!frame) return frames;
+    frames.push_back(*frame);
+  }
+}
+
 struct Damage {
   const char* name;
   const char* fourcc;
@@ -186,18 +207,6 @@ class DamagedReel : public ::testing::TestWithParam<Damage> {
     }
     size = std::filesystem::file_size(path);
   }
-  // Every frame the reel serves, in order, up to its end.
-  std::vector<StoredFrame> playThrough() {
-    Reel reel;
-    EXPECT_TRUE(reel.open(path, kRoomy));
-    std::vector<StoredFrame> frames;
-    for (FrameIndex index = 0;; ++index) {
-      reel.steer(index, true);
-      std::optional<StoredFrame> frame = reel.take(index);
-      if (!frame) return frames;
-      frames.push_back(*frame);
-    }
-  }
   static constexpr int kFrames = 100;
   fixtures::TempDir dir;
   std::string path;
@@ -211,7 +220,7 @@ class DamagedReel : public ::testing::TestWithParam<Damage> {
 TEST_P(DamagedReel, PlaysOnPastDamageInTheMiddle) {
   const std::uintmax_t damageAt = size / 2;
   ASSERT_TRUE(fixtures::damageBytes(path, damageAt, size / 20));
-  const std::vector<StoredFrame> frames = playThrough();
+  const std::vector<StoredFrame> frames = playThrough(path);
   ASSERT_GT(frames.size(), static_cast<std::size_t>(kFrames / 2));
   EXPECT_EQ(fixtures::shownIndex(frames.back().picture, kFirstReel),
             kFrames - 1)
@@ -241,7 +250,7 @@ TEST_P(DamagedReel, EndsWhereTheFileIsCutOff) {
   ASSERT_TRUE(fixtures::cutOff(path, size * 3 / 5));
   const std::size_t decodable = decodeFromStart(path).size();
   ASSERT_LT(decodable, static_cast<std::size_t>(kFrames));
-  const std::vector<StoredFrame> frames = playThrough();
+  const std::vector<StoredFrame> frames = playThrough(path);
   EXPECT_GE(frames.size(), decodable);
   EXPECT_LT(frames.size(), static_cast<std::size_t>(kFrames));
   for (std::size_t index = 0; index < frames.size(); ++index) {
@@ -260,6 +269,87 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"H.264 in MP4", "avc1", "clip.mp4",
                              "-movflags +faststart", true}),
     [](const auto& info) { return std::string(info.param.fourcc); });
+
+// Streams whose frames' own times leave gaps where no read fails: frame n
+// is the n-th frame decoded, as ffmpeg numbers them, with no stand-ins.
+struct Gapped {
+  const char* name;
+  const char* id;
+  const char* file;
+  const char* transcode;
+  // Damaged in the middle, where the decoder drops what it cannot decode
+  // and the damaged packets carry other frames' times.
+  bool damaged;
+};
+
+void PrintTo(const Gapped& gapped, std::ostream* out) { *out << gapped.name; }
+
+class GappedTimes : public ::testing::TestWithParam<Gapped> {
+ protected:
+  void SetUp() override {
+    const std::string written = dir.file("written.avi");
+    ASSERT_TRUE(fixtures::writeClip(
+        written, {{160, 120}, kFrames, 25.0, kFirstReel, "MJPG"}));
+    path = dir.file(GetParam().file);
+    ASSERT_TRUE(fixtures::runFfmpeg("-i " + written + " " +
+                                    GetParam().transcode + " " + path));
+    if (GetParam().damaged) {
+      const std::uintmax_t size = std::filesystem::file_size(path);
+      ASSERT_TRUE(fixtures::damageBytes(path, size * 49 / 100, kDamageBytes));
+    }
+    cv::VideoCapture capture(path, cv::CAP_ANY);
+    cv::Mat frame;
+    const double periodMs = 1000.0 / capture.get(cv::CAP_PROP_FPS);
+    double lastMs = 0.0;
+    while (capture.read(frame)) {
+      const double ms = capture.get(cv::CAP_PROP_POS_MSEC);
+      if (!reference.empty() && ms - lastMs > 1.5 * periodMs) ++gaps;
+      lastMs = ms;
+      reference.push_back(frame.clone());
+    }
+  }
+  static constexpr int kFrames = 150;
+  static constexpr std::uintmax_t kDamageBytes = 6000;
+  fixtures::TempDir dir;
+  std::string path;
+  std::vector<cv::Mat> reference;
+  int gaps = 0;
+};
+
+TEST_P(GappedTimes, PlaysTheFramesInDecodingOrder) {
+  ASSERT_GT(gaps, 0) << "the times leave no gap";
+  const std::vector<StoredFrame> frames = playThrough(path);
+  ASSERT_EQ(frames.size(), reference.size());
+  for (std::size_t index = 0; index < frames.size(); ++index) {
+    EXPECT_FALSE(frames[index].standIn) << index;
+    EXPECT_TRUE(same(frames[index].picture, reference[index])) << index;
+  }
+}
+
+const Gapped kVariableRate{
+    "H.264 in MP4 at a variable rate", "variable", "clip.mp4",
+    "-vf setpts='(N+floor(N/7))/(25*TB)' -fps_mode passthrough "
+    "-c:v libx264 -pix_fmt yuv420p",
+    false};
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, GappedTimes,
+    ::testing::Values(kVariableRate,
+                      Gapped{"H.264 in TS, damaged", "damaged_ts", "clip.ts",
+                             "-c:v libx264 -g 25 -pix_fmt yuv420p -f mpegts",
+                             true}),
+    [](const auto& info) { return std::string(info.param.id); });
+
+// Sought too: the library's seeks count frames by their times, and the
+// reel finds them landing elsewhere. (Not past damage not yet read through:
+// there a seek lands by time, with nothing yet to tell it from decoding.)
+using GappedTimesSought = GappedTimes;
+TEST_P(GappedTimesSought, ServesEachFrameInAnyOrder) {
+  expectServedInAnyOrder(path, reference);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, GappedTimesSought, ::testing::Values(kVariableRate),
+    [](const auto& info) { return std::string(info.param.id); });
 
 TEST(Reel, AFileThatDoesNotOpenHasNoFrames) {
   fixtures::TempDir dir;

@@ -349,7 +349,11 @@ INSTANTIATE_TEST_SUITE_P(
         Pairing{"H.264 with B-frames in AVI", "MJPG", "avi",
                 "-c:v libx264 -bf 3 -pix_fmt yuv420p"},
         Pairing{"Xvid with B-frames", "MJPG", "avi",
-                "-c:v mpeg4 -vtag XVID -bf 2"}),
+                "-c:v mpeg4 -vtag XVID -bf 2"},
+        // Gaps in the frames' times: frame n is still the n-th decoded.
+        Pairing{"H.264 at a variable rate", "MJPG", "mp4",
+                "-vf setpts='(N+floor(N/7))/(25*TB)' -fps_mode passthrough "
+                "-c:v libx264 -pix_fmt yuv420p"}),
     [](const auto& info) {
       std::string name = info.param.name;
       std::replace_if(

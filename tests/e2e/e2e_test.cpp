@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <random>
@@ -27,6 +30,7 @@ using fixtures::kSecondReel;
 constexpr int kExitFailureStatus = 255;  // -1 as the shell sees it
 constexpr int kClipFrames = 250;         // ten seconds: no end during a test
 constexpr double kStillSeconds = 0.5;
+constexpr char kStatusStart[] = "percent: ";  // how the status line begins
 const cv::Size kClipSize(320, 240);
 const cv::Size kLongGopSize(1280, 720);
 constexpr int kProbes = 24;          // points read across a zoomed slot
@@ -92,17 +96,32 @@ class EndToEnd : public ::testing::Test {
 
   // Pauses a playing session and returns the still picture: one that stays
   // the same for longer than a dozen frames would take to play.
+  // Pauses, and gives the picture once the pair the pause kept is on
+  // screen. That may be the pair the player was still waiting for, not the
+  // one shown when the key went: the status line printed for the key tells
+  // it, and no line follows while paused.
   static cv::Mat pauseOn(Session& session, const std::string& window) {
     session.captureUntil(window, showsBoth);
     Session::sendKeys(window, "space");
-    cv::Mat before = session.capture(window);
-    return session.captureUntil(window, [&before](const cv::Mat& picture) {
-      const bool still = showsBoth(picture) && readReels(picture).firstIndex ==
-                                                   readReels(before).firstIndex;
-      before = picture;
+    std::string out = session.out();
+    return session.captureUntil(window, [&](const cv::Mat& picture) {
       pause(kStillSeconds);
-      return still;
+      const std::string now = session.out();
+      const bool quiet = now == out;
+      out = now;
+      return quiet && showsBoth(picture) &&
+             readReels(picture).firstIndex == statusIndex(now);
     });
+  }
+
+  // The first video's index that the last status line tells, for clips
+  // of kClipFrames: it stands one past the frame.
+  static int statusIndex(const std::string& out) {
+    const std::string::size_type at = out.rfind(kStatusStart);
+    if (at == std::string::npos) return -1;
+    const double percent =
+        std::atof(out.c_str() + at + std::strlen(kStatusStart));
+    return static_cast<int>(std::lround(percent * kClipFrames / 100.0)) - 1;
   }
 
   static fixtures::TempDir* dir;
