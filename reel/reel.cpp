@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "reel/capture.h"
+#include "reel/stream_length.h"
 
 namespace drs {
 namespace {
@@ -504,6 +505,17 @@ void takeFirstFrame(Shared& s, Decoder& d) {
   if (const StoredFrame* first = s.store.find(0)) s.firstTimeMs = first->timeMs;
 }
 
+// The container's count is the longest of its streams, times its offset
+// included; where the video stream tells its own length, that counts.
+double countFrames(const cv::VideoCapture& capture, const std::string& path) {
+  const double told = capture.get(cv::CAP_PROP_FRAME_COUNT);
+  const double fps = capture.get(cv::CAP_PROP_FPS);
+  if (!(fps > 0.0) || !std::isfinite(fps)) return told;
+  const std::optional<double> seconds = videoStreamSeconds(path);
+  if (!seconds) return told;
+  return std::round(*seconds * fps);
+}
+
 }  // namespace
 
 Reel::Reel() : shared_(std::make_unique<ReelShared>()) {}
@@ -522,7 +534,7 @@ bool Reel::open(const std::string& path, std::size_t budgetBytes) {
   decoder->path = path;
   if (!openCapture(decoder->capture, path, decoder->turn)) return false;
   framesPerSecond_ = decoder->capture.get(cv::CAP_PROP_FPS);
-  frameCount_ = decoder->capture.get(cv::CAP_PROP_FRAME_COUNT);
+  frameCount_ = countFrames(decoder->capture, path);
   shared_->framesPerSecond = framesPerSecond_;
   shared_->frameCount = frameCount_;
   shared_->store.setBudget(budgetBytes);

@@ -347,9 +347,41 @@ using GappedTimesSought = GappedTimes;
 TEST_P(GappedTimesSought, ServesEachFrameInAnyOrder) {
   expectServedInAnyOrder(path, reference);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, GappedTimesSought, ::testing::Values(kVariableRate),
-    [](const auto& info) { return std::string(info.param.id); });
+INSTANTIATE_TEST_SUITE_P(Kinds, GappedTimesSought,
+                         ::testing::Values(kVariableRate),
+                         [](const auto& info) {
+                           return std::string(info.param.id);
+                         });
+
+// Matroska counts its length over all its streams, its times' offset
+// included: the video's own frames are what count, for the position shown
+// and for the end.
+TEST(Reel, CountsTheVideosOwnFramesWhereTheContainerLastsLonger) {
+  fixtures::TempDir dir;
+  constexpr int kFrames = 100;  // 4 s
+  const std::string written = dir.file("written.avi");
+  ASSERT_TRUE(fixtures::writeClip(
+      written, {{160, 120}, kFrames, 25.0, kFirstReel, "MJPG"}));
+  struct Longer {
+    const char* name;
+    const char* options;
+  };
+  for (const Longer& longer :
+       {Longer{"with 20 s of sound",
+               "-f lavfi -i sine=duration=20 -map 0:v -map 1:a -c:a flac"},
+        Longer{"with its times 10 s on", "-output_ts_offset 10"}}) {
+    const std::string path = dir.file("clip.mkv");
+    std::string options = "-i " + written + " ";
+    options += longer.options;
+    options += " -c:v libx264 -pix_fmt yuv420p " + path;
+    ASSERT_TRUE(fixtures::runFfmpeg(options));
+    Reel reel;
+    ASSERT_TRUE(reel.open(path, kRoomy));
+    EXPECT_EQ(reel.frameCount(), kFrames) << longer.name;
+    const std::vector<StoredFrame> frames = playThrough(path);
+    EXPECT_EQ(frames.size(), static_cast<std::size_t>(kFrames)) << longer.name;
+  }
+}
 
 TEST(Reel, AFileThatDoesNotOpenHasNoFrames) {
   fixtures::TempDir dir;

@@ -161,6 +161,8 @@ for dll in "$cache"/opencv/bin/*.dll "$cache"/ffmpeg/bin/*.dll \
   x86_64-w64-mingw32-strip --strip-unneeded -o "$build/dlls/$(basename "$dll")" "$dll"
 done
 dlls=("$build"/dlls/*.dll)
+# pkg-config finds the FFmpeg built for Windows, never the machine's own.
+PKG_CONFIG_LIBDIR="$cache/ffmpeg/lib/pkgconfig" \
 DUALREELSCOPE_WINDOWS_ROOT="$cache/ffmpeg;$cache/opencv" \
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=Release -DOpenCV_DIR="$opencv_dir" \
