@@ -125,7 +125,7 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
       obtainPath(parser, kFirstPathKey, kFirstPrompt, in, out);
   state.videos[1].path =
       obtainPath(parser, kSecondPathKey, kSecondPrompt, in, out);
-  if (!openReels(state, defaultFrameBudget())) {
+  if (!startReels(state, defaultFrameBudget())) {
     out << kCannotOpenMessage << std::flush;
     return kExitFailure;
   }
@@ -137,7 +137,9 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
   state.clock = systemClock();
   state.console = &out;
   prepareState(state);
+  // The window opens while the videos decode their first frames.
   state.screen = windowScreen(state.windowTitle);
+  shareMemory(state, timedBudget(state));
   endAtOnce(playUntilDone(state, out), out);
 }
 

@@ -116,7 +116,7 @@ bool openInWindow(PlayerState& state, const std::string& path1,
                   const std::string& path2) {
   state.videos[0].path = path1;
   state.videos[1].path = path2;
-  if (!openReels(state, defaultFrameBudget())) return false;
+  if (!openReels(state)) return false;
   state.clock = systemClock();
   prepareState(state);
   state.screen = windowScreen(state.windowTitle);

@@ -147,7 +147,7 @@ void applyCase(drs::PlayerState& state, const Case& c) {
 void openBoth(drs::PlayerState& state, const Clips& clips, const Case& c) {
   state.videos[0].path = clips.first;
   state.videos[1].path = clips.second;
-  drs::openReels(state, drs::defaultFrameBudget());
+  drs::openReels(state);
   applyCase(state, c);
 }
 

@@ -147,7 +147,7 @@ Result play(const std::string& path1, const std::string& path2,
   drs::PlayerState state;
   state.videos[0].path = path1;
   state.videos[1].path = path2;
-  if (!drs::openReels(state, drs::defaultFrameBudget())) return {};
+  if (!drs::openReels(state)) return {};
   Timing timing;
   timing.presses = presses;
   timing.lastKeyMs = nowMs();
@@ -278,11 +278,32 @@ void formerStepBack(const std::string& a, const std::string& b) {
   report("former step back (seek and read)", latencies, 1e9, 1e9);
 }
 
-// Frames of one video of this size that the default budget keeps.
+// The budget for a pair of this size at kFps, as the program sets it.
+std::size_t pairBudget(cv::Size size) {
+  const double frameBytes = static_cast<double>(size.area()) * 3.0;
+  return drs::frameBudget(2.0 * frameBytes * kFps);
+}
+
+// Frames of one video of this size that the budget keeps.
 int framesHeld(cv::Size size) {
   const std::size_t frameBytes = static_cast<std::size_t>(size.area()) * 3;
   if (frameBytes == 0) return 0;
-  return static_cast<int>(drs::defaultFrameBudget() / 2 / frameBytes);
+  return static_cast<int>(pairBudget(size) / 2 / frameBytes);
+}
+
+// What the budget gives pairs of each size on this machine.
+void reportBudgets() {
+  constexpr double kMiB = 1024.0 * 1024.0;
+  std::printf("frame budget on this machine, pairs at %.0f fps:\n", kFps);
+  for (const auto& [name, size] : {std::pair{"1080p", cv::Size(1920, 1080)},
+                                   std::pair{"2160p", cv::Size(3840, 2160)},
+                                   std::pair{"4320p", cv::Size(7680, 4320)}}) {
+    const int held = framesHeld(size);
+    std::printf("  %s: %.0f MiB, %d frames of each video (%.1f s)\n", name,
+                static_cast<double>(pairBudget(size)) / kMiB, held,
+                held / kFps);
+  }
+  std::fflush(stdout);
 }
 
 void seekBackCase(const std::string& a, const std::string& b) {
@@ -335,6 +356,7 @@ int main(int argc, char** argv) {
   // --only NAME runs the pair of that name alone (1080p or 2160p).
   const std::string only =
       argc == 3 && std::string(argv[1]) == "--only" ? argv[2] : "";
+  reportBudgets();
   drs::fixtures::TempDir dir;
   for (const Pair& pair :
        {Pair{"1080p", {1920, 1080}}, Pair{"2160p", {3840, 2160}}}) {

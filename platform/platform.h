@@ -46,5 +46,8 @@ bool keepWindowViewOurs(WheelSink onWheel);
 
 // The machine's physical memory in bytes; 0 when it cannot be told.
 std::uint64_t physicalMemoryBytes();
+// The memory that programs may take now without the system swapping, in
+// bytes; 0 when it cannot be told.
+std::uint64_t availableMemoryBytes();
 
 }  // namespace drs

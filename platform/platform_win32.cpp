@@ -88,4 +88,11 @@ std::uint64_t physicalMemoryBytes() {
   return status.ullTotalPhys;
 }
 
+std::uint64_t availableMemoryBytes() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof(status);
+  if (GlobalMemoryStatusEx(&status) == 0) return 0;
+  return status.ullAvailPhys;
+}
+
 }  // namespace drs

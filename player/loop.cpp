@@ -1,5 +1,6 @@
 #include "player/loop.h"
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -247,12 +248,17 @@ bool handleEvent(PlayerState& state, const LoopEvent& event) {
 
 }  // namespace
 
-bool openReels(PlayerState& state, std::size_t budgetBytes) {
+bool startReels(PlayerState& state, std::size_t budgetBytes) {
+  const bool first =
+      state.videos[0].reel.open(state.videos[0].path, budgetBytes / 2);
+  const bool second =
+      state.videos[1].reel.open(state.videos[1].path, budgetBytes / 2);
+  return first && second;
+}
+
+void shareMemory(PlayerState& state, std::size_t budgetBytes) {
   Reel& reel1 = state.videos[0].reel;
   Reel& reel2 = state.videos[1].reel;
-  const bool first = reel1.open(state.videos[0].path, budgetBytes / 2);
-  const bool second = reel2.open(state.videos[1].path, budgetBytes / 2);
-  if (!first || !second) return false;
   // The same number of frames of each, so that pairs stay whole.
   const double area1 = bytesOf(reel1.frameSize());
   const double area2 = bytesOf(reel2.frameSize());
@@ -263,6 +269,28 @@ bool openReels(PlayerState& state, std::size_t budgetBytes) {
     reel1.setBudget(budget1);
     reel2.setBudget(budgetBytes - budget1);
   }
+}
+
+bool openReels(PlayerState& state, std::size_t budgetBytes) {
+  if (!startReels(state, budgetBytes)) return false;
+  shareMemory(state, budgetBytes);
+  return true;
+}
+
+std::size_t timedBudget(const PlayerState& state) {
+  constexpr double kBytesPerPixel = 3.0;  // the library's frames are BGR
+  double bytesPerSecond = 0.0;
+  for (const VideoState& video : state.videos) {
+    const double fps = video.reel.framesPerSecond();
+    if (!(fps > 0.0) || !std::isfinite(fps)) continue;
+    bytesPerSecond += bytesOf(video.reel.frameSize()) * kBytesPerPixel * fps;
+  }
+  return frameBudget(bytesPerSecond);
+}
+
+bool openReels(PlayerState& state) {
+  if (!startReels(state, defaultFrameBudget())) return false;
+  shareMemory(state, timedBudget(state));
   return true;
 }
 
@@ -279,8 +307,12 @@ Facts factsOf(const PlayerState& state) {
   return facts;
 }
 
+bool runOneEvent(PlayerState& state) {
+  return handleEvent(state, awaitEvent(state));
+}
+
 void runPlayer(PlayerState& state) {
-  while (handleEvent(state, awaitEvent(state))) {
+  while (runOneEvent(state)) {
   }
 }
 

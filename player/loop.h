@@ -8,10 +8,20 @@
 
 namespace drs {
 
-// Opens both videos, each with its share of the budget for frames (in
-// proportion to its frames' size); false unless both open. Both are opened
-// before either is tested.
+// Opens both videos, half the budget for frames each, and starts them
+// decoding; false unless both open. Both are opened before either is
+// tested.
+bool startReels(PlayerState& state, std::size_t budgetBytes);
+// Gives each video its share of the budget, in proportion to its frames'
+// size, once their first frames are decoded.
+void shareMemory(PlayerState& state, std::size_t budgetBytes);
+// Both of the above.
 bool openReels(PlayerState& state, std::size_t budgetBytes);
+// The budget that holds seconds of both videos (see frameBudget), once
+// their first frames are decoded.
+std::size_t timedBudget(const PlayerState& state);
+// Both videos opened as the program opens them, with that budget.
+bool openReels(PlayerState& state);
 
 // What is known of both videos now, for the keys.
 Facts factsOf(const PlayerState& state);
@@ -19,5 +29,8 @@ Facts factsOf(const PlayerState& state);
 // Runs until Esc is pressed, the window is closed, or no first pair can
 // be read (reported on standard error).
 void runPlayer(PlayerState& state);
+// One turn of it: waits for the next event and carries it out; false
+// where it ends the loop.
+bool runOneEvent(PlayerState& state);
 
 }  // namespace drs

@@ -21,8 +21,9 @@ constexpr FrameIndex kUnknownLength = std::numeric_limits<FrameIndex>::max();
 constexpr FrameIndex kUnknownPosition = -1;  // the next read gives who knows
 constexpr double kMsPerSecond = 1000.0;
 constexpr double kHalf = 0.5;
-constexpr std::size_t kMostBudgetBytes = std::size_t{1} << 30U;  // 1 GiB
+constexpr std::size_t kLeastBudgetBytes = std::size_t{1} << 30U;  // 1 GiB
 constexpr std::uint64_t kMemoryShare = 4;  // a quarter of the machine's
+constexpr std::uint64_t kFreeShare = 2;    // half of what is free
 // Reads tried past one that fails inside a video: the decoder may reject a
 // damaged frame or several and then go on (each try moves on by one
 // packet), where a video cut off fails every try at once.
@@ -58,6 +59,10 @@ struct ReelShared {
   double framesPerSecond = 0.0;
   double frameCount = 0.0;
   std::optional<double> firstTimeMs;  // of frame 0, once decoded
+  // The first frame's try is over, and the size it gave (empty where none
+  // decoded).
+  bool firstTried = false;
+  cv::Size firstSize;
   FrameIndex reach = 0;  // one past the highest index decoded so far
   // What the library threw on the thread: the video then ends, and the
   // next take throws it again on the player's thread.
@@ -495,14 +500,21 @@ void serve(Shared& s, Decoder& d) {
   }
 }
 
-// Before the thread starts: the first frame, which the first pass shows,
-// and whose time every seek is checked by.
-void takeFirstFrame(Shared& s, Decoder& d) {
+// The thread's first work: the first frame, which the first pass shows,
+// whose size the videos' shares of memory go by, and whose time every
+// seek is checked by. False where nothing more can be decoded.
+bool takeFirstFrame(Shared& s, Decoder& d) {
   Outcome outcome = Outcome::Ended;
-  if (!decodeSafely(s, [&] { outcome = decodeOne(s, d); })) return;
-  if (outcome != Outcome::Decoded) return;
+  const bool safe = decodeSafely(s, [&] { outcome = decodeOne(s, d); });
   const Lock lock(s.mutex);
-  if (const StoredFrame* first = s.store.find(0)) s.firstTimeMs = first->timeMs;
+  const StoredFrame* first = s.store.find(0);
+  if (safe && outcome == Outcome::Decoded && first != nullptr) {
+    s.firstTimeMs = first->timeMs;
+    s.firstSize = first->picture.size();
+  }
+  s.firstTried = true;
+  s.changed.notify_all();
+  return safe;
 }
 
 // The container's count is the longest of its streams, times its offset
@@ -538,15 +550,18 @@ bool Reel::open(const std::string& path, std::size_t budgetBytes) {
   shared_->framesPerSecond = framesPerSecond_;
   shared_->frameCount = frameCount_;
   shared_->store.setBudget(budgetBytes);
-  takeFirstFrame(*shared_, *decoder);
-  if (const std::optional<StoredFrame> first = peek(0))
-    frameSize_ = first->picture.size();
   opened_ = true;
-  if (shared_->failure) return true;  // nothing more to decode
   thread_ = std::thread([shared = shared_.get(), owned = std::move(decoder)] {
-    serve(*shared, *owned);
+    if (takeFirstFrame(*shared, *owned)) serve(*shared, *owned);
   });
   return true;
+}
+
+cv::Size Reel::frameSize() const {
+  Lock lock(shared_->mutex);
+  if (!opened_) return {};
+  shared_->changed.wait(lock, [&] { return shared_->firstTried; });
+  return shared_->firstSize;
 }
 
 void Reel::setBudget(std::size_t budgetBytes) {
@@ -631,11 +646,16 @@ ReelCounters Reel::counters() const {
   return counters;
 }
 
-std::size_t defaultFrameBudget() {
-  const std::uint64_t share = physicalMemoryBytes() / kMemoryShare;
-  if (share == 0) return kMostBudgetBytes;
-  return static_cast<std::size_t>(
-      std::min<std::uint64_t>(kMostBudgetBytes, share));
+std::size_t frameBudget(double bytesPerSecond) {
+  const double wanted = std::max(static_cast<double>(kLeastBudgetBytes),
+                                 bytesPerSecond * kHeldSeconds);
+  std::uint64_t limit = physicalMemoryBytes() / kMemoryShare;
+  const std::uint64_t free = availableMemoryBytes() / kFreeShare;
+  if (free > 0 && (limit == 0 || free < limit)) limit = free;
+  if (limit == 0) return kLeastBudgetBytes;
+  return static_cast<std::size_t>(std::min(wanted, static_cast<double>(limit)));
 }
+
+std::size_t defaultFrameBudget() { return frameBudget(0.0); }
 
 }  // namespace drs

@@ -57,8 +57,9 @@ class Reel {
   // As the file gives them when opened.
   [[nodiscard]] double framesPerSecond() const { return framesPerSecond_; }
   [[nodiscard]] double frameCount() const { return frameCount_; }
-  // Of the first frame, upright; empty where none decodes.
-  [[nodiscard]] cv::Size frameSize() const { return frameSize_; }
+  // Of the first frame, upright, once the reel's thread has decoded it;
+  // empty where none decodes.
+  [[nodiscard]] cv::Size frameSize() const;
 
   // The frame on screen, or about to be, and whether playback goes on from
   // it: the thread keeps the frames ahead of it and, while paused, fills
@@ -88,13 +89,19 @@ class Reel {
   bool opened_ = false;
   double framesPerSecond_ = 0.0;
   double frameCount_ = 0.0;
-  cv::Size frameSize_;
   // Last, so that it ends before what it uses is gone.
   std::thread thread_;
 };
 
-// The budget for the frames of both videos: the smaller of 1 GiB and a
-// quarter of the machine's memory.
+// Seconds of both videos that their frames' memory holds at the least,
+// where it fits: a seek back of 3 s, and steps back across it.
+constexpr double kHeldSeconds = 3.0;
+
+// The budget for the frames of both videos, which decode `bytesPerSecond`
+// together: kHeldSeconds of them, and never less than 1 GiB, within a
+// quarter of the machine's memory and half of what is free now.
+std::size_t frameBudget(double bytesPerSecond);
+// The budget before the frames' size is known.
 std::size_t defaultFrameBudget();
 
 }  // namespace drs
