@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <thread>
 
 #include "player/keys.h"
 #include "player/pacing.h"
@@ -249,10 +250,14 @@ bool handleEvent(PlayerState& state, const LoopEvent& event) {
 }  // namespace
 
 bool startReels(PlayerState& state, std::size_t budgetBytes) {
+  // At once: opening a large video reads and decodes a little of it.
+  bool second = false;
+  std::thread opening([&] {
+    second = state.videos[1].reel.open(state.videos[1].path, budgetBytes / 2);
+  });
   const bool first =
       state.videos[0].reel.open(state.videos[0].path, budgetBytes / 2);
-  const bool second =
-      state.videos[1].reel.open(state.videos[1].path, budgetBytes / 2);
+  opening.join();
   return first && second;
 }
 
@@ -280,12 +285,14 @@ bool openReels(PlayerState& state, std::size_t budgetBytes) {
 std::size_t timedBudget(const PlayerState& state) {
   constexpr double kBytesPerPixel = 3.0;  // the library's frames are BGR
   double bytesPerSecond = 0.0;
+  double pairBytes = 0.0;
   for (const VideoState& video : state.videos) {
+    const double frameBytes = bytesOf(video.reel.frameSize()) * kBytesPerPixel;
+    pairBytes += frameBytes;
     const double fps = video.reel.framesPerSecond();
-    if (!(fps > 0.0) || !std::isfinite(fps)) continue;
-    bytesPerSecond += bytesOf(video.reel.frameSize()) * kBytesPerPixel * fps;
+    if (fps > 0.0 && std::isfinite(fps)) bytesPerSecond += frameBytes * fps;
   }
-  return frameBudget(bytesPerSecond);
+  return frameBudget(bytesPerSecond, pairBytes);
 }
 
 bool openReels(PlayerState& state) {

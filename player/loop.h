@@ -8,9 +8,8 @@
 
 namespace drs {
 
-// Opens both videos, half the budget for frames each, and starts them
-// decoding; false unless both open. Both are opened before either is
-// tested.
+// Opens both videos at once, half the budget for frames each, and starts
+// them decoding; false unless both open.
 bool startReels(PlayerState& state, std::size_t budgetBytes);
 // Gives each video its share of the budget, in proportion to its frames'
 // size, once their first frames are decoded.

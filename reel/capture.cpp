@@ -42,8 +42,13 @@ bool openCapture(cv::VideoCapture& capture, const std::string& path,
                  int& turn) {
   turn = kNoTurn;
   // The library's own warnings (a back end missing, a property it does
-  // not know) are no business of the person comparing videos.
-  cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+  // not know) are no business of the person comparing videos. Once, as
+  // both videos open at once.
+  static const bool quiet = [] {
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+    return true;
+  }();
+  (void)quiet;
   for (const cv::VideoCaptureAPIs api :
        cv::videoio_registry::getStreamBackends()) {
     if (api == cv::CAP_GSTREAMER) continue;

@@ -68,6 +68,7 @@ struct ReelShared {
   // next take throws it again on the player's thread.
   std::exception_ptr failure;
   FrameIndex chunkFrames = kBehindChunkFrames;
+  bool seekTimed = false;  // chunkFrames follows a seek's measured cost
 };
 
 // What only the reel's thread touches.
@@ -159,6 +160,7 @@ void sizeChunks(const Lock& /*held*/, Shared& s, const Decoder& d) {
   if (!(d.readMs > 0.0)) return;
   const auto reads = static_cast<FrameIndex>(d.seekMs / d.readMs);
   s.chunkFrames = std::max(kBehindChunkFrames, reads);
+  s.seekTimed = true;
 }
 
 void reopen(Decoder& d) {
@@ -206,6 +208,18 @@ bool seeksTrusted(const Shared& s) {
   return s.seeksExact;
 }
 
+// Frames decoded behind a frame that has to be sought, in the same go: as
+// many as half a seek costs in reads, so that steps back from there need
+// no other seek, within half the store. Before any seek is timed, it is
+// taken to cost that much: a seek on a long key frame interval is the
+// one that most needs the frames.
+FrameIndex jumpBehindFrames(const Shared& s) {
+  const Lock lock(s.mutex);
+  const FrameIndex most = std::max(kJumpBehindFrames, s.store.capacity() / 2);
+  if (!s.seekTimed) return most;
+  return std::clamp<FrameIndex>(s.chunkFrames / 2, kJumpBehindFrames, most);
+}
+
 // Brings the capture to where its next read gives `first`, or an earlier
 // frame to read on from: forward where that is near, by a seek where seeks
 // land where they say (starting on a frame held, where there is one, so
@@ -223,7 +237,7 @@ void positionFor(Shared& s, Decoder& d, const Task& task) {
     seekTo(s, d, first - 1);
     return;
   }
-  const FrameIndex behind = task.demanded ? kJumpBehindFrames : 0;
+  const FrameIndex behind = task.demanded ? jumpBehindFrames(s) : 0;
   const FrameIndex target = std::max<FrameIndex>(0, first - behind);
   // Some files seek wrongly to their very start, and a reopened file
   // starts there for certain.
@@ -646,9 +660,14 @@ ReelCounters Reel::counters() const {
   return counters;
 }
 
-std::size_t frameBudget(double bytesPerSecond) {
-  const double wanted = std::max(static_cast<double>(kLeastBudgetBytes),
-                                 bytesPerSecond * kHeldSeconds);
+std::size_t frameBudget(double bytesPerSecond, double pairBytes) {
+  // Beside the seconds behind: the frames ahead, the one on screen, and
+  // the spare memory the next frames are decoded into.
+  constexpr auto kBesideFrames =
+      static_cast<double>(kAheadFrames + 1 + kSpareFrames);
+  const double wanted =
+      std::max(static_cast<double>(kLeastBudgetBytes),
+               bytesPerSecond * kHeldSeconds + pairBytes * kBesideFrames);
   std::uint64_t limit = physicalMemoryBytes() / kMemoryShare;
   const std::uint64_t free = availableMemoryBytes() / kFreeShare;
   if (free > 0 && (limit == 0 || free < limit)) limit = free;
@@ -656,6 +675,6 @@ std::size_t frameBudget(double bytesPerSecond) {
   return static_cast<std::size_t>(std::min(wanted, static_cast<double>(limit)));
 }
 
-std::size_t defaultFrameBudget() { return frameBudget(0.0); }
+std::size_t defaultFrameBudget() { return frameBudget(0.0, 0.0); }
 
 }  // namespace drs

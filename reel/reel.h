@@ -23,8 +23,10 @@ constexpr FrameIndex kAheadFrames = 8;
 // this many reads, chunks grow to as many reads as a seek costs, up to
 // half the store.
 constexpr FrameIndex kBehindChunkFrames = 8;
-// Frames decoded behind a frame that had to be sought, in the same go: the
-// seek decodes them anyway, and the first step back then needs no other.
+// Frames decoded behind a frame that had to be sought, in the same go, at
+// the least: the seek decodes them anyway, and the first steps back then
+// need no other. Where seeks cost more (and before one is timed), as many
+// as half a seek costs in reads, up to half the store.
 constexpr FrameIndex kJumpBehindFrames = 8;
 // Frames that are decoded forward rather than sought past: a seek decodes
 // from the key frame before its target, often farther back than this.
@@ -98,9 +100,10 @@ class Reel {
 constexpr double kHeldSeconds = 3.0;
 
 // The budget for the frames of both videos, which decode `bytesPerSecond`
-// together: kHeldSeconds of them, and never less than 1 GiB, within a
-// quarter of the machine's memory and half of what is free now.
-std::size_t frameBudget(double bytesPerSecond);
+// together and take `pairBytes` for a frame of each: kHeldSeconds of them
+// behind the pair on screen, and never less than 1 GiB, within a quarter
+// of the machine's memory and half of what is free now.
+std::size_t frameBudget(double bytesPerSecond, double pairBytes);
 // The budget before the frames' size is known.
 std::size_t defaultFrameBudget();
 
