@@ -1,6 +1,7 @@
 #include "bench/common.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -136,8 +137,36 @@ long statusFieldKb(const std::string& field) {
 
 }  // namespace
 
+const std::vector<BenchPair>& steppedPairs() {
+  static const std::vector<BenchPair> pairs = {{"1080p", {1920, 1080}},
+                                               {"2160p", {3840, 2160}}};
+  return pairs;
+}
+
+const std::vector<const char*>& coreSets() {
+  static const std::vector<const char*> sets = {"", "taskset -c 0,1 "};
+  return sets;
+}
+
+void printPairHeading(const BenchPair& pair, const char* cores) {
+  std::printf("%s pair, %s:\n", pair.name,
+              cores[0] != '\0' ? "two cores" : "all cores");
+  std::fflush(stdout);
+}
+
+bool pairChosen(const BenchPair& pair, int argc, const char* const* argv) {
+  if (argc != 3 || std::string(argv[1]) != "--only") return true;
+  return std::string(argv[2]) == pair.name;
+}
+
 long residentKb() { return statusFieldKb("VmRSS:"); }
 long peakResidentKb() { return statusFieldKb("VmHWM:"); }
+
+double steadyMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 double secondsNow() {
   return static_cast<double>(cv::getTickCount()) / cv::getTickFrequency();

@@ -3,6 +3,7 @@
 
 #include <opencv2/core.hpp>
 #include <string>
+#include <vector>
 
 #include "player/state.h"
 #include "tests/fixtures/clips.h"
@@ -26,6 +27,23 @@ bool openInWindow(PlayerState& state, const std::string& path1,
                   const std::string& path2);
 
 double secondsNow();
+// The machine's one steady clock, in ms: the same in every process.
+double steadyMs();
+
+// The pairs that the step and start-up benchmarks run, by name.
+struct BenchPair {
+  const char* name;
+  cv::Size size;
+};
+const std::vector<BenchPair>& steppedPairs();  // 1080p and 2160p
+// The cores a pair runs on: all, then two (through taskset), as a prefix
+// to its command.
+const std::vector<const char*>& coreSets();
+// The heading of a pair's run on one of those, printed at once.
+void printPairHeading(const BenchPair& pair, const char* cores);
+// Whether the pair is to run: `--only NAME` on the command line names the
+// one pair that does.
+bool pairChosen(const BenchPair& pair, int argc, const char* const* argv);
 
 // The process's resident memory in KiB; 0 where it cannot be read.
 long residentKb();

@@ -32,13 +32,6 @@ constexpr double kFps = 24.0;
 constexpr int kKeyInterval = 24;
 constexpr double kMsPerSecond = 1000.0;
 
-// The machine's one steady clock, in ms: the same in every process.
-double clockMs() {
-  return std::chrono::duration<double, std::milli>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // One start, in a process of its own: prints the clock at each phase.
 int startOnce(const std::string& order, const std::string& a,
               const std::string& b) {
@@ -46,34 +39,34 @@ int startOnce(const std::string& order, const std::string& a,
   state.videos[0].path = a;
   state.videos[1].path = b;
   const std::size_t budget = drs::defaultFrameBudget();
-  const double entered = clockMs();
+  const double entered = drs::bench::steadyMs();
   double opened = 0.0;
   double window = 0.0;
   double decoded = 0.0;
   if (order == "overlapped") {
     if (!drs::startReels(state, budget)) return 1;
-    opened = clockMs();
+    opened = drs::bench::steadyMs();
     state.clock = drs::systemClock();
     drs::prepareState(state);
     state.screen = drs::windowScreen(state.windowTitle);
-    window = clockMs();
+    window = drs::bench::steadyMs();
     drs::shareMemory(state, drs::timedBudget(state));
-    decoded = clockMs();
+    decoded = drs::bench::steadyMs();
   } else {
     for (drs::VideoState& video : state.videos) {
       if (!video.reel.open(video.path, budget / 2)) return 1;
       (void)video.reel.frameSize();  // its first frame, before the next
     }
-    opened = clockMs();
+    opened = drs::bench::steadyMs();
     drs::shareMemory(state, drs::timedBudget(state));
-    decoded = clockMs();
+    decoded = drs::bench::steadyMs();
     state.clock = drs::systemClock();
     drs::prepareState(state);
     state.screen = drs::windowScreen(state.windowTitle);
-    window = clockMs();
+    window = drs::bench::steadyMs();
   }
   drs::runOneEvent(state);  // the first pair, shown
-  const double shown = clockMs();
+  const double shown = drs::bench::steadyMs();
   std::printf("%.3f %.3f %.3f %.3f %.3f\n", entered, opened, window, decoded,
               shown);
   std::fflush(stdout);
@@ -90,7 +83,7 @@ struct Phases {
 
 // Runs one start and reads its phases, from the moment before it began.
 bool timeStart(const std::string& command, Phases& phases) {
-  const double started = clockMs();
+  const double started = drs::bench::steadyMs();
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return false;
   double at[5] = {};
@@ -116,9 +109,9 @@ bool timeMpv(const std::string& cores, const std::string& a,
       cores + "timeout 60 mpv --no-config --really-quiet --no-audio " +
       "--log-file=" + log + " --lavfi-complex='[vid1][vid2]hstack[vo]' " +
       "--external-file=" + b + " " + a + " --frames=1 >/dev/null 2>&1";
-  const double started = clockMs();
+  const double started = drs::bench::steadyMs();
   if (std::system(command.c_str()) != 0) return false;
-  const double ended = clockMs();
+  const double ended = drs::bench::steadyMs();
   // Its log stamps each line in seconds since its own clock began, after
   // its libraries were loaded: the first picture counts from the start as
   // the time it ended, less its log's time from that picture to its last
@@ -192,22 +185,14 @@ void compare(const std::string& self, const std::string& cores,
               median(mpv), ours / median(mpv));
 }
 
-struct Pair {
-  const char* name;
-  cv::Size size;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--start")
     return startOnce(argv[2], argv[3], argv[4]);
-  const std::string only =
-      argc == 3 && std::string(argv[1]) == "--only" ? argv[2] : "";
   drs::fixtures::TempDir dir;
-  for (const Pair& pair :
-       {Pair{"1080p", {1920, 1080}}, Pair{"2160p", {3840, 2160}}}) {
-    if (!only.empty() && only != pair.name) continue;
+  for (const drs::bench::BenchPair& pair : drs::bench::steppedPairs()) {
+    if (!drs::bench::pairChosen(pair, argc, argv)) continue;
     const std::string a = dir.file(std::string(pair.name) + "-a.mp4");
     const std::string b = dir.file(std::string(pair.name) + "-b.mp4");
     if (!drs::bench::writeLongGopClip(a, {pair.size, kClipFrames, kFps, 0},
@@ -217,10 +202,8 @@ int main(int argc, char** argv) {
       std::printf("the clips could not be written: is ffmpeg installed?\n");
       return 1;
     }
-    for (const char* cores : {"", "taskset -c 0,1 "}) {
-      std::printf("%s pair, %s:\n", pair.name,
-                  cores[0] != '\0' ? "two cores" : "all cores");
-      std::fflush(stdout);
+    for (const char* cores : drs::bench::coreSets()) {
+      drs::bench::printPairHeading(pair, cores);
       compare(argv[0], cores, a, b, dir.file("mpv.log"));
     }
   }

@@ -44,11 +44,7 @@ constexpr int kEsc = 27;
 constexpr int kSpace = 32;
 constexpr int kLeft = 0xFF51;
 constexpr int kRight = 0xFF53;
-double nowMs() {
-  return std::chrono::duration<double, std::milli>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+double nowMs() { return drs::bench::steadyMs(); }
 
 struct Press {
   double gapMs;  // after the key before
@@ -343,24 +339,15 @@ int runCase(const std::string& which, const std::string& a,
   return 0;
 }
 
-struct Pair {
-  const char* name;
-  cv::Size size;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--case")
     return runCase(argv[2], argv[3], argv[4]);
-  // --only NAME runs the pair of that name alone (1080p or 2160p).
-  const std::string only =
-      argc == 3 && std::string(argv[1]) == "--only" ? argv[2] : "";
   reportBudgets();
   drs::fixtures::TempDir dir;
-  for (const Pair& pair :
-       {Pair{"1080p", {1920, 1080}}, Pair{"2160p", {3840, 2160}}}) {
-    if (!only.empty() && only != pair.name) continue;
+  for (const drs::bench::BenchPair& pair : drs::bench::steppedPairs()) {
+    if (!drs::bench::pairChosen(pair, argc, argv)) continue;
     const std::string stem = dir.file(pair.name);
     const std::string a = stem + "-a.mp4";
     const std::string b = stem + "-b.mp4";
@@ -381,10 +368,8 @@ int main(int argc, char** argv) {
       std::printf("the clips could not be written: is ffmpeg installed?\n");
       return 1;
     }
-    for (const char* cores : {"", "taskset -c 0,1 "}) {
-      std::printf("%s pair, %s:\n", pair.name,
-                  cores[0] != '\0' ? "two cores" : "all cores");
-      std::fflush(stdout);
+    for (const char* cores : drs::bench::coreSets()) {
+      drs::bench::printPairHeading(pair, cores);
       for (const char* which : {"steps", "burst", "former", "seek", "rewind"}) {
         const bool isShort = std::string(which) == "rewind";
         const std::string command =
