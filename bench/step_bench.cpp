@@ -133,7 +133,8 @@ struct Result {
   drs::FrameIndex shown2 = 0;
   double lastPressToPictureMs = 0.0;
   double latestPressMs = 0.0;
-  double quitMs = 0.0;  // from Esc to the loop's end
+  double quitMs = 0.0;          // from Esc to the loop's end
+  std::size_t budgetBytes = 0;  // for both videos' frames
 };
 
 // Plays the presses, from kStepAt where `jump` (as a seek there leaves
@@ -156,6 +157,7 @@ Result play(const std::string& path1, const std::string& path2,
   state.intent.frameDelayMs = 0;  // play up to the steps as fast as it goes
   drs::runPlayer(state);
   Result result;
+  result.budgetBytes = drs::timedBudget(state);
   result.quitMs = nowMs() - timing.lastKeyMs;
   result.latenciesMs = timing.latenciesMs;
   result.shown1 = state.videos[0].shown;
@@ -191,6 +193,20 @@ std::vector<double> slice(const std::vector<double>& all, std::size_t first,
           all.begin() + static_cast<std::ptrdiff_t>(last)};
 }
 
+// The most memory the process has held, against the frames' budget.
+void reportMemory(std::size_t budgetBytes) {
+  constexpr double kMiB = 1024.0 * 1024.0;
+  constexpr double kKiBPerMiB = 1024.0;
+  constexpr double kMostAboveMiB = 300.0;
+  const double peakMiB =
+      static_cast<double>(drs::bench::peakResidentKb()) / kKiBPerMiB;
+  const double budgetMiB = static_cast<double>(budgetBytes) / kMiB;
+  std::printf("  %-44s peak %.0f MiB, budget %.0f MiB, above it %.0f MiB  %s\n",
+              "memory, the step cases' process", peakMiB, budgetMiB,
+              peakMiB - budgetMiB,
+              peakMiB - budgetMiB <= kMostAboveMiB ? "met" : "NOT MET");
+}
+
 // Paused steps after playing up to the frame, and after a seek there and
 // a second of rest.
 void stepCases(const std::string& a, const std::string& b) {
@@ -221,6 +237,7 @@ void stepCases(const std::string& a, const std::string& b) {
   add(hurried, kLeft, 1, 0.0, true);
   const Result first = play(a, b, hurried, true);
   report("first step back after a seek, no rest", first.latenciesMs, 1e9, 1e9);
+  reportMemory(first.budgetBytes);
 }
 
 // Thirty presses back at 25 a second straight after a seek far from a key
