@@ -5,7 +5,7 @@ set -euo pipefail
 
 # GStreamer's plugins are there for the tests: with them, the vision
 # library's GStreamer back end misbehaves on files it cannot play.
-packages=(build-essential cmake pkg-config libopencv-dev libavformat-dev libavcodec-dev libavutil-dev libgtest-dev libx11-dev qtbase5-dev
+packages=(build-essential cmake pkg-config libopencv-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libgtest-dev libx11-dev qtbase5-dev
           xvfb xdotool imagemagick ffmpeg
           gstreamer1.0-plugins-base gstreamer1.0-plugins-good
           groff-base man-db)
