@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kWaitWithoutLimit = 0;
 
-double bytesOf(cv::Size size) { return static_cast<double>(size.area()); }
+double pixelsOf(cv::Size size) { return static_cast<double>(size.area()); }
 
 enum class EventKind { Key, Deadline, FramesReady, Resized, Closed, Mouse };
 
@@ -265,8 +265,8 @@ void shareMemory(PlayerState& state, std::size_t budgetBytes) {
   Reel& reel1 = state.videos[0].reel;
   Reel& reel2 = state.videos[1].reel;
   // The same number of frames of each, so that pairs stay whole.
-  const double area1 = bytesOf(reel1.frameSize());
-  const double area2 = bytesOf(reel2.frameSize());
+  const double area1 = pixelsOf(reel1.frameSize());
+  const double area2 = pixelsOf(reel2.frameSize());
   if (area1 > 0.0 && area2 > 0.0) {
     const double share1 = area1 / (area1 + area2);
     const auto budget1 =
@@ -287,7 +287,7 @@ std::size_t timedBudget(const PlayerState& state) {
   double bytesPerSecond = 0.0;
   double pairBytes = 0.0;
   for (const VideoState& video : state.videos) {
-    const double frameBytes = bytesOf(video.reel.frameSize()) * kBytesPerPixel;
+    const double frameBytes = pixelsOf(video.reel.frameSize()) * kBytesPerPixel;
     pairBytes += frameBytes;
     const double fps = video.reel.framesPerSecond();
     if (fps > 0.0 && std::isfinite(fps)) bytesPerSecond += frameBytes * fps;

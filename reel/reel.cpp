@@ -171,11 +171,17 @@ void reopen(Decoder& d) {
   d.proven = true;
 }
 
-// A seek landed elsewhere than it said: from now on this video is read
-// forward from points known to be exact, and what seeks gave is dropped.
-Outcome distrustSeeks(const Lock& /*held*/, Shared& s, Decoder& d) {
+// From now on this video is read forward from points known to be exact,
+// and what seeks gave is dropped.
+void forgetSeeks(const Lock& /*held*/, Shared& s) {
   s.seeksExact = false;
   s.store.dropInexact();
+}
+
+// A seek landed elsewhere than it said: the read goes on from a point
+// known to be exact.
+Outcome distrustSeeks(const Lock& lock, Shared& s, Decoder& d) {
+  forgetSeeks(lock, s);
   d.next = kUnknownPosition;
   d.lastRead = kUnknownPosition;
   return Outcome::Mismatch;
@@ -399,10 +405,7 @@ void standInForLost(const Lock& /*held*/, Shared& s, const Decoder& d,
 bool moveOn(const Lock& lock, Shared& s, Decoder& d, const Placed& placed) {
   const bool lost = placed.index > d.next;
   if ((lost || placed.uncountedGap) && !d.proven) return false;
-  if (placed.uncountedGap && s.seeksExact) {
-    s.seeksExact = false;
-    s.store.dropInexact();
-  }
+  if (placed.uncountedGap && s.seeksExact) forgetSeeks(lock, s);
   if (lost) standInForLost(lock, s, d, placed.index);
   d.next = placed.index + 1;
   d.lastRead = placed.index;

@@ -146,7 +146,7 @@ TEST_F(EndToEnd, PrintsTheManualPlaysSideBySideAndQuitsOnEsc) {
       << "the window shows the picture at its size";
   EXPECT_NEAR(reels.first->height, kClipSize.height, 2);
   session.captureUntil(*window, [&](const cv::Mat&) {
-    return session.out().find("\rpercent: ") != std::string::npos;
+    return session.out().find(kStatusStart) != std::string::npos;
   });
   Session::sendKeys(*window, "Escape");
   const Finished run = session.finish();
@@ -615,7 +615,7 @@ TEST_F(EndToEnd, TheCloseButtonQuits) {
   const std::optional<std::string> window = session.waitForWindow();
   ASSERT_TRUE(window);
   session.captureUntil(*window, [&](const cv::Mat&) {
-    return session.out().find("\rpercent: ") != std::string::npos;
+    return session.out().find(kStatusStart) != std::string::npos;
   });
   Session::closeWindow(*window);
   const Finished run = session.finish();
