@@ -260,7 +260,7 @@ TEST_P(BadInput, GetsAMessageOrPlaysAndEnds) {
       expectReadableStatus(run.out);
       break;
     case Outcome::ReadFailure:
-      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.status, 0) << run.out << run.err;
       EXPECT_NE(run.err.find(kReadFailure), std::string::npos) << run.err;
       break;
     case Outcome::BadView:

@@ -112,21 +112,29 @@ void Session::spawn() {
 // program's own check for a display, or the window system's after that
 // check has passed, when Qt aborts before any window shows. That is the
 // test display's doing, not the program's, so such a start is tried again.
-bool Session::retriedRefusedStart() {
-  const std::string out = readFile(dir_.file("out"));
-  const std::string err = readFile(dir_.file("err"));
-  if (err.find(kRefusedConnection) == std::string::npos &&
-      out.find(kRefusedCheck) == std::string::npos) {
-    std::fprintf(stderr,
-                 "the program ended without a window: %d\nout: %s\nerr: %s\n",
-                 status_.value_or(0), out.c_str(), err.c_str());
-    return false;
-  }
-  if (startsLeft_ <= 0) return false;
+bool Session::refusedByDisplay() const {
+  return readFile(dir_.file("err")).find(kRefusedConnection) !=
+             std::string::npos ||
+         readFile(dir_.file("out")).find(kRefusedCheck) != std::string::npos;
+}
+
+bool Session::startAgainIfRefused() {
+  if (!refusedByDisplay() || startsLeft_ <= 0) return false;
   --startsLeft_;
   pause(kRetryPauseSeconds);
   spawn();
   return true;
+}
+
+bool Session::retriedRefusedStart() {
+  if (startAgainIfRefused()) return true;
+  if (!refusedByDisplay()) {
+    std::fprintf(stderr,
+                 "the program ended without a window: %d\nout: %s\nerr: %s\n",
+                 status_.value_or(0), readFile(dir_.file("out")).c_str(),
+                 readFile(dir_.file("err")).c_str());
+  }
+  return false;
 }
 
 Session::~Session() {
@@ -231,19 +239,23 @@ cv::Mat Session::capture(const std::string& window) const {
 
 std::string Session::out() const { return readFile(dir_.file("out")); }
 
+// A run that never needed its window (one refused at once, or ended by
+// a read failure) is started again here too when the X server refused it.
 Finished Session::finish(double seconds) {
-  const double start = nowSeconds();
   int status = 0;
-  while (!exited(status)) {
-    if (secondsSince(start) > seconds) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      status_ = kKilled;
-      status = kKilled;
-      break;
+  do {
+    const double start = nowSeconds();
+    while (!exited(status)) {
+      if (secondsSince(start) > seconds) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        status_ = kKilled;
+        return {kKilled, readFile(dir_.file("out")),
+                readFile(dir_.file("err"))};
+      }
+      pause(0.05);
     }
-    pause(0.05);
-  }
+  } while (startAgainIfRefused());
   return {status, readFile(dir_.file("out")), readFile(dir_.file("err"))};
 }
 

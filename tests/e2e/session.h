@@ -62,6 +62,10 @@ class Session {
   bool exited(int& status);
   void spawn();
   bool retriedRefusedStart();
+  // Whether the test's X server refused the program, and if so (while
+  // tries are left) the program started again.
+  [[nodiscard]] bool refusedByDisplay() const;
+  bool startAgainIfRefused();
 
   static constexpr int kRetriedStarts = 3;
 
