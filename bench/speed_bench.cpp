@@ -249,6 +249,9 @@ double windowFloor(const Clips& clips, const Case& c) {
   }
   const auto compose = [&state] {
     drs::alignPair(state);
+    // At the size the loop's window has: a window left at its first size
+    // shows a picture a fraction of the size, at a fraction of the cost.
+    drs::fitWindowToView(state);
     drs::placeViewRect(state);
     drs::composeView(state);
     state.screen.show(state.windowTitle, state.picture.display);
