@@ -248,11 +248,11 @@ double windowFloor(const Clips& clips, const Case& c) {
     video.frame = first->picture;
   }
   const auto compose = [&state] {
-    drs::alignPair(state);
+    drs::takeNewPair(state);
+    drs::placeViewRect(state);
     // At the size the loop's window has: a window left at its first size
     // shows a picture a fraction of the size, at a fraction of the cost.
     drs::fitWindowToView(state);
-    drs::placeViewRect(state);
     drs::composeView(state);
     state.screen.show(state.windowTitle, state.picture.display);
     state.screen.waitEvent(1, {});

@@ -5,17 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "present/align.h"
 #include "present/layout.h"
 
 namespace drs {
 
-// The memory of one picture: its alignment buffers and its display.
-struct PictureBuffers {
-  cv::Mat buffer1;
-  cv::Mat buffer2;
-  cv::Mat display;
-};
 
 // Three sets take turns: the one the loop holds, the one being composed,
 // and one free.
@@ -32,7 +25,7 @@ struct ComposerShared {
   std::optional<ComposedPicture> ready;
   int readySet = kNoSet;
   int heldSet = kNoSet;  // the set the loop took last
-  PictureBuffers sets[kBufferSets];
+  cv::Mat displays[kBufferSets];
   bool quitting = false;
 };
 
@@ -47,18 +40,13 @@ int freeSet(const ComposerShared& s) {
   return kNoSet;
 }
 
-ComposedPicture compose(const PictureKey& key, cv::Mat frame1, cv::Mat frame2,
-                        PictureBuffers& buffers) {
+ComposedPicture compose(const PictureKey& key, const cv::Mat& frame1,
+                        const cv::Mat& frame2, cv::Mat& display) {
   ComposedPicture picture;
   picture.key = key;
-  alignFrames(key.fitMode, frame1, frame2, buffers.buffer1, buffers.buffer2);
-  composeFrames(key.how, frame1, frame2, buffers.display, picture.slot1,
+  composeFrames(key.how, frame1, frame2, display, picture.slot1,
                 picture.slot2);
-  picture.display = buffers.display;
-  // Where a frame already had the common size, the pair on screen is that
-  // frame itself.
-  picture.aligned1 = frame1;
-  picture.aligned2 = frame2;
+  picture.display = display;
   return picture;
 }
 
@@ -72,10 +60,9 @@ void serve(ComposerShared& s) {
     cv::Mat frame1 = std::move(s.frame1);
     cv::Mat frame2 = std::move(s.frame2);
     const int set = freeSet(s);
-    PictureBuffers& buffers = s.sets[set];
+    cv::Mat& display = s.displays[set];
     lock.unlock();
-    ComposedPicture picture =
-        compose(key, std::move(frame1), std::move(frame2), buffers);
+    ComposedPicture picture = compose(key, frame1, frame2, display);
     lock.lock();
     s.ready = std::move(picture);
     s.readySet = set;
@@ -87,8 +74,7 @@ void serve(ComposerShared& s) {
 }  // namespace
 
 bool operator==(const PictureKey& a, const PictureKey& b) {
-  return a.index1 == b.index1 && a.index2 == b.index2 &&
-         a.fitMode == b.fitMode && a.how == b.how;
+  return a.index1 == b.index1 && a.index2 == b.index2 && a.how == b.how;
 }
 
 Composer::Composer()

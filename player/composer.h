@@ -20,19 +20,16 @@ namespace drs {
 struct PictureKey {
   FrameIndex index1 = -1;
   FrameIndex index2 = -1;
-  int fitMode = 0;
   Composition how;
 };
 
 bool operator==(const PictureKey& a, const PictureKey& b);
 
-// A pair aligned and composed: the aligned frames, as the pair on screen
-// becomes, and the picture. Its pixels are the composer's: the loop may
-// write into them until it takes the next picture.
+// A pair composed: the picture and each video's place in it. Its pixels
+// are the composer's: the loop may write into them until it takes the
+// next picture.
 struct ComposedPicture {
   PictureKey key;
-  cv::Mat aligned1;
-  cv::Mat aligned2;
   cv::Mat display;
   cv::Mat slot1;
   cv::Mat slot2;

@@ -152,7 +152,7 @@ bool showWanted(PlayerState& state) {
     shown.frame = frames[video]->picture;
     shown.timeMs = frames[video]->timeMs;
   }
-  state.picture.pairAligned = false;
+  takeNewPair(state);
   if (state.intent.playing) planDeadline(state);
   presentPicture(state);
   return true;

@@ -25,7 +25,9 @@ int rowsBelow(const PlayerState& state) {
   return state.intent.labels ? kLabelRows : 0;
 }
 
-Composition compositionNow(const PlayerState& state) {
+// The composition of the pair on screen as the intent now wants it, in
+// `fitMode`.
+Composition compositionIn(const PlayerState& state, int fitMode) {
   FitPicture fit;
   if (state.screen.fitPicture) {
     fit = [&state](cv::Size full) {
@@ -34,9 +36,13 @@ Composition compositionNow(const PlayerState& state) {
   }
   Composition how =
       compositionFor(state.intent.viewMode, state.picture.viewRect,
-                     state.videos[0].frame, state.videos[1].frame, fit);
+                     state.videos[0].frame, state.videos[1].frame, fit, fitMode);
   how.gain = differenceGain(state.intent);
   return how;
+}
+
+Composition compositionNow(const PlayerState& state) {
+  return compositionIn(state, state.picture.pairFit);
 }
 
 std::string formatNumber(const char* format, double value) {
@@ -46,25 +52,15 @@ std::string formatNumber(const char* format, double value) {
   return text;
 }
 
-PictureKey keyOf(const PlayerState& state, FrameIndex index1, FrameIndex index2,
-                 const Composition& how) {
-  return {index1, index2, state.intent.fitMode, how};
-}
-
-// Only a pair as it came from the reels: the composer aligns what it is
-// given.
 bool takeComposed(PlayerState& state, const Composition& how) {
-  if (!state.screen.fitPicture || state.picture.pairAligned) return false;
+  if (!state.screen.fitPicture) return false;
   std::optional<ComposedPicture> composed = state.composer.take(
-      keyOf(state, state.videos[0].shown, state.videos[1].shown, how));
+      {state.videos[0].shown, state.videos[1].shown, how});
   if (!composed) return false;
-  frameOf(state, 0) = composed->aligned1;
-  frameOf(state, 1) = composed->aligned2;
   PictureState& picture = state.picture;
   picture.display = composed->display;
   picture.slot1 = composed->slot1;
   picture.slot2 = composed->slot2;
-  picture.pairAligned = true;
   return true;
 }
 
@@ -76,16 +72,14 @@ void composeInto(PlayerState& state, const Composition& how) {
 
 }  // namespace
 
-void alignPair(PlayerState& state) {
-  const cv::Size common =
-      alignFrames(state.intent.fitMode, frameOf(state, 0), frameOf(state, 1),
-                  state.videos[0].aligned, state.videos[1].aligned);
-  state.picture.commonWidth = common.width;
-  state.picture.commonHeight = common.height;
-  state.picture.pairAligned = true;
+void takeNewPair(PlayerState& state) {
+  state.picture.pairFit = state.intent.fitMode;
 }
 
 void placeViewRect(PlayerState& state) {
+  const cv::Size common = commonSize(frameOf(state, 0), frameOf(state, 1));
+  state.picture.commonWidth = common.width;
+  state.picture.commonHeight = common.height;
   state.picture.viewRect =
       computeViewRect(commonOf(state.picture), state.intent.zoom,
                       state.intent.centerX, state.intent.centerY);
@@ -107,17 +101,11 @@ void fitWindowToView(PlayerState& state) {
 }
 
 void preparePicture(PlayerState& state) {
-  // The rectangle and the composition need only the common size, which
-  // aligning keeps.
-  const cv::Size common = commonSize(frameOf(state, 0), frameOf(state, 1));
-  state.picture.commonWidth = common.width;
-  state.picture.commonHeight = common.height;
-  fitWindowToView(state);
   placeViewRect(state);
+  fitWindowToView(state);
   const Composition how = compositionNow(state);
   state.picture.how = how;
   if (takeComposed(state, how)) return;
-  alignPair(state);
   composeInto(state, how);
 }
 
@@ -142,6 +130,16 @@ std::string speedOf(const Intent& intent) {
       "%gx", static_cast<double>(intent.baseDelayMs) / intent.frameDelayMs);
 }
 
+// Over the pair at the common size, as its difference is shown.
+double pairSignalToNoise(const PlayerState& state) {
+  cv::Mat first = state.videos[0].frame;
+  cv::Mat second = state.videos[1].frame;
+  cv::Mat buffer1;
+  cv::Mat buffer2;
+  alignFrames(state.picture.pairFit, first, second, buffer1, buffer2);
+  return peakSignalToNoise(first, second);
+}
+
 std::string settingsLine(const PlayerState& state) {
   const Intent& intent = state.intent;
   std::string line = formatNumber("zoom %.2fx", intent.zoom) + "   speed " +
@@ -150,8 +148,7 @@ std::string settingsLine(const PlayerState& state) {
                      std::to_string(intent.offset);
   if (intent.viewMode != Difference) return line;
   line += formatNumber("   difference x%.0f", differenceGain(intent));
-  const double psnr =
-      peakSignalToNoise(state.videos[0].frame, state.videos[1].frame);
+  const double psnr = pairSignalToNoise(state);
   line += std::isinf(psnr) ? "   PSNR inf dB"
                            : formatNumber("   PSNR %.2f dB", psnr);
   return line;
@@ -179,8 +176,10 @@ void composeAhead(PlayerState& state) {
   if (!frame1 || !frame2) return;
   const cv::Size common = commonSize(frame1->picture, frame2->picture);
   if (common != commonOf(state.picture)) return;
-  state.composer.start(keyOf(state, next1, next2, compositionNow(state)),
-                       frame1->picture, frame2->picture);
+  // The next pair is shown in the fit chosen now.
+  state.composer.start(
+      {next1, next2, compositionIn(state, state.intent.fitMode)},
+      frame1->picture, frame2->picture);
 }
 
 }  // namespace drs

@@ -1,24 +1,25 @@
 #pragma once
-// The presentation's steps as the loop takes them: the pair on screen
-// aligned, the shown rectangle found, the picture composed.
+// The presentation's steps as the loop takes them: the shown rectangle
+// found, the picture composed from the pair on screen.
 
 #include "player/state.h"
 
 namespace drs {
 
-// Replaces the pair on screen with its version at the common size, which
-// it sets.
-void alignPair(PlayerState& state);
-// Sets viewRect from the zoom and the centre, which it may hold inside.
+// A new pair is on screen: it is shown in the fit chosen now, until the
+// next.
+void takeNewPair(PlayerState& state);
+// Sets the common size of the pair on screen, and viewRect from the zoom
+// and the centre, which it may hold inside.
 void placeViewRect(PlayerState& state);
 // Composes the display for the view, at the size the screen shows it.
 void composeView(PlayerState& state);
 // Sizes the window for the view's whole picture, where its size is new.
 void fitWindowToView(PlayerState& state);
 
-// The picture of the pair on screen: the pair aligned, the rectangle
-// found, the display composed, or all three taken from the composer where
-// it composed the very same picture ahead.
+// The picture of the pair on screen: the rectangle found and the display
+// composed, or taken from the composer where it composed the very same
+// picture ahead.
 void preparePicture(PlayerState& state);
 // The picture as the window shows it: the display, with the band of
 // labels below it where they are on.

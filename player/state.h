@@ -25,10 +25,9 @@ struct VideoState {
   Reel reel;
   FrameIndex shown = kNothingShown;
   double timeMs = 0.0;  // the video's own time of its frame on screen
-  // The frame on screen, replaced by its aligned version when shown, and
-  // the buffer that aligning reuses from frame to frame.
+  // The frame on screen, as decoded: each picture is composed from its
+  // own pixels.
   cv::Mat frame;
-  cv::Mat aligned;
 };
 
 // The picture on screen and how it was cut.
@@ -42,9 +41,9 @@ struct PictureState {
   int commonWidth = 0;
   int commonHeight = 0;
   cv::Rect viewRect;
-  // Whether the pair on screen is aligned already: a fit chosen after
-  // that shows from the next pair on.
-  bool pairAligned = false;
+  // The fit the pair on screen is shown in, chosen when it came: a fit
+  // chosen after that shows from the next pair on.
+  int pairFit = Scale;
   // The whole picture that the window was last sized for: a view of
   // another shape sizes it anew.
   cv::Size windowFittedTo;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
 
+#include "present/resample.h"
+
 namespace drs {
 namespace {
 
@@ -12,23 +14,10 @@ void detachFrom(const cv::Mat& frame, cv::Mat& aligned) {
   if (frame.u != nullptr && frame.u == aligned.u) aligned = cv::Mat();
 }
 
-// Blackens the canvas around the placed frame: the bands above and below,
-// then left and right of it, so that no pixel is written twice.
-void clearMargin(cv::Mat& canvas, const cv::Rect& placed) {
-  const cv::Scalar black = cv::Scalar::all(0);
-  canvas.rowRange(0, placed.y).setTo(black);
-  canvas.rowRange(placed.y + placed.height, canvas.rows).setTo(black);
-  cv::Mat band = canvas.rowRange(placed.y, placed.y + placed.height);
-  band.colRange(0, placed.x).setTo(black);
-  band.colRange(placed.x + placed.width, canvas.cols).setTo(black);
-}
-
 void centreOnCanvas(const cv::Mat& frame, cv::Mat& aligned, cv::Size common) {
   aligned.create(common, frame.type());
-  const cv::Rect placed((common.width - frame.cols) / 2,
-                        (common.height - frame.rows) / 2, frame.cols,
-                        frame.rows);
-  clearMargin(aligned, placed);
+  const cv::Rect placed(cropOffset(frame.size(), common), frame.size());
+  blackenAround(aligned, placed);
   frame.copyTo(aligned(placed));
 }
 
@@ -41,6 +30,24 @@ void alignInPlace(int fitMode, cv::Mat& frame, cv::Mat& aligned,
 }
 
 }  // namespace
+
+cv::Point cropOffset(cv::Size frame, cv::Size common) {
+  return {(common.width - frame.width) / 2, (common.height - frame.height) / 2};
+}
+
+cv::Rect2d onFramePixels(int fitMode, const cv::Rect& rect, cv::Size frame,
+                         cv::Size common) {
+  if (fitMode == Crop) {
+    const cv::Point offset = cropOffset(frame, common);
+    return {static_cast<double>(rect.x - offset.x),
+            static_cast<double>(rect.y - offset.y),
+            static_cast<double>(rect.width), static_cast<double>(rect.height)};
+  }
+  const double across = static_cast<double>(frame.width) / common.width;
+  const double down = static_cast<double>(frame.height) / common.height;
+  return {rect.x * across, rect.y * down, rect.width * across,
+          rect.height * down};
+}
 
 cv::Size commonSize(const cv::Mat& frame1, const cv::Mat& frame2) {
   return {std::max(frame1.cols, frame2.cols),

@@ -11,6 +11,17 @@ namespace drs {
 // The larger of each dimension of the two frames.
 cv::Size commonSize(const cv::Mat& frame1, const cv::Mat& frame2);
 
+// Where Crop places a frame on the canvas of the common size: centred,
+// the odd pixel of margin to the right and below.
+cv::Point cropOffset(cv::Size frame, cv::Size common);
+
+// A rectangle of the common size mapped back onto a frame's own pixels as
+// `fitMode` brings the frame to that size: scaled in Scale, shifted in
+// Crop. It may lie between pixels, and in Crop reach past the frame onto
+// the margin.
+cv::Rect2d onFramePixels(int fitMode, const cv::Rect& rect, cv::Size frame,
+                         cv::Size common);
+
 // One frame brought to the common size as `fitMode` does it, into
 // `aligned`; false, with nothing written, where the frame already has that
 // size. `aligned` must not share the frame's pixels.

@@ -1,77 +1,13 @@
 #include "present/layout.h"
 
 #include <algorithm>
-#include <opencv2/imgproc.hpp>
 
+#include "present/align.h"
 #include "present/difference.h"
+#include "present/resample.h"
 
 namespace drs {
 namespace {
-
-constexpr int kGreyChannels = 1;
-constexpr int kColourChannels = 3;
-constexpr int kColourAlphaChannels = 4;
-constexpr double kByteMax = 255.0;
-constexpr double kSignedByteOffset = 128.0;  // moves -128..127 to 0..255
-
-struct DepthMapping {
-  double scale;
-  double offset;
-};
-
-// How a depth's usual range maps onto 0..255; floating point pictures are
-// taken to lie in 0..1.
-DepthMapping depthMapping(int depth) {
-  switch (depth) {
-    case CV_8S:
-      return {1.0, kSignedByteOffset};
-    case CV_16U:
-      return {kByteMax / 65535.0, 0.0};
-    case CV_16S:
-      return {kByteMax / 65535.0, kSignedByteOffset};
-    case CV_32S:
-      return {kByteMax / 4294967295.0, kSignedByteOffset};
-    case CV_32F:
-    case CV_64F:
-      return {kByteMax, 0.0};
-    default:
-      return {1.0, 0.0};
-  }
-}
-
-cv::Mat toBytes(const cv::Mat& source) {
-  if (source.depth() == CV_8U) return source;
-  const DepthMapping mapping = depthMapping(source.depth());
-  cv::Mat bytes;
-  source.convertTo(bytes, CV_8U, mapping.scale, mapping.offset);
-  return bytes;
-}
-
-// Channel counts other than grey, colour and colour with alpha are shown
-// by their first channel, as grey.
-cv::Mat toKnownChannels(const cv::Mat& bytes) {
-  const int channels = bytes.channels();
-  if (channels == kGreyChannels || channels == kColourChannels ||
-      channels == kColourAlphaChannels) {
-    return bytes;
-  }
-  cv::Mat first;
-  cv::extractChannel(bytes, first, 0);
-  return first;
-}
-
-int colourConversion(int fromChannels, int toChannels) {
-  if (fromChannels == kGreyChannels) {
-    return toChannels == kColourAlphaChannels ? cv::COLOR_GRAY2BGRA
-                                              : cv::COLOR_GRAY2BGR;
-  }
-  if (toChannels == kGreyChannels) {
-    return fromChannels == kColourAlphaChannels ? cv::COLOR_BGRA2GRAY
-                                                : cv::COLOR_BGR2GRAY;
-  }
-  return fromChannels == kColourAlphaChannels ? cv::COLOR_BGRA2BGR
-                                              : cv::COLOR_BGR2BGRA;
-}
 
 // The views that show one picture: either video alone, or what differs.
 bool isSingle(int viewMode) {
@@ -106,82 +42,34 @@ void clearLeftover(cv::Mat& display, cv::Size used) {
   display.rowRange(used.height, display.rows).setTo(black);
 }
 
-// The source as a picture of the destination's type.
-cv::Mat convertedFor(const cv::Mat& source, const cv::Mat& destination) {
-  if (source.type() == destination.type()) return source;
-  cv::Mat bytes = toKnownChannels(toBytes(source));
-  if (bytes.channels() == destination.channels()) return bytes;
-  cv::Mat converted;
-  cv::cvtColor(bytes, converted,
-               colourConversion(bytes.channels(), destination.channels()));
-  return converted;
+// The shown rectangle of the common size, taken from the frame's own
+// pixels in one resampling: a frame of another size is never brought to
+// the common size first.
+void placeFrame(const Composition& how, const cv::Mat& frame,
+                cv::Mat& destination) {
+  placeRegion(frame,
+              onFramePixels(how.fitMode, how.viewRect, frame.size(),
+                            how.common),
+              how.fitMode == Crop ? Beyond::Black : Beyond::Edge, destination);
 }
 
-// As many channels as the frame that has more, where that is a count a
-// window can show; colour otherwise.
-int displayType(const cv::Mat& frame1, const cv::Mat& frame2) {
-  const int channels = std::max(frame1.channels(), frame2.channels());
-  if (channels == kGreyChannels || channels == kColourChannels ||
-      channels == kColourAlphaChannels) {
-    return CV_8UC(channels);
-  }
-  return CV_8UC(kColourChannels);
-}
-
-// From this factor on, enlarging keeps pixels as blocks and shrinking
-// averages them first.
-constexpr int kSharpFactor = 2;
-
-// Blending neighbours over a block of several screen pixels blurs exactly
-// the detail that an enlargement is made to judge.
-bool enlargesInBlocks(cv::Size from, cv::Size to) {
-  return to.width >= kSharpFactor * from.width &&
-         to.height >= kSharpFactor * from.height;
-}
-
-bool shrinksByHalf(cv::Size from, cv::Size to) {
-  return from.width >= kSharpFactor * to.width &&
-         from.height >= kSharpFactor * to.height;
-}
-
-// Bilinear shrinking by two or more skips pixels, and fine detail then
-// shows as patterns that are not in the video (a checkerboard of single
-// pixels, say, as stripes). Each halving averages two by two pixels, the
-// library's fast case of area averaging, which costs a fraction of area
-// averaging at the whole factor; bilinear does the rest, under two. An
-// odd last row or column is left out of a halving, a shift of under half
-// a shown pixel.
-cv::Mat halvedToward(const cv::Mat& source, cv::Size to, cv::Mat& first,
-                     cv::Mat& second) {
-  cv::Mat current = source;
-  cv::Mat* into = &first;
-  while (shrinksByHalf(current.size(), to)) {
-    const cv::Size even(current.cols & ~1, current.rows & ~1);
-    cv::resize(current(cv::Rect({0, 0}, even)), *into,
-               {even.width / 2, even.height / 2}, 0, 0, cv::INTER_AREA);
-    current = *into;
-    into = into == &first ? &second : &first;
-  }
-  return current;
+// The difference is taken pixel by pixel at the common size, as the
+// figure beside it is.
+void composeDifference(const Composition& how, const cv::Mat& frame1,
+                       const cv::Mat& frame2, cv::Mat& display) {
+  cv::Mat first = frame1;
+  cv::Mat second = frame2;
+  cv::Mat buffer1;
+  cv::Mat buffer2;
+  alignFrames(how.fitMode, first, second, buffer1, buffer2);
+  display.create(how.shown, how.type);
+  cv::Mat difference;
+  differencePicture(first(how.viewRect), second(how.viewRect), how.gain,
+                    difference);
+  placeInto(difference, display);
 }
 
 }  // namespace
-
-void placeInto(const cv::Mat& source, cv::Mat& destination) {
-  const cv::Mat same = convertedFor(source, destination);
-  if (same.size() == destination.size()) {
-    same.copyTo(destination);
-    return;
-  }
-  if (enlargesInBlocks(same.size(), destination.size())) {
-    cv::resize(same, destination, destination.size(), 0, 0, cv::INTER_NEAREST);
-    return;
-  }
-  cv::Mat first;
-  cv::Mat second;
-  const cv::Mat halved = halvedToward(same, destination.size(), first, second);
-  cv::resize(halved, destination, destination.size(), 0, 0, cv::INTER_LINEAR);
-}
 
 cv::Size wholeSize(int viewMode, cv::Size common) {
   switch (viewMode) {
@@ -200,11 +88,13 @@ cv::Size wholeSize(int viewMode, cv::Size common) {
 
 Composition compositionFor(int viewMode, const cv::Rect& viewRect,
                            const cv::Mat& frame1, const cv::Mat& frame2,
-                           const FitPicture& fit) {
+                           const FitPicture& fit, int fitMode) {
   Composition how;
   how.viewMode = viewMode;
   how.viewRect = viewRect;
-  how.type = displayType(frame1, frame2);
+  how.fitMode = fitMode;
+  how.common = commonSize(frame1, frame2);
+  how.type = showableType(frame1, frame2);
   const cv::Size rect = viewRect.size();
   if (isSingle(how.viewMode)) {
     how.shown = displaySize(fit, rect);
@@ -225,20 +115,14 @@ Composition compositionFor(int viewMode, const cv::Rect& viewRect,
 void composeFrames(const Composition& how, const cv::Mat& frame1,
                    const cv::Mat& frame2, cv::Mat& display, cv::Mat& slot1,
                    cv::Mat& slot2) {
-  if (how.viewMode == Difference) {
-    display.create(how.shown, how.type);
-    cv::Mat difference;
-    differencePicture(frame1(how.viewRect), frame2(how.viewRect), how.gain,
-                      difference);
-    placeInto(difference, display);
-    return;
-  }
   switch (how.viewMode) {
+    case Difference:
+      composeDifference(how, frame1, frame2, display);
+      return;
     case First:
     case Second:
       display.create(how.shown, how.type);
-      placeInto((how.viewMode == First ? frame1 : frame2)(how.viewRect),
-                display);
+      placeFrame(how, how.viewMode == First ? frame1 : frame2, display);
       return;
     case Horizontal:
     case Vertical:
@@ -247,8 +131,8 @@ void composeFrames(const Composition& how, const cv::Mat& frame1,
           display, {how.slot.width * across(how), how.slot.height * down(how)});
       slot1 = display(slotRect(0, how.viewMode, how.slot));
       slot2 = display(slotRect(1, how.viewMode, how.slot));
-      placeInto(frame1(how.viewRect), slot1);
-      placeInto(frame2(how.viewRect), slot2);
+      placeFrame(how, frame1, slot1);
+      placeFrame(how, frame2, slot2);
       return;
     default:
       return;
@@ -257,8 +141,8 @@ void composeFrames(const Composition& how, const cv::Mat& frame1,
 
 bool operator==(const Composition& a, const Composition& b) {
   return a.viewMode == b.viewMode && a.viewRect == b.viewRect &&
-         a.shown == b.shown && a.slot == b.slot && a.type == b.type &&
-         a.gain == b.gain;
+         a.fitMode == b.fitMode && a.common == b.common && a.shown == b.shown &&
+         a.slot == b.slot && a.type == b.type && a.gain == b.gain;
 }
 
 }  // namespace drs

@@ -5,6 +5,7 @@
 #include <functional>
 #include <opencv2/core.hpp>
 
+#include "present/resample.h"
 #include "present/view.h"
 
 namespace drs {
@@ -13,29 +14,24 @@ namespace drs {
 // size itself where pictures are shown as they are.
 using FitPicture = std::function<cv::Size(cv::Size full)>;
 
-// The composition of a pair in `viewMode`, with `viewRect` cut from both
-// frames, composed at the size that `fit` gives: both slots scaled alike.
-// A view outside 1 to 4 composes nothing.
+// The composition of a pair in `viewMode`, with `viewRect` of the common
+// size cut from both frames as `fitMode` brings them to it, composed at
+// the size that `fit` gives: both slots scaled alike. A view outside 1 to
+// 5 composes nothing.
 Composition compositionFor(int viewMode, const cv::Rect& viewRect,
                            const cv::Mat& frame1, const cv::Mat& frame2,
-                           const FitPicture& fit);
+                           const FitPicture& fit, int fitMode = Scale);
 
 // The whole picture of a view, unzoomed, for frames of the common size;
 // empty for a view outside 1 to 4.
 cv::Size wholeSize(int viewMode, cv::Size common);
 
-// Fills display as `how` says from two frames at the common size (keeping
-// its memory while size and type stay); in the views of both, slot1 and
-// slot2 become the frames' places in it, and any odd pixel left over is
-// black. A view outside 1 to 4 leaves display as it was.
+// Fills display as `how` says from the two frames at their own sizes
+// (keeping its memory while size and type stay); in the views of both,
+// slot1 and slot2 become the frames' places in it, and any odd pixel left
+// over is black. A view outside 1 to 5 leaves display as it was.
 void composeFrames(const Composition& how, const cv::Mat& frame1,
                    const cv::Mat& frame2, cv::Mat& display, cv::Mat& slot1,
                    cv::Mat& slot2);
-
-// Copies source into destination, scaled to its size where the sizes
-// differ, and converted to destination's 8-bit type (grey to colour, other
-// depths scaled) where the types differ. Enlarged two times or more, each
-// pixel becomes a sharp block of its own colour.
-void placeInto(const cv::Mat& source, cv::Mat& destination);
 
 }  // namespace drs

@@ -20,6 +20,8 @@ enum FitMode : int { Scale = 1, Crop = 2 };
 struct Composition {
   int viewMode = 0;
   cv::Rect viewRect;  // of each frame, at the common size
+  int fitMode = Scale;  // how each frame is brought to the common size
+  cv::Size common;
   cv::Size shown;     // the picture's size
   cv::Size slot;      // each frame's place in it, in the views of both
   int type = 0;

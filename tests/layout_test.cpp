@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace drs {
@@ -149,45 +150,89 @@ TEST(ComposeView, ComposesAtTheSizeTheScreenShows) {
   }
 }
 
-cv::Mat checkerboard(cv::Size size) {
-  cv::Mat board(size, CV_8UC1);
-  for (int y = 0; y < board.rows; ++y) {
-    for (int x = 0; x < board.cols; ++x)
-      board.at<unsigned char>(y, x) = (x + y) % 2 == 0 ? 0 : 255;
+// Each pixel tells where it lies in its own frame: its column in the
+// first channel, its row in the second.
+cv::Mat ramp(cv::Size size) {
+  cv::Mat frame(size, CV_8UC3);
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x)
+      frame.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<unsigned char>(x),
+                                            static_cast<unsigned char>(y), 90);
   }
-  return board;
+  return frame;
 }
 
-// A one-pixel checkerboard enlarged two times or more stays black and
-// white blocks, and shrunk two times or more turns an even grey; in
-// between it is blended, as before.
-TEST(PlaceInto, SharpBlocksEnlargedAndEvenGreyShrunk) {
-  const auto onlyBlackAndWhite = [](const cv::Mat& picture) {
-    return cv::countNonZero((picture != 0) & (picture != 255)) == 0;
-  };
-  const auto evenGrey = [](const cv::Mat& picture) {
-    double lowest = 0.0;
-    double highest = 0.0;
-    cv::minMaxLoc(picture, &lowest, &highest);
-    return lowest >= 120.0 && highest <= 135.0;
-  };
-  const cv::Mat small = checkerboard({4, 4});
-  for (const cv::Size size :
-       {cv::Size(8, 8), cv::Size(10, 9), cv::Size(40, 40)}) {
-    cv::Mat enlarged(size, CV_8UC1);
-    placeInto(small, enlarged);
-    EXPECT_TRUE(onlyBlackAndWhite(enlarged)) << size;
+// Where a pixel of a slot comes from in the smaller frame's own pixels: the
+// slot mapped onto the rectangle of the common size, then onto the frame
+// as the fit brings it to the common size.
+cv::Point2d fromFrame(int fit, const cv::Rect& rect, cv::Size slot,
+                      cv::Size frame, cv::Size common, int x, int y) {
+  const double atX = rect.x + (x + 0.5) * rect.width / slot.width;
+  const double atY = rect.y + (y + 0.5) * rect.height / slot.height;
+  if (fit == Crop) {
+    return {atX - (common.width - frame.width) / 2 - 0.5,
+            atY - (common.height - frame.height) / 2 - 0.5};
   }
-  cv::Mat blended(cv::Size(6, 6), CV_8UC1);
-  placeInto(small, blended);
-  EXPECT_FALSE(onlyBlackAndWhite(blended));
+  return {atX * frame.width / common.width - 0.5,
+          atY * frame.height / common.height - 0.5};
+}
 
-  const cv::Mat large = checkerboard({1001, 600});
-  for (const cv::Size size :
-       {cv::Size(500, 300), cv::Size(373, 224), cv::Size(97, 58)}) {
-    cv::Mat shrunk(size, CV_8UC1);
-    placeInto(large, shrunk);
-    EXPECT_TRUE(evenGrey(shrunk)) << size;
+// The smaller frame of a pair is taken from its own pixels straight into
+// its slot, in both fits, whole and zoomed, shrunk and enlarged, with the
+// geometry of bringing it to the common size first: every pixel of its
+// slot tells the place in the frame that geometry gives it, and Crop's
+// margin is black.
+TEST(ComposeView, EachFrameFromItsOwnPixelsInTheGeometryOfTheCommonSize) {
+  const cv::Size common(240, 160);
+  const cv::Size small(150, 90);
+  const cv::Mat first = ramp(common);
+  const cv::Mat second = ramp(small);
+  for (const int fit : {Scale, Crop}) {
+    for (const cv::Rect rect : {cv::Rect({0, 0}, common),
+                                cv::Rect(37, 21, 120, 80),
+                                cv::Rect(101, 70, 48, 32)}) {
+      for (const double shown : {0.425, 1.0, 1.7, 3.0}) {
+        const FitPicture fitted = [shown](cv::Size full) {
+          return cv::Size(static_cast<int>(full.width * shown),
+                          static_cast<int>(full.height * shown));
+        };
+        Pair state = pairOf({1, 1}, CV_8UC3, CV_8UC3, rect);
+        composeFrames(
+            compositionFor(Horizontal, rect, first, second, fitted, fit),
+            first, second, state.display, state.slot1, state.slot2);
+        const cv::Size slot = state.slot2.size();
+        // Shrunk by two or more, the frame is halved first: each halving
+        // reaches further and rounds half a level up.
+        const double onFrame =
+            fit == Crop ? rect.width
+                        : static_cast<double>(rect.width) * small.width /
+                              common.width;
+        const bool halved = onFrame >= 2.0 * slot.width;
+        const double reach = halved ? 2.0 * onFrame / slot.width : 2.0;
+        const double levels = halved ? 1.5 : 1.0;
+        for (int y = 0; y < slot.height; ++y) {
+          for (int x = 0; x < slot.width; ++x) {
+            const cv::Point2d at =
+                fromFrame(fit, rect, slot, small, common, x, y);
+            const cv::Vec3b got = state.slot2.at<cv::Vec3b>(y, x);
+            if (at.x >= reach && at.y >= reach &&
+                at.x <= small.width - 1 - reach &&
+                at.y <= small.height - 1 - reach) {
+              ASSERT_NEAR(got[0], at.x, levels)
+                  << "fit " << fit << ", " << rect << ", x" << shown;
+              ASSERT_NEAR(got[1], at.y, levels)
+                  << "fit " << fit << ", " << rect << ", x" << shown;
+            } else if (fit == Crop &&
+                       (at.x < -reach || at.y < -reach ||
+                        at.x > small.width - 1 + reach ||
+                        at.y > small.height - 1 + reach)) {
+              ASSERT_EQ(got, cv::Vec3b(0, 0, 0))
+                  << rect << ", x" << shown << " at " << x << "," << y;
+            }
+          }
+        }
+      }
+    }
   }
 }
 

@@ -227,9 +227,9 @@ TEST(Loop, ShowsExactlyWhatComposingInTurnShows) {
           video.frame = video.reel.take(index)->picture;
           video.shown = index;
         }
+        takeNewPair(inTurn);
         ++index;
       }
-      alignPair(inTurn);
       placeViewRect(inTurn);
       composeView(inTurn);
       const cv::Mat& shown = script.shown[pass];

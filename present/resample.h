@@ -1,0 +1,34 @@
+#pragma once
+// Brings one picture, or a part of it, to the size of another, with the
+// filters that keep what a viewer judges: sharp blocks when enlarged,
+// averaged pixels when shrunk.
+
+#include <opencv2/core.hpp>
+
+namespace drs {
+
+// Copies source into destination, scaled to its size where the sizes
+// differ, and converted to destination's 8-bit type (grey to colour, other
+// depths scaled) where the types differ. Enlarged two times or more, each
+// pixel becomes a sharp block of its own colour.
+void placeInto(const cv::Mat& source, cv::Mat& destination);
+
+// What lies beyond a picture's edge: its edge pixels again, or black.
+enum class Beyond { Edge, Black };
+
+// Fills destination from `region` of source, in source pixels, as
+// placeInto fills it from a rectangle cut from source: the region may lie
+// between pixels and reach past the edges, with what `beyond` says there.
+void placeRegion(const cv::Mat& source, const cv::Rect2d& region,
+                 Beyond beyond, cv::Mat& destination);
+
+// Blackens a canvas around the rectangle a picture was placed in, each
+// pixel once.
+void blackenAround(cv::Mat& canvas, const cv::Rect& placed);
+
+// The 8-bit type that shows both frames: as many channels as the frame
+// that has more, where that is a count a window can show; colour
+// otherwise.
+int showableType(const cv::Mat& frame1, const cv::Mat& frame2);
+
+}  // namespace drs
