@@ -37,12 +37,24 @@ cv::Size screenSize();
 // Keeps the window's picture exactly what the program shows: where the
 // window system zooms and pans its own view of it (Qt's, by the mouse
 // wheel and by its keyboard shortcuts), those events are taken from it,
-// and the wheel's are handed to `onWheel` instead (the point in the
-// window's picture, the notches away from the viewer). False where the
-// window has no such view of its own; its mouse callback then tells of
-// the wheel.
+// and the wheel's are handed to `wheel` instead (the point in the
+// window's picture, the notches away from the viewer). `keyPressed` hears
+// of each key press as it reaches the window, before the library takes
+// its code, and answers whether the library may take it now: false while
+// the key before it is unread, and the press then comes again after the
+// next read. False where the window has no such view of its own; its mouse
+// callback then tells of the wheel, and nothing of keys.
 using WheelSink = std::function<void(cv::Point2f at, int steps)>;
-bool keepWindowViewOurs(WheelSink onWheel);
+struct WindowSinks {
+  WheelSink wheel;
+  std::function<bool()> keyPressed;
+};
+bool keepWindowViewOurs(WindowSinks sinks);
+
+// Delivers the window system's pending events (paints, keys, the mouse)
+// at once, without the library's timed wait for a key and its sleep;
+// false, with nothing done, where the platform has no such call.
+bool deliverWindowEvents();
 
 // The machine's physical memory in bytes; 0 when it cannot be told.
 std::uint64_t physicalMemoryBytes();

@@ -1,6 +1,7 @@
 #include "platform/screen.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -8,6 +9,8 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/highgui.hpp>
 #include <opencv2/imgproc.hpp>
+#include <thread>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -26,6 +29,9 @@ constexpr int kWindowCheckMs = 20;
 // frames awaited: its shortest, so that a frame shows as soon as it is
 // there while the window keeps taking keys.
 constexpr int kFramesCheckMs = 1;
+// How long a wait that delivers the window's events itself rests between
+// two deliveries: keys and paints wait no longer than this.
+constexpr double kDeliverEveryMs = 2.0;
 // What the library tells of one notch of a mouse wheel.
 constexpr int kWheelNotch = 120;
 // A pixel's middle, where its coordinates are scaled from.
@@ -60,7 +66,19 @@ struct WindowShared {
   cv::Size picture;
   std::deque<MouseEvent> mice;
   bool listening = false;  // to the window's mouse
+  // Whether the window tells of each key press as it comes, and whether
+  // the library holds one that no wait has read yet.
+  bool hearsKeys = false;
+  bool keyUnread = false;
 };
+
+// The library's wait for a key: it reads the one key the library holds, if
+// any, so none is unread after it.
+int readKey(WindowShared& shared, int delayMs) {
+  const int key = cv::waitKeyEx(delayMs);
+  shared.keyUnread = false;
+  return key;
+}
 
 // Where a point of the window's image lies in the picture last shown.
 cv::Point2f inPicture(const WindowShared& shared, int x, int y) {
@@ -134,13 +152,46 @@ int windowEvent(const WindowShared& shared) {
   return kNoEvent;
 }
 
+// Events delivered at once, a key read only where one came: no pass
+// sleeps out the library's shortest wait, which costs three times what
+// drawing a picture does. A timed wait sleeps between looks; a wait for
+// frames is woken by them.
+int deliveredWait(WindowShared& shared, int delayMs,
+                  const AwaitFrames& awaitFrames) {
+  const double endMs = clockMs() + delayMs;
+  for (;;) {
+    if (awaitFrames && awaitFrames(0.0)) return kFramesReady;
+    deliverWindowEvents();
+    if (shared.keyUnread) {
+      const int key = readKey(shared, kFramesCheckMs);
+      if (key != kNoEvent) return key;
+    }
+    if (!shared.mice.empty()) return kMouseEvent;
+    // As the library's own wait would have: frames first, then the
+    // window; a timed wait tells only of a close.
+    if (awaitFrames && awaitFrames(kDeliverEveryMs)) return kFramesReady;
+    const int event = windowEvent(shared);
+    if (awaitFrames) {
+      if (event != kNoEvent) return event;
+      continue;
+    }
+    if (event == kWindowClosed) return event;
+    const double leftMs = endMs - clockMs();
+    if (leftMs <= 0.0) return kNoEvent;
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(
+        std::min(leftMs, kDeliverEveryMs)));
+  }
+}
+
 // A timed wait is one wait of the window's, so that playback keeps its
 // pace; the others look at the window and the frames between short ones.
-int waitInWindow(const WindowShared& shared, int delayMs,
+int waitInWindow(WindowShared& shared, int delayMs,
                  const AwaitFrames& awaitFrames) {
   if (!shared.mice.empty()) return kMouseEvent;
+  if (shared.hearsKeys && (delayMs != kWaitWithoutLimit || awaitFrames))
+    return deliveredWait(shared, delayMs, awaitFrames);
   if (delayMs != kWaitWithoutLimit && !awaitFrames) {
-    const int key = cv::waitKeyEx(delayMs);
+    const int key = readKey(shared, delayMs);
     if (key != kNoEvent) return key;
     if (!shared.mice.empty()) return kMouseEvent;
     const int event = windowEvent(shared);
@@ -151,7 +202,7 @@ int waitInWindow(const WindowShared& shared, int delayMs,
     if (!shared.mice.empty()) return kMouseEvent;
     if (awaitFrames && awaitFrames(0.0)) return kFramesReady;
     const int key =
-        cv::waitKeyEx(awaitFrames ? kFramesCheckMs : kWindowCheckMs);
+        readKey(shared, awaitFrames ? kFramesCheckMs : kWindowCheckMs);
     if (key != kNoEvent) return key;
     const int event = windowEvent(shared);
     if (event != kNoEvent) return event;
@@ -240,14 +291,21 @@ Screen windowScreen(const std::string& title) {
   Screen screen;
   auto shared = std::make_shared<WindowShared>();
   shared->title = title;
-  keepWindowViewOurs([shared](cv::Point2f at, int steps) {
+  WindowSinks sinks;
+  sinks.wheel = [shared](cv::Point2f at, int steps) {
     MouseEvent wheel;
     wheel.kind = MouseEvent::Kind::Wheel;
     wheel.at =
         inPicture(*shared, static_cast<int>(at.x), static_cast<int>(at.y));
     wheel.steps = steps;
     keepMouse(*shared, wheel);
-  });
+  };
+  sinks.keyPressed = [shared] {
+    if (shared->keyUnread) return false;
+    shared->keyUnread = true;
+    return true;
+  };
+  shared->hearsKeys = keepWindowViewOurs(std::move(sinks));
   screen.fitPicture = [](const std::string& name, cv::Size picture,
                          int belowRows) {
     const cv::Size area = pictureArea(name);

@@ -5,6 +5,8 @@
 
 namespace drs {
 
-bool keepWindowViewOurs(WheelSink /*onWheel*/) { return false; }
+bool keepWindowViewOurs(WindowSinks /*sinks*/) { return false; }
+
+bool deliverWindowEvents() { return false; }
 
 }  // namespace drs

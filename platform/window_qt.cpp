@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QWheelEvent>
+#include <QWidget>
 #include <utility>
 
 #include "platform/platform.h"
@@ -19,11 +21,13 @@ constexpr int kNotchAngle = 120;
 
 class ViewGuard : public QObject {
  public:
-  explicit ViewGuard(WheelSink onWheel) : onWheel_(std::move(onWheel)) {}
+  explicit ViewGuard(WindowSinks sinks) : sinks_(std::move(sinks)) {}
 
  protected:
-  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+  bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
+      case QEvent::KeyPress:
+        return holdBackKey(watched, *static_cast<QKeyEvent*>(event));
       case QEvent::Wheel:
         takeWheel(*static_cast<QWheelEvent*>(event));
         return true;
@@ -39,25 +43,52 @@ class ViewGuard : public QObject {
   }
 
  private:
+  // The library keeps one key for its wait to read, and a second press
+  // before that read would take its place: a press that comes while one
+  // is unread is posted again, to arrive after the read. A key reaches
+  // the window itself last, once the view within it let it pass.
+  bool holdBackKey(QObject* watched, const QKeyEvent& key) {
+    if (!sinks_.keyPressed || !isWindow(watched)) return false;
+    if (sinks_.keyPressed()) return false;
+    QCoreApplication::postEvent(
+        watched, new QKeyEvent(key.type(), key.key(), key.modifiers(),
+                               key.nativeScanCode(), key.nativeVirtualKey(),
+                               key.nativeModifiers(), key.text(),
+                               key.isAutoRepeat(), key.count()));
+    return true;
+  }
+
+  static bool isWindow(QObject* watched) {
+    return watched->isWidgetType() &&
+           static_cast<QWidget*>(watched)->isWindow();
+  }
+
   void takeWheel(const QWheelEvent& wheel) {
     const int steps = wheel.angleDelta().y() / kNotchAngle;
     if (steps == 0) return;
     const QPointF at = wheel.position();
-    onWheel_({static_cast<float>(at.x()), static_cast<float>(at.y())}, steps);
+    sinks_.wheel({static_cast<float>(at.x()), static_cast<float>(at.y())},
+                 steps);
   }
 
-  WheelSink onWheel_;
+  WindowSinks sinks_;
 };
 
 }  // namespace
 
-bool keepWindowViewOurs(WheelSink onWheel) {
+bool keepWindowViewOurs(WindowSinks sinks) {
   QCoreApplication* application = QCoreApplication::instance();
   if (application == nullptr) return false;
   // The application owns the guard from now on.
-  auto* guard = new ViewGuard(std::move(onWheel));
+  auto* guard = new ViewGuard(std::move(sinks));
   guard->setParent(application);
   application->installEventFilter(guard);
+  return true;
+}
+
+bool deliverWindowEvents() {
+  if (QCoreApplication::instance() == nullptr) return false;
+  QCoreApplication::processEvents();
   return true;
 }
 

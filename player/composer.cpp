@@ -9,7 +9,6 @@
 
 namespace drs {
 
-
 // Three sets take turns: the one the loop holds, the one being composed,
 // and one free.
 constexpr int kBufferSets = 3;
@@ -44,8 +43,7 @@ ComposedPicture compose(const PictureKey& key, const cv::Mat& frame1,
                         const cv::Mat& frame2, cv::Mat& display) {
   ComposedPicture picture;
   picture.key = key;
-  composeFrames(key.how, frame1, frame2, display, picture.slot1,
-                picture.slot2);
+  composeFrames(key.how, frame1, frame2, display, picture.slot1, picture.slot2);
   picture.display = display;
   return picture;
 }

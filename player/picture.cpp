@@ -34,9 +34,9 @@ Composition compositionIn(const PlayerState& state, int fitMode) {
       return state.screen.fitPicture(state.windowTitle, full, rowsBelow(state));
     };
   }
-  Composition how =
-      compositionFor(state.intent.viewMode, state.picture.viewRect,
-                     state.videos[0].frame, state.videos[1].frame, fit, fitMode);
+  Composition how = compositionFor(
+      state.intent.viewMode, state.picture.viewRect, state.videos[0].frame,
+      state.videos[1].frame, fit, fitMode);
   how.gain = differenceGain(state.intent);
   return how;
 }
@@ -54,8 +54,8 @@ std::string formatNumber(const char* format, double value) {
 
 bool takeComposed(PlayerState& state, const Composition& how) {
   if (!state.screen.fitPicture) return false;
-  std::optional<ComposedPicture> composed = state.composer.take(
-      {state.videos[0].shown, state.videos[1].shown, how});
+  std::optional<ComposedPicture> composed =
+      state.composer.take({state.videos[0].shown, state.videos[1].shown, how});
   if (!composed) return false;
   PictureState& picture = state.picture;
   picture.display = composed->display;

@@ -47,10 +47,9 @@ void clearLeftover(cv::Mat& display, cv::Size used) {
 // the common size first.
 void placeFrame(const Composition& how, const cv::Mat& frame,
                 cv::Mat& destination) {
-  placeRegion(frame,
-              onFramePixels(how.fitMode, how.viewRect, frame.size(),
-                            how.common),
-              how.fitMode == Crop ? Beyond::Black : Beyond::Edge, destination);
+  placeRegion(
+      frame, onFramePixels(how.fitMode, how.viewRect, frame.size(), how.common),
+      how.fitMode == Crop ? Beyond::Black : Beyond::Edge, destination);
 }
 
 // The difference is taken pixel by pixel at the common size, as the

@@ -129,11 +129,9 @@ constexpr int kHalvingMargin = 4;
 // the filters' taps; empty where the picture is too small to halve.
 cv::Rect halvingBounds(cv::Size picture, const cv::Rect2d& region) {
   const int left =
-      std::max(0, static_cast<int>(std::floor(region.x)) - kHalvingMargin) &
-      ~1;
+      std::max(0, static_cast<int>(std::floor(region.x)) - kHalvingMargin) & ~1;
   const int top =
-      std::max(0, static_cast<int>(std::floor(region.y)) - kHalvingMargin) &
-      ~1;
+      std::max(0, static_cast<int>(std::floor(region.y)) - kHalvingMargin) & ~1;
   const int right = std::min(
       picture.width,
       static_cast<int>(std::ceil(region.x + region.width)) + kHalvingMargin);
@@ -153,8 +151,8 @@ cv::Mat halvedAround(const cv::Mat& source, cv::Rect2d& region, cv::Size to,
   while (shrinksByHalf(region.size(), to)) {
     const cv::Rect bounds = halvingBounds(current.size(), region);
     if (bounds.width < kSharpFactor || bounds.height < kSharpFactor) break;
-    cv::resize(current(bounds), *into,
-               {bounds.width / 2, bounds.height / 2}, 0, 0, cv::INTER_AREA);
+    cv::resize(current(bounds), *into, {bounds.width / 2, bounds.height / 2}, 0,
+               0, cv::INTER_AREA);
     region = {(region.x - bounds.x) / 2, (region.y - bounds.y) / 2,
               region.width / 2, region.height / 2};
     current = *into;
@@ -228,11 +226,10 @@ void resampleRegion(const cv::Mat& source, cv::Rect2d region, Beyond beyond,
   const double down = region.height / to.height;
   const cv::Matx23d toSource(across, 0.0, region.x + (across - 1.0) / 2.0, 0.0,
                              down, region.y + (down - 1.0) / 2.0);
-  cv::warpAffine(from, destination, toSource, to,
-                 interpolation | cv::WARP_INVERSE_MAP,
-                 beyond == Beyond::Black ? cv::BORDER_CONSTANT
-                                         : cv::BORDER_REPLICATE,
-                 cv::Scalar::all(0));
+  cv::warpAffine(
+      from, destination, toSource, to, interpolation | cv::WARP_INVERSE_MAP,
+      beyond == Beyond::Black ? cv::BORDER_CONSTANT : cv::BORDER_REPLICATE,
+      cv::Scalar::all(0));
 }
 
 }  // namespace
@@ -264,8 +261,8 @@ void placeInto(const cv::Mat& source, cv::Mat& destination) {
   cv::resize(halved, destination, destination.size(), 0, 0, cv::INTER_LINEAR);
 }
 
-void placeRegion(const cv::Mat& source, const cv::Rect2d& region,
-                 Beyond beyond, cv::Mat& destination) {
+void placeRegion(const cv::Mat& source, const cv::Rect2d& region, Beyond beyond,
+                 cv::Mat& destination) {
   if (onWholePixels(region)) {
     const cv::Rect cut(region);
     if ((cut & cv::Rect({0, 0}, source.size())) == cut) {

@@ -19,8 +19,8 @@ enum class Beyond { Edge, Black };
 // Fills destination from `region` of source, in source pixels, as
 // placeInto fills it from a rectangle cut from source: the region may lie
 // between pixels and reach past the edges, with what `beyond` says there.
-void placeRegion(const cv::Mat& source, const cv::Rect2d& region,
-                 Beyond beyond, cv::Mat& destination);
+void placeRegion(const cv::Mat& source, const cv::Rect2d& region, Beyond beyond,
+                 cv::Mat& destination);
 
 // Blackens a canvas around the rectangle a picture was placed in, each
 // pixel once.

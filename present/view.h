@@ -19,11 +19,11 @@ enum FitMode : int { Scale = 1, Crop = 2 };
 // What a composed picture depends on besides the two frames.
 struct Composition {
   int viewMode = 0;
-  cv::Rect viewRect;  // of each frame, at the common size
+  cv::Rect viewRect;    // of each frame, at the common size
   int fitMode = Scale;  // how each frame is brought to the common size
   cv::Size common;
-  cv::Size shown;     // the picture's size
-  cv::Size slot;      // each frame's place in it, in the views of both
+  cv::Size shown;  // the picture's size
+  cv::Size slot;   // each frame's place in it, in the views of both
   int type = 0;
   int gain = 1;  // of the difference view
 };

@@ -188,9 +188,9 @@ TEST(ComposeView, EachFrameFromItsOwnPixelsInTheGeometryOfTheCommonSize) {
   const cv::Mat first = ramp(common);
   const cv::Mat second = ramp(small);
   for (const int fit : {Scale, Crop}) {
-    for (const cv::Rect rect : {cv::Rect({0, 0}, common),
-                                cv::Rect(37, 21, 120, 80),
-                                cv::Rect(101, 70, 48, 32)}) {
+    for (const cv::Rect rect :
+         {cv::Rect({0, 0}, common), cv::Rect(37, 21, 120, 80),
+          cv::Rect(101, 70, 48, 32)}) {
       for (const double shown : {0.425, 1.0, 1.7, 3.0}) {
         const FitPicture fitted = [shown](cv::Size full) {
           return cv::Size(static_cast<int>(full.width * shown),
@@ -198,15 +198,14 @@ TEST(ComposeView, EachFrameFromItsOwnPixelsInTheGeometryOfTheCommonSize) {
         };
         Pair state = pairOf({1, 1}, CV_8UC3, CV_8UC3, rect);
         composeFrames(
-            compositionFor(Horizontal, rect, first, second, fitted, fit),
-            first, second, state.display, state.slot1, state.slot2);
+            compositionFor(Horizontal, rect, first, second, fitted, fit), first,
+            second, state.display, state.slot1, state.slot2);
         const cv::Size slot = state.slot2.size();
         // Shrunk by two or more, the frame is halved first: each halving
         // reaches further and rounds half a level up.
-        const double onFrame =
-            fit == Crop ? rect.width
-                        : static_cast<double>(rect.width) * small.width /
-                              common.width;
+        const double onFrame = fit == Crop ? rect.width
+                                           : static_cast<double>(rect.width) *
+                                                 small.width / common.width;
         const bool halved = onFrame >= 2.0 * slot.width;
         const double reach = halved ? 2.0 * onFrame / slot.width : 2.0;
         const double levels = halved ? 1.5 : 1.0;
@@ -222,10 +221,9 @@ TEST(ComposeView, EachFrameFromItsOwnPixelsInTheGeometryOfTheCommonSize) {
                   << "fit " << fit << ", " << rect << ", x" << shown;
               ASSERT_NEAR(got[1], at.y, levels)
                   << "fit " << fit << ", " << rect << ", x" << shown;
-            } else if (fit == Crop &&
-                       (at.x < -reach || at.y < -reach ||
-                        at.x > small.width - 1 + reach ||
-                        at.y > small.height - 1 + reach)) {
+            } else if (fit == Crop && (at.x < -reach || at.y < -reach ||
+                                       at.x > small.width - 1 + reach ||
+                                       at.y > small.height - 1 + reach)) {
               ASSERT_EQ(got, cv::Vec3b(0, 0, 0))
                   << rect << ", x" << shown << " at " << x << "," << y;
             }

@@ -58,8 +58,8 @@ cv::Mat ramp(cv::Size size) {
   cv::Mat picture(size, CV_8UC3);
   for (int y = 0; y < size.height; ++y) {
     for (int x = 0; x < size.width; ++x)
-      picture.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<unsigned char>(x),
-                                              static_cast<unsigned char>(y), 90);
+      picture.at<cv::Vec3b>(y, x) = cv::Vec3b(
+          static_cast<unsigned char>(x), static_cast<unsigned char>(y), 90);
   }
   return picture;
 }
@@ -93,9 +93,8 @@ TEST(PlaceRegion, EachPixelFromWhereTheRegionMapsIt) {
     // Halving leaves out an odd last pixel, its average of two by two
     // reaches half a source pixel on either side of a centre, and each
     // rounds half a level up.
-    const double halvings =
-        std::floor(std::log2(std::min(c.region.width / c.to.width,
-                                      c.region.height / c.to.height)));
+    const double halvings = std::floor(std::log2(
+        std::min(c.region.width / c.to.width, c.region.height / c.to.height)));
     const double reach = halvings >= 1.0 ? std::pow(2.0, halvings) : 1.0;
     const double levels = 1.0 + 0.5 * std::max(0.0, halvings);
     for (int y = 0; y < c.to.height; ++y) {
@@ -109,13 +108,13 @@ TEST(PlaceRegion, EachPixelFromWhereTheRegionMapsIt) {
                              at.x > source.cols - 1 + reach ||
                              at.y > source.rows - 1 + reach;
         if (inside) {
-          ASSERT_NEAR(got[0], at.x, levels) << c.region << " at " << x << ","
-                                            << y;
-          ASSERT_NEAR(got[1], at.y, levels) << c.region << " at " << x << ","
-                                            << y;
+          ASSERT_NEAR(got[0], at.x, levels)
+              << c.region << " at " << x << "," << y;
+          ASSERT_NEAR(got[1], at.y, levels)
+              << c.region << " at " << x << "," << y;
         } else if (outside && c.beyond == Beyond::Black) {
-          ASSERT_EQ(got, cv::Vec3b(0, 0, 0)) << c.region << " at " << x << ","
-                                             << y;
+          ASSERT_EQ(got, cv::Vec3b(0, 0, 0))
+              << c.region << " at " << x << "," << y;
         }
       }
     }
@@ -130,7 +129,8 @@ TEST(PlaceRegion, SharpBlocksBetweenPixels) {
   placeRegion(source, {5.5, 3.25, 20.0, 15.0}, Beyond::Edge, placed);
   for (int y = 0; y < placed.rows; ++y) {
     for (int x = 0; x < placed.cols; ++x) {
-      const cv::Point2d at = sourceOf({5.5, 3.25, 20.0, 15.0}, placed.size(), x, y);
+      const cv::Point2d at =
+          sourceOf({5.5, 3.25, 20.0, 15.0}, placed.size(), x, y);
       const cv::Vec3b got = placed.at<cv::Vec3b>(y, x);
       ASSERT_LE(std::abs(got[0] - at.x), 0.5 + 1e-9) << x << "," << y;
       ASSERT_LE(std::abs(got[1] - at.y), 0.5 + 1e-9) << x << "," << y;

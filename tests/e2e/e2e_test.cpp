@@ -527,7 +527,6 @@ std::string repeatedKey(const std::string& key, int times) {
 // counts, back and then ahead again, and Space plays on from there.
 TEST_F(EndToEnd, QuickPressesWhilePausedAllCount) {
   constexpr int kPresses = 30;
-  constexpr int kPressGapMs = 40;
   Session session({clip("long-a.mp4"), clip("long-b.mp4")});
   const std::optional<std::string> window = session.waitForWindow();
   ASSERT_TRUE(window);
@@ -538,12 +537,16 @@ TEST_F(EndToEnd, QuickPressesWhilePausedAllCount) {
   const Reels paused = readReels(pauseOn(session, *window));
   const int shown = paused.firstIndex;
   ASSERT_GT(shown, kPresses);
+  // As a person drums them, and all at once: the window's library keeps
+  // one key at a time for the program to read.
   struct Run {
     const char* key;
+    int gapMs;
     int lands;
   };
-  for (const Run& run : {Run{"Left", shown - kPresses}, Run{"Right", shown}}) {
-    Session::typeKeys(*window, repeatedKey(run.key, kPresses), kPressGapMs);
+  for (const Run& run :
+       {Run{"Left", 40, shown - kPresses}, Run{"Right", 0, shown}}) {
+    Session::typeKeys(*window, repeatedKey(run.key, kPresses), run.gapMs);
     const Reels landed =
         readReels(session.captureUntil(*window, [&](const cv::Mat& picture) {
           return readReels(picture).firstIndex == run.lands;
@@ -571,7 +574,7 @@ TEST_F(EndToEnd, QuickPressesWhilePausedAllCount) {
 TEST_F(EndToEnd, AStormOfKeysKeepsBothInStepAndEveryKeyCounts) {
   constexpr int kBursts = 6;
   constexpr int kBurstKeys = 15;
-  constexpr int kPressGapMs = 40;
+  constexpr int kPressGapMs = 0;
   ASSERT_NO_FATAL_FAILURE(writeLongGop("storm-a.mp4", 300, kFirstReel));
   ASSERT_NO_FATAL_FAILURE(writeLongGop("storm-b.mp4", 220, kSecondReel));
   Session session({clip("storm-a.mp4"), clip("storm-b.mp4")});
@@ -684,6 +687,12 @@ std::vector<int> shownProfile(const cv::Mat& picture, int reel,
   return profile;
 }
 
+// A model of the player with a pair of this size on screen, for the shown
+// rectangle the same keys give in process.
+void holdPairOf(PlayerState& model, cv::Size size) {
+  for (VideoState& video : model.videos) video.frame = cv::Mat(size, CV_8UC3);
+}
+
 // Waits for both videos to show the profile, and expects that they do;
 // the picture last captured.
 cv::Mat expectBothShow(const Session& session, const std::string& window,
@@ -715,8 +724,7 @@ TEST_F(EndToEnd, ZoomAndPanShowTheSameRegionOfBoth) {
       {"e", 'e'}, {"e", 'e'}, {"e", 'e'}, {"e", 'e'}, {"e", 'e'}, {"e", 'e'},
       {"d", 'd'}, {"d", 'd'}, {"d", 'd'}, {"d", 'd'}, {"w", 'w'}};
   PlayerState model;
-  model.picture.commonWidth = kClipSize.width;
-  model.picture.commonHeight = kClipSize.height;
+  holdPairOf(model, kClipSize);
   std::string typed;
   for (const auto& [name, code] : keys) {
     applyKey(model.intent, Facts{}, code);
@@ -761,8 +769,7 @@ TEST_F(EndToEnd, TheWheelAndADragMoveBothAlikeAndNothingElseZooms) {
   const cv::Point dragTo(whole.first->x + 60, whole.first->y + 100);
 
   PlayerState model;
-  model.picture.commonWidth = kClipSize.width;
-  model.picture.commonHeight = kClipSize.height;
+  holdPairOf(model, kClipSize);
   zoomAbout(model.intent, kClipSize, {80.5F, 120.5F}, kNotches);
   placeViewRect(model);
   const cv::Rect zoomed = model.picture.viewRect;
