@@ -47,7 +47,7 @@ class ViewGuard : public QObject {
   // before that read would take its place: a press that comes while one
   // is unread is posted again, to arrive after the read. A key reaches
   // the window itself last, once the view within it let it pass.
-  bool holdBackKey(QObject* watched, const QKeyEvent& key) {
+  bool holdBackKey(QObject* watched, const QKeyEvent& key) const {
     if (!sinks_.keyPressed || !isWindow(watched)) return false;
     if (sinks_.keyPressed()) return false;
     QCoreApplication::postEvent(
@@ -63,7 +63,7 @@ class ViewGuard : public QObject {
            static_cast<QWidget*>(watched)->isWindow();
   }
 
-  void takeWheel(const QWheelEvent& wheel) {
+  void takeWheel(const QWheelEvent& wheel) const {
     const int steps = wheel.angleDelta().y() / kNotchAngle;
     if (steps == 0) return;
     const QPointF at = wheel.position();

@@ -170,8 +170,10 @@ cv::Point2d fromFrame(int fit, const cv::Rect& rect, cv::Size slot,
   const double atX = rect.x + (x + 0.5) * rect.width / slot.width;
   const double atY = rect.y + (y + 0.5) * rect.height / slot.height;
   if (fit == Crop) {
-    return {atX - (common.width - frame.width) / 2 - 0.5,
-            atY - (common.height - frame.height) / 2 - 0.5};
+    // The frame stands at whole pixels of the canvas.
+    const int left = (common.width - frame.width) / 2;
+    const int top = (common.height - frame.height) / 2;
+    return {atX - left - 0.5, atY - top - 0.5};
   }
   return {atX * frame.width / common.width - 0.5,
           atY * frame.height / common.height - 0.5};
