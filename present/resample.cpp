@@ -99,27 +99,6 @@ bool shrinksByHalf(cv::Size2d from, cv::Size2d to) {
          from.height >= kSharpFactor * to.height;
 }
 
-// Bilinear shrinking by two or more skips pixels, and fine detail then
-// shows as patterns that are not in the video (a checkerboard of single
-// pixels, say, as stripes). Each halving averages two by two pixels, the
-// library's fast case of area averaging, which costs a fraction of area
-// averaging at the whole factor; bilinear does the rest, under two. An
-// odd last row or column is left out of a halving, a shift of under half
-// a shown pixel.
-cv::Mat halvedToward(const cv::Mat& source, cv::Size to, cv::Mat& first,
-                     cv::Mat& second) {
-  cv::Mat current = source;
-  cv::Mat* into = &first;
-  while (shrinksByHalf(current.size(), to)) {
-    const cv::Size even(current.cols & ~1, current.rows & ~1);
-    cv::resize(current(cv::Rect({0, 0}, even)), *into,
-               {even.width / 2, even.height / 2}, 0, 0, cv::INTER_AREA);
-    current = *into;
-    into = into == &first ? &second : &first;
-  }
-  return current;
-}
-
 // Source pixels kept around a region when only its part is halved: the
 // taps of the bilinear step reach a pixel past the region's edge, and a
 // halving of an edge's pair reaches one more.
@@ -142,7 +121,14 @@ cv::Rect halvingBounds(cv::Size picture, const cv::Rect2d& region) {
           std::max(0, bottom - top) & ~1};
 }
 
-// As halvedToward, on the part of the source that the region needs; the
+// Bilinear shrinking by two or more skips pixels, and fine detail then
+// shows as patterns that are not in the video (a checkerboard of single
+// pixels, say, as stripes). Each halving averages two by two pixels, the
+// library's fast case of area averaging, which costs a fraction of area
+// averaging at the whole factor; bilinear does the rest, under two. An
+// odd last row or column is left out of a halving, a shift of under half
+// a shown pixel.
+// Only the part of the source that the region needs is halved, and the
 // region follows into the halved picture's pixels.
 cv::Mat halvedAround(const cv::Mat& source, cv::Rect2d& region, cv::Size to,
                      cv::Mat& first, cv::Mat& second) {
@@ -257,7 +243,9 @@ void placeInto(const cv::Mat& source, cv::Mat& destination) {
   }
   cv::Mat first;
   cv::Mat second;
-  const cv::Mat halved = halvedToward(same, destination.size(), first, second);
+  cv::Rect2d whole(0.0, 0.0, same.cols, same.rows);
+  const cv::Mat halved =
+      halvedAround(same, whole, destination.size(), first, second);
   cv::resize(halved, destination, destination.size(), 0, 0, cv::INTER_LINEAR);
 }
 
