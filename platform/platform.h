@@ -53,8 +53,15 @@ bool keepWindowViewOurs(WindowSinks sinks);
 
 // Delivers the window system's pending events (paints, keys, the mouse)
 // at once, without the library's timed wait for a key and its sleep;
-// false, with nothing done, where the platform has no such call.
-bool deliverWindowEvents();
+// false, with nothing done, where the platform has no such call. Where
+// the delivery reads a key itself (see deliveryReadsKeys), `key` is its
+// code; else a key is left to the library's next wait, and `key` is -1.
+bool deliverWindowEvents(int& key);
+
+// Whether deliverWindowEvents reads the keys it delivers, as the
+// library's wait would, so that none is lost without the window telling
+// of key presses.
+bool deliveryReadsKeys();
 
 // The machine's physical memory in bytes; 0 when it cannot be told.
 std::uint64_t physicalMemoryBytes();

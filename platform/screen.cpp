@@ -66,9 +66,11 @@ struct WindowShared {
   cv::Size picture;
   std::deque<MouseEvent> mice;
   bool listening = false;  // to the window's mouse
-  // Whether the window tells of each key press as it comes, and whether
-  // the library holds one that no wait has read yet.
-  bool hearsKeys = false;
+  // Whether the window's events can be delivered at once without losing
+  // a key: the window tells of each key press as it comes, or the
+  // delivery reads keys itself. And whether the library holds a key that
+  // no wait has read yet.
+  bool delivers = false;
   bool keyUnread = false;
 };
 
@@ -161,7 +163,9 @@ int deliveredWait(WindowShared& shared, int delayMs,
   const double endMs = clockMs() + delayMs;
   for (;;) {
     if (awaitFrames && awaitFrames(0.0)) return kFramesReady;
-    deliverWindowEvents();
+    int delivered = kNoEvent;
+    deliverWindowEvents(delivered);
+    if (delivered != kNoEvent) return delivered;
     if (shared.keyUnread) {
       const int key = readKey(shared, kFramesCheckMs);
       if (key != kNoEvent) return key;
@@ -188,7 +192,7 @@ int deliveredWait(WindowShared& shared, int delayMs,
 int waitInWindow(WindowShared& shared, int delayMs,
                  const AwaitFrames& awaitFrames) {
   if (!shared.mice.empty()) return kMouseEvent;
-  if (shared.hearsKeys && (delayMs != kWaitWithoutLimit || awaitFrames))
+  if (shared.delivers && (delayMs != kWaitWithoutLimit || awaitFrames))
     return deliveredWait(shared, delayMs, awaitFrames);
   if (delayMs != kWaitWithoutLimit && !awaitFrames) {
     const int key = readKey(shared, delayMs);
@@ -305,7 +309,8 @@ Screen windowScreen(const std::string& title) {
     shared->keyUnread = true;
     return true;
   };
-  shared->hearsKeys = keepWindowViewOurs(std::move(sinks));
+  shared->delivers =
+      keepWindowViewOurs(std::move(sinks)) || deliveryReadsKeys();
   screen.fitPicture = [](const std::string& name, cv::Size picture,
                          int belowRows) {
     const cv::Size area = pictureArea(name);

@@ -1,5 +1,6 @@
 // Window systems whose window shows the program's picture as it is, with
-// no view of its own to zoom or pan (Windows, and any without Qt).
+// no view of its own to zoom or pan, and whose events only the library's
+// timed wait delivers (any but Qt's and Windows' own).
 
 #include "platform/platform.h"
 
@@ -7,6 +8,11 @@ namespace drs {
 
 bool keepWindowViewOurs(WindowSinks /*sinks*/) { return false; }
 
-bool deliverWindowEvents() { return false; }
+bool deliverWindowEvents(int& key) {
+  key = -1;
+  return false;
+}
+
+bool deliveryReadsKeys() { return false; }
 
 }  // namespace drs

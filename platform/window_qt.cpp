@@ -86,10 +86,15 @@ bool keepWindowViewOurs(WindowSinks sinks) {
   return true;
 }
 
-bool deliverWindowEvents() {
+// The library holds the keys that Qt delivers, and the guard tells of
+// each, for a wait to read.
+bool deliverWindowEvents(int& key) {
+  key = -1;
   if (QCoreApplication::instance() == nullptr) return false;
   QCoreApplication::processEvents();
   return true;
 }
+
+bool deliveryReadsKeys() { return false; }
 
 }  // namespace drs

@@ -1,0 +1,22 @@
+// The vision library's own window on Windows: it shows the program's
+// picture as it is, with no view of its own to zoom or pan, and the
+// library polls its messages without waiting, keys included.
+
+#include <opencv2/highgui.hpp>
+
+#include "platform/platform.h"
+
+namespace drs {
+
+bool keepWindowViewOurs(WindowSinks /*sinks*/) { return false; }
+
+// The library's shortest wait sleeps a whole tick of the system's timer
+// when no message is there, which costs more than drawing a picture.
+bool deliverWindowEvents(int& key) {
+  key = cv::pollKey();
+  return true;
+}
+
+bool deliveryReadsKeys() { return true; }
+
+}  // namespace drs
