@@ -13,11 +13,14 @@
 #  4. gathers dualreelscope.exe with every DLL it needs in
 #     build-windows/dualreelscope-VERSION-win64/, and zips it with CPack.
 # The cache folder is DUALREELSCOPE_WINDOWS_CACHE, by default
-# ~/.cache/dualreelscope-windows.
+# ~/.cache/dualreelscope-windows. With DUALREELSCOPE_WINDOWS_BENCH=1 the
+# speed benchmark is built too, into build-windows/ beside the libraries.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cache=${DUALREELSCOPE_WINDOWS_CACHE:-$HOME/.cache/dualreelscope-windows}
 build="$root/build-windows"
+bench=
+[ "${DUALREELSCOPE_WINDOWS_BENCH:-}" = 1 ] && bench=ON
 toolchain="$root/cmake/windows/mingw-w64-x86_64.cmake"
 jobs=$(nproc)
 
@@ -105,6 +108,8 @@ build_opencv() {
   source=$(find "$cache/src" -maxdepth 1 -type d -name 'opencv-*' | head -n 1)
   # OpenCV finds the FFmpeg built for Windows through pkg-config, which it
   # looks for on Unix targets only: find_pkgconfig.cmake looks for it.
+  # Its CMake probes for threads on Unix only too: told of winpthreads,
+  # its pictures are resized and converted on all cores, as on Linux.
   PKG_CONFIG_LIBDIR="$cache/ffmpeg/lib/pkgconfig" \
   DUALREELSCOPE_WINDOWS_ROOT="$cache/ffmpeg" \
   cmake -S "$source" -B "$cache/build-opencv" -G Ninja \
@@ -116,6 +121,7 @@ build_opencv() {
     -DWITH_ITT=OFF -DWITH_OPENCL=OFF -DWITH_PROTOBUF=OFF -DWITH_QUIRC=OFF \
     -DWITH_ADE=OFF -DWITH_MSMF=OFF -DWITH_DSHOW=OFF -DWITH_OBSENSOR=OFF \
     -DWITH_FFMPEG=ON -DOPENCV_FFMPEG_SKIP_DOWNLOAD=ON -DWITH_GSTREAMER=OFF \
+    -DHAVE_PTHREAD=1 -DWITH_PTHREADS_PF=ON \
     -DBUILD_TESTS=OFF -DBUILD_PERF_TESTS=OFF -DBUILD_EXAMPLES=OFF \
     -DBUILD_opencv_apps=OFF -DBUILD_JAVA=OFF -DBUILD_opencv_python3=OFF \
     -DWITH_EIGEN=OFF -DWITH_LAPACK=OFF -DBUILD_ZLIB=OFF -DWITH_JPEG=OFF \
@@ -166,9 +172,11 @@ PKG_CONFIG_LIBDIR="$cache/ffmpeg/lib/pkgconfig" \
 DUALREELSCOPE_WINDOWS_ROOT="$cache/ffmpeg;$cache/opencv" \
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=Release -DOpenCV_DIR="$opencv_dir" \
-  -DDUALREELSCOPE_BENCH=OFF -DDUALREELSCOPE_GTEST_SOURCE_DIR=/usr/src/googletest \
+  -DDUALREELSCOPE_BENCH="${bench:-OFF}" -DDUALREELSCOPE_GTEST_SOURCE_DIR=/usr/src/googletest \
   -DDUALREELSCOPE_WINDOWS_DLLS="$(IFS=';'; echo "${dlls[*]}")" >/dev/null
-ninja -C "$build" -j "$jobs" dualreelscope dualreelscope_tests >"$build/build.log" 2>&1 ||
+targets=(dualreelscope dualreelscope_tests)
+[ -n "${bench:-}" ] && targets+=(dualreelscope_speed_bench)
+ninja -C "$build" -j "$jobs" "${targets[@]}" >"$build/build.log" 2>&1 ||
   failed "$build/build.log"
 
 version=$(sed -n 's/^project(dualreelscope VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
@@ -177,6 +185,7 @@ rm -rf "$folder"
 cmake --install "$build" --prefix "$folder" --strip >/dev/null
 # The unit tests run beside the program's own libraries.
 cp "$build/tests/dualreelscope_tests.exe" "$build/"
+[ -n "${bench:-}" ] && cp "$build/bench/dualreelscope_speed_bench.exe" "$build/"
 for dll in "${dlls[@]}"; do cp "$dll" "$build/"; done
 (cd "$build" && cpack -G ZIP >/dev/null)
 echo "Windows build: $folder"
