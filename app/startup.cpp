@@ -111,6 +111,7 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
   quietVideoDecoder();
   keepConsoleBytes();
+  fitLibraryThreads();
   cv::CommandLineParser parser(argc, argv, commandLineKeys);
   parser.about(userManual);
   parser.printMessage();

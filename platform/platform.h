@@ -14,6 +14,12 @@ namespace drs {
 // the first video is opened.
 void quietVideoDecoder();
 
+// Has the vision library's parallel loops run on as many threads as the
+// process has cores to run on. Windows' library counts every core of the
+// machine, so a process kept to two would split each picture for fifteen
+// threads that only wait their turn; elsewhere the library counts right.
+void fitLibraryThreads();
+
 // Has the console take the program's output byte for byte: where the C
 // runtime would turn each newline into a carriage return and a newline
 // (Windows), it no longer does. Runs before anything is printed.

@@ -9,9 +9,12 @@
 
 #include <opencv2/highgui/highgui_c.h>
 
+#include <bitset>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <opencv2/core/utility.hpp>
 
 #include "platform/platform.h"
 
@@ -20,6 +23,16 @@ namespace drs {
 void quietVideoDecoder() {
   _putenv_s("OPENCV_FFMPEG_LOGLEVEL", "-8");
 }  // AV_LOG_QUIET
+
+void fitLibraryThreads() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0)
+    return;
+  const auto cores = static_cast<int>(
+      std::bitset<sizeof(DWORD_PTR) * CHAR_BIT>(process).count());
+  if (cores > 0) cv::setNumThreads(cores);
+}
 
 namespace {
 
