@@ -12,10 +12,15 @@
 // two (taskset -c 0,1), each case in a process of its own, under X (Xvfb
 // with a 1920x1080 screen will do); --only WORD runs the cases whose name
 // holds WORD ("1080p+1080p" for the views, the difference and the labels).
+// --write DIR writes the chosen cases' clips into DIR, to be kept, and
+// prints a line for each case: its index, its two files and their codec,
+// for --case INDEX FIRST SECOND CODEC to play them in another build (the
+// Windows one under wine: bench/windows_vs_linux.sh).
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/highgui.hpp>
@@ -27,6 +32,7 @@
 
 #include "app/startup.h"
 #include "bench/common.h"
+#include "platform/platform.h"
 #include "player/loop.h"
 #include "player/picture.h"
 #include "tests/fixtures/tempdir.h"
@@ -119,16 +125,20 @@ struct Clips {
   std::string codec;
 };
 
-Clips writeClips(const drs::fixtures::TempDir& dir, const Case& c,
+Clips writeClips(const std::filesystem::path& dir, const Case& c,
                  const std::string& tag) {
   Clips clips;
   clips.codec = drs::bench::writeBenchClip(
-      dir.file("first" + tag),
+      (dir / ("first" + tag)).string(),
       {c.first, kFrames, 24.0, drs::fixtures::kFirstReel}, clips.first);
   drs::bench::writeBenchClip(
-      dir.file("second" + tag),
+      (dir / ("second" + tag)).string(),
       {c.second, kFrames, 24.0, drs::fixtures::kSecondReel}, clips.second);
   return clips;
+}
+
+bool chosen(const Case& c, const std::string& only) {
+  return std::string(c.name).find(only) != std::string::npos;
 }
 
 std::string sizesTag(const Case& c) {
@@ -270,6 +280,7 @@ double windowFloor(const Clips& clips, const Case& c) {
 }
 
 int runCase(std::size_t index, const Clips& clips) {
+  drs::fitLibraryThreads();  // as the program does at start-up
   const Case& c = kCases[index];
   // The best of a few alternating runs: the first warms the file cache and
   // the decoder's threads, and a shared machine's noise only ever slows.
@@ -297,6 +308,43 @@ int runCase(std::size_t index, const Clips& clips) {
   return 0;
 }
 
+// The clips of the chosen cases, written once into `dir`: cases of the same
+// two sizes share them, for writing footage-like clips takes longer than
+// playing them. Empty where a clip could not be written.
+std::vector<Clips> writeChosen(const std::filesystem::path& dir,
+                               const std::string& only) {
+  std::vector<Clips> clips(kCases.size());
+  std::map<std::string, Clips> written;
+  for (std::size_t index = 0; index < kCases.size(); ++index) {
+    const Case& c = kCases[index];
+    if (!chosen(c, only)) continue;
+    const std::string tag = sizesTag(c);
+    if (written.count(tag) == 0) written[tag] = writeClips(dir, c, tag);
+    clips[index] = written[tag];
+    if (clips[index].codec.empty()) {
+      std::printf("no clip could be written for %s\n", c.name);
+      return {};
+    }
+  }
+  return clips;
+}
+
+// --only WORD and --write DIR, in any order.
+struct Options {
+  std::string only;
+  std::string writeTo;
+};
+
+Options readOptions(int argc, char** argv) {
+  Options options;
+  for (int word = 1; word + 1 < argc; word += 2) {
+    const std::string name = argv[word];
+    if (name == "--only") options.only = argv[word + 1];
+    if (name == "--write") options.writeTo = argv[word + 1];
+  }
+  return options;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -304,37 +352,29 @@ int main(int argc, char** argv) {
     return runCase(static_cast<std::size_t>(std::stoul(argv[2])),
                    {argv[3], argv[4], argv[5]});
   }
-  // The clips are written here, once, so that the encoder's memory does not
-  // count in any case's and both core counts play the same files. Cases of
-  // the same two sizes share their clips: writing footage-like clips takes
-  // longer than playing them.
-  // --only WORD runs the cases whose name holds the word.
-  const std::string only = argc == 3 && std::string(argv[1]) == "--only"
-                               ? std::string(argv[2])
-                               : std::string();
-  const auto chosen = [&only](const Case& c) {
-    return std::string(c.name).find(only) != std::string::npos;
-  };
-  drs::fixtures::TempDir dir;
-  std::vector<Clips> clips(kCases.size());
-  std::map<std::string, Clips> written;
-  for (std::size_t index = 0; index < kCases.size(); ++index) {
-    const Case& c = kCases[index];
-    if (!chosen(c)) continue;
-    const std::string tag = sizesTag(c);
-    if (written.count(tag) == 0) written[tag] = writeClips(dir, c, tag);
-    clips[index] = written[tag];
-    if (clips[index].codec.empty()) {
-      std::printf("no clip could be written for %s\n", c.name);
-      return 1;
+  const Options options = readOptions(argc, argv);
+  if (!options.writeTo.empty()) {
+    std::filesystem::create_directories(options.writeTo);
+    const std::vector<Clips> clips = writeChosen(options.writeTo, options.only);
+    if (clips.empty()) return 1;
+    for (std::size_t index = 0; index < kCases.size(); ++index) {
+      if (clips[index].codec.empty()) continue;
+      std::printf("%zu %s %s %s\n", index, clips[index].first.c_str(),
+                  clips[index].second.c_str(), clips[index].codec.c_str());
     }
+    return 0;
   }
+  // The clips are written here, once, so that the encoder's memory does not
+  // count in any case's and both core counts play the same files.
+  const drs::fixtures::TempDir dir;
+  const std::vector<Clips> clips = writeChosen(dir.path(), options.only);
+  if (clips.empty()) return 1;
   std::printf("%-24s %-6s %3s %8s %8s %6s %8s %6s %8s %6s %8s\n", "pair",
               "codec", "cpu", "decode", "no-win", "ratio", "window", "ratio",
               "floor", "ratio", "peakMiB");
   for (const char* cores : {"", "taskset -c 0,1 "}) {
     for (std::size_t index = 0; index < kCases.size(); ++index) {
-      if (!chosen(kCases[index])) continue;
+      if (!chosen(kCases[index], options.only)) continue;
       const Clips& pair = clips[index];
       const std::string command = std::string(cores) + "\"" + argv[0] +
                                   "\" --case " + std::to_string(index) + " \"" +

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The Windows build's speed against the Linux build's, on the same files
+# and the same cores: the speed benchmark's 1080p pair in the window, run
+# by each build in turn (the Windows one under wine), on all cores and on
+# two, ROUNDS times each (3 by default), alternating so that a slow spell
+# of a shared machine falls on both. Prints each run's row, then for each
+# core count the best of each build and the Windows build's ratio to the
+# Linux build's: decoding alone, the loop without a window, the window.
+# Makes both builds first, with their benchmarks.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+rounds=${1:-3}
+DUALREELSCOPE_WINDOWS_BENCH=1 scripts/windows/build.sh >/dev/null
+scripts/build.sh build >/dev/null
+linux=build/bench/dualreelscope_speed_bench
+windows=build-windows/dualreelscope_speed_bench.exe
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+
+export WINEPREFIX="$root/build-windows/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+source scripts/xvfb.sh
+clips=$(mktemp -d)
+stop() {
+  "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+  rm -rf "$clips"
+  kill "${xvfb_pid:-}" 2>/dev/null || true
+}
+trap stop EXIT
+[ -d "$WINEPREFIX" ] || "$wine" wineboot -i >/dev/null 2>&1
+
+read -r index first second codec < <("$linux" --only "1080p+1080p view3" --write "$clips")
+results="$clips/results"
+for cores in "" "taskset -c 0,1"; do
+  label=all
+  [ -n "$cores" ] && label=two
+  for ((round = 1; round <= rounds; round++)); do
+    # shellcheck disable=SC2086 # the core list is words of a command
+    row=$($cores "$linux" --case "$index" "$first" "$second" "$codec" 2>/dev/null)
+    echo "linux   $row"
+    echo "linux $label $row" >>"$results"
+    # shellcheck disable=SC2086
+    row=$($cores "$wine" "$windows" --case "$index" "Z:$first" "Z:$second" "$codec" | tr -d '\r')
+    # Its memory is not read under wine: the last column is left out.
+    row=${row% *}
+    echo "windows $row"
+    echo "windows $label $row" >>"$results"
+  done
+done
+
+# A result: build, cores, then the row: pair (two words), codec, cpu,
+# decode, no-win, ratio, window, ...
+awk '
+  { key = $1 " " $2; decode = $7; pass = $8; window = $10
+    if (decode > bestDecode[key]) bestDecode[key] = decode
+    if (pass > bestPass[key]) bestPass[key] = pass
+    if (window > bestWindow[key]) bestWindow[key] = window }
+  END {
+    printf "%-6s %10s %10s %10s\n", "cores", "decode", "no-win", "window"
+    for (i = 1; i <= 2; i++) {
+      cores = (i == 1) ? "all" : "two"
+      printf "%-6s %10.2f %10.2f %10.2f   windows / linux (best of each)\n", cores,
+        bestDecode["windows " cores] / bestDecode["linux " cores],
+        bestPass["windows " cores] / bestPass["linux " cores],
+        bestWindow["windows " cores] / bestWindow["linux " cores]
+    }
+  }' "$results"
