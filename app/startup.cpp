@@ -112,6 +112,7 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
   quietVideoDecoder();
   keepConsoleBytes();
   fitLibraryThreads();
+  keepWaitsFine();
   cv::CommandLineParser parser(argc, argv, commandLineKeys);
   parser.about(userManual);
   parser.printMessage();

@@ -20,6 +20,11 @@ void quietVideoDecoder();
 // threads that only wait their turn; elsewhere the library counts right.
 void fitLibraryThreads();
 
+// Has a short wait last about what it asks for. Windows' timer ticks every
+// 15.6 ms unless the process asks for a finer one, and a wait of 2 ms for
+// the next picture's deadline would last a whole tick.
+void keepWaitsFine();
+
 // Has the console take the program's output byte for byte: where the C
 // runtime would turn each newline into a carriage return and a newline
 // (Windows), it no longer does. Runs before anything is printed.

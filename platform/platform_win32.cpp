@@ -5,6 +5,7 @@
 // clang-format off
 #include <windows.h>
 #include <shellapi.h>  // after windows.h, whose definitions it builds on
+#include <timeapi.h>
 // clang-format on
 
 #include <opencv2/highgui/highgui_c.h>
@@ -32,6 +33,11 @@ void fitLibraryThreads() {
   const auto cores = static_cast<int>(
       std::bitset<sizeof(DWORD_PTR) * CHAR_BIT>(process).count());
   if (cores > 0) cv::setNumThreads(cores);
+}
+
+void keepWaitsFine() {
+  constexpr UINT kTimerMs = 1;  // the finest the system timer offers
+  timeBeginPeriod(kTimerMs);
 }
 
 namespace {
