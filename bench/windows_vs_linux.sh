@@ -5,7 +5,9 @@
 # two, ROUNDS times each (3 by default), alternating so that a slow spell
 # of a shared machine falls on both. Prints each run's row, then for each
 # core count the best of each build and the Windows build's ratio to the
-# Linux build's: decoding alone, the loop without a window, the window.
+# Linux build's: decoding alone, the loop without a window, the window;
+# last, what a picture costs the Win32 window under wine, the library's way
+# and drawn by hand (dualreelscope_draw_bench).
 # Makes both builds first, with their benchmarks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -67,3 +69,4 @@ awk '
         bestWindow["windows " cores] / bestWindow["linux " cores]
     }
   }' "$results"
+"$wine" build-windows/dualreelscope_draw_bench.exe | tr -d '\r'

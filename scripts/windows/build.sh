@@ -14,7 +14,8 @@
 #     build-windows/dualreelscope-VERSION-win64/, and zips it with CPack.
 # The cache folder is DUALREELSCOPE_WINDOWS_CACHE, by default
 # ~/.cache/dualreelscope-windows. With DUALREELSCOPE_WINDOWS_BENCH=1 the
-# speed benchmark is built too, into build-windows/ beside the libraries.
+# speed and drawing benchmarks are built too, into build-windows/ beside
+# the libraries.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cache=${DUALREELSCOPE_WINDOWS_CACHE:-$HOME/.cache/dualreelscope-windows}
@@ -175,7 +176,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DDUALREELSCOPE_BENCH="${bench:-OFF}" -DDUALREELSCOPE_GTEST_SOURCE_DIR=/usr/src/googletest \
   -DDUALREELSCOPE_WINDOWS_DLLS="$(IFS=';'; echo "${dlls[*]}")" >/dev/null
 targets=(dualreelscope dualreelscope_tests)
-[ -n "${bench:-}" ] && targets+=(dualreelscope_speed_bench)
+[ -n "${bench:-}" ] && targets+=(dualreelscope_speed_bench dualreelscope_draw_bench)
 ninja -C "$build" -j "$jobs" "${targets[@]}" >"$build/build.log" 2>&1 ||
   failed "$build/build.log"
 
@@ -185,7 +186,7 @@ rm -rf "$folder"
 cmake --install "$build" --prefix "$folder" --strip >/dev/null
 # The unit tests run beside the program's own libraries.
 cp "$build/tests/dualreelscope_tests.exe" "$build/"
-[ -n "${bench:-}" ] && cp "$build/bench/dualreelscope_speed_bench.exe" "$build/"
+[ -n "${bench:-}" ] && cp "$build"/bench/dualreelscope_{speed,draw}_bench.exe "$build/"
 for dll in "${dlls[@]}"; do cp "$dll" "$build/"; done
 (cd "$build" && cpack -G ZIP >/dev/null)
 echo "Windows build: $folder"
