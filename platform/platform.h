@@ -63,11 +63,11 @@ struct WindowSinks {
 bool keepWindowViewOurs(WindowSinks sinks);
 
 // Delivers the window system's pending events (paints, keys, the mouse)
-// at once, without the library's timed wait for a key and its sleep;
-// false, with nothing done, where the platform has no such call. Where
-// the delivery reads a key itself (see deliveryReadsKeys), `key` is its
-// code; else a key is left to the library's next wait, and `key` is -1.
-bool deliverWindowEvents(int& key);
+// at once, without the library's timed wait for a key and its sleep
+// (nothing is done where the platform has no such call). Returns the code
+// of a key where the delivery reads one itself (see deliveryReadsKeys);
+// else a key is left to the library's next wait, and it returns -1.
+int deliverWindowEvents();
 
 // Whether deliverWindowEvents reads the keys it delivers, as the
 // library's wait would, so that none is lost without the window telling

@@ -163,8 +163,7 @@ int deliveredWait(WindowShared& shared, int delayMs,
   const double endMs = clockMs() + delayMs;
   for (;;) {
     if (awaitFrames && awaitFrames(0.0)) return kFramesReady;
-    int delivered = kNoEvent;
-    deliverWindowEvents(delivered);
+    const int delivered = deliverWindowEvents();
     if (delivered != kNoEvent) return delivered;
     if (shared.keyUnread) {
       const int key = readKey(shared, kFramesCheckMs);

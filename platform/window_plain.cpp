@@ -8,9 +8,9 @@ namespace drs {
 
 bool keepWindowViewOurs(WindowSinks /*sinks*/) { return false; }
 
-bool deliverWindowEvents(int& key) {
-  key = -1;
-  return false;
+int deliverWindowEvents() {
+  constexpr int kNoKey = -1;  // as the library's waits tell of none
+  return kNoKey;
 }
 
 bool deliveryReadsKeys() { return false; }

@@ -88,11 +88,11 @@ bool keepWindowViewOurs(WindowSinks sinks) {
 
 // The library holds the keys that Qt delivers, and the guard tells of
 // each, for a wait to read.
-bool deliverWindowEvents(int& key) {
-  key = -1;
-  if (QCoreApplication::instance() == nullptr) return false;
-  QCoreApplication::processEvents();
-  return true;
+int deliverWindowEvents() {
+  constexpr int kNoKey = -1;  // as the library's waits tell of none
+  if (QCoreApplication::instance() != nullptr)
+    QCoreApplication::processEvents();
+  return kNoKey;
 }
 
 bool deliveryReadsKeys() { return false; }

@@ -12,10 +12,7 @@ bool keepWindowViewOurs(WindowSinks /*sinks*/) { return false; }
 
 // The library's shortest wait sleeps a whole tick of the system's timer
 // when no message is there, which costs more than drawing a picture.
-bool deliverWindowEvents(int& key) {
-  key = cv::pollKey();
-  return true;
-}
+int deliverWindowEvents() { return cv::pollKey(); }
 
 bool deliveryReadsKeys() { return true; }
 
