@@ -17,21 +17,15 @@ DUALREELSCOPE_WINDOWS_BENCH=1 scripts/windows/build.sh >/dev/null
 scripts/build.sh build >/dev/null
 linux=build/bench/dualreelscope_speed_bench
 windows=build-windows/dualreelscope_speed_bench.exe
-wine=/usr/lib/wine/wine64
-[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
-
-export WINEPREFIX="$root/build-windows/wineprefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree=;mshtml="
-source scripts/xvfb.sh
+source scripts/windows/wine.sh
 clips=$(mktemp -d)
 stop() {
-  "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+  stop_wine
   rm -rf "$clips"
   kill "${xvfb_pid:-}" 2>/dev/null || true
 }
 trap stop EXIT
-[ -d "$WINEPREFIX" ] || "$wine" wineboot -i >/dev/null 2>&1
+start_wine
 
 read -r index first second codec < <("$linux" --only "1080p+1080p view3" --write "$clips")
 results="$clips/results"

@@ -14,19 +14,9 @@ scripts/build.sh build >/dev/null
 
 version=$(sed -n 's/^project(dualreelscope VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 program="$root/build-windows/dualreelscope-$version-win64/dualreelscope.exe"
-wine=/usr/lib/wine/wine64
-[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
-
-# A Windows of our own, made once in the build folder; nothing is fetched
-# for it (the .NET and HTML engines that wine would offer to download are
-# turned off).
-export WINEPREFIX="$root/build-windows/wineprefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree=;mshtml="
-source scripts/xvfb.sh
-stop_wine() { "$(dirname "$wine")/wineserver" -k 2>/dev/null || wineserver -k 2>/dev/null || true; }
+source scripts/windows/wine.sh
 trap 'stop_wine; kill "${xvfb_pid:-}" 2>/dev/null || true' EXIT
-[ -d "$WINEPREFIX" ] || "$wine" wineboot -i >/dev/null 2>&1
+start_wine
 echo "wine: $("$wine" --version)"
 
 # The unit tests, but those whose files are made with the ffmpeg command or
