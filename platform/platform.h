@@ -66,7 +66,9 @@ bool keepWindowViewOurs(WindowSinks sinks);
 // at once, without the library's timed wait for a key and its sleep
 // (nothing is done where the platform has no such call). Returns the code
 // of a key where the delivery reads one itself (see deliveryReadsKeys);
-// else a key is left to the library's next wait, and it returns -1.
+// else a key is left to the library's next wait, and it returns
+// kNoKeyDelivered.
+constexpr int kNoKeyDelivered = -1;  // as the library's waits tell of none
 int deliverWindowEvents();
 
 // Whether deliverWindowEvents reads the keys it delivers, as the

@@ -8,10 +8,7 @@ namespace drs {
 
 bool keepWindowViewOurs(WindowSinks /*sinks*/) { return false; }
 
-int deliverWindowEvents() {
-  constexpr int kNoKey = -1;  // as the library's waits tell of none
-  return kNoKey;
-}
+int deliverWindowEvents() { return kNoKeyDelivered; }
 
 bool deliveryReadsKeys() { return false; }
 

@@ -89,10 +89,9 @@ bool keepWindowViewOurs(WindowSinks sinks) {
 // The library holds the keys that Qt delivers, and the guard tells of
 // each, for a wait to read.
 int deliverWindowEvents() {
-  constexpr int kNoKey = -1;  // as the library's waits tell of none
   if (QCoreApplication::instance() != nullptr)
     QCoreApplication::processEvents();
-  return kNoKey;
+  return kNoKeyDelivered;
 }
 
 bool deliveryReadsKeys() { return false; }
