@@ -122,7 +122,14 @@ void add(std::vector<Press>& presses, int key, int times, double gapMs,
     presses.push_back({gapMs, key, timed});
 }
 
-// Pauses once the first picture, at kStepAt, is shown.
+// Plays `frames` frames on: each pass waits for its pair to be shown, as
+// the frames wanted would otherwise run ahead of the pictures.
+void playOn(std::vector<Press>& presses, int frames) {
+  for (int frame = 0; frame < frames; ++frame)
+    presses.push_back({0.0, kNoKey, false, true});
+}
+
+// Pauses once the picture that the presses before lead to is shown.
 void pauseOnArrival(std::vector<Press>& presses) {
   presses.push_back({0.0, kSpace, false, true});
 }
@@ -211,8 +218,8 @@ void reportMemory(std::size_t budgetBytes) {
 // a second of rest.
 void stepCases(const std::string& a, const std::string& b) {
   std::vector<Press> played;
-  add(played, kNoKey, kStepAt, 0.0, false);  // frames 0..kStepAt on screen
-  add(played, kSpace, 1, 0.0, false);
+  playOn(played, kStepAt);  // frames 0..kStepAt on screen
+  pauseOnArrival(played);
   add(played, kLeft, kPresses, kPressGapMs, true);
   add(played, kRight, kPresses, kPressGapMs, true);
   const Result afterPlay = play(a, b, played);
@@ -330,7 +337,7 @@ void seekBackCase(const std::string& a, const std::string& b) {
     return;
   }
   std::vector<Press> presses;
-  add(presses, kNoKey, kStepAt, 0.0, false);
+  playOn(presses, kStepAt);
   add(presses, kLeft, 1, 0.0, true);
   const Result result = play(a, b, presses);
   report("3 s seek back, played there", result.latenciesMs, 20, 20);
@@ -340,7 +347,7 @@ void rewindCase(const std::string& a, const std::string& b) {
   const int frames =
       static_cast<int>(cv::VideoCapture(a).get(cv::CAP_PROP_FRAME_COUNT));
   std::vector<Press> presses;
-  add(presses, kNoKey, frames, 0.0, false);  // the last pass finds the end
+  playOn(presses, frames);  // the last pass finds the end
   add(presses, kSpace, 1, 0.0, true);
   const Result result = play(a, b, presses);
   report("rewind at the end (a pair that fits)", result.latenciesMs, 20, 20);
