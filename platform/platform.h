@@ -20,6 +20,13 @@ void quietVideoDecoder();
 // threads that only wait their turn; elsewhere the library counts right.
 void fitLibraryThreads();
 
+// Has the calling thread, and the threads it starts from then on, give way
+// to the program's other threads where all the cores are busy: a video's
+// decoding then takes the time that the loop, which answers keys and shows
+// pictures, leaves it. Nothing changes where the platform cannot lower a
+// thread and those it starts alone.
+void giveWayToTheLoop();
+
 // Has a short wait last about what it asks for. Windows' timer ticks every
 // 15.6 ms unless the process asks for a finer one, and a wait of 2 ms for
 // the next picture's deadline would last a whole tick.

@@ -56,6 +56,9 @@ struct ReelShared {
   bool quitting = false;
   // The thread waits with nothing to decode, or has ended.
   bool resting = false;
+  // The thread has tried to open the video, and whether it opened.
+  bool openTried = false;
+  bool openedOk = false;
   double framesPerSecond = 0.0;
   double frameCount = 0.0;
   std::optional<double> firstTimeMs;  // of frame 0, once decoded
@@ -545,6 +548,37 @@ double countFrames(const cv::VideoCapture& capture, const std::string& path) {
   return std::round(*seconds * fps);
 }
 
+// Opens the video and tells what it is, or that it did not open.
+bool openVideo(Shared& s, Decoder& d) {
+  bool opened = false;
+  double framesPerSecond = 0.0;
+  double frameCount = 0.0;
+  try {
+    opened = openCapture(d.capture, d.path, d.turn);
+    if (opened) {
+      framesPerSecond = d.capture.get(cv::CAP_PROP_FPS);
+      frameCount = countFrames(d.capture, d.path);
+    }
+  } catch (...) {
+    opened = false;  // a file the library throws on does not open
+  }
+  const Lock lock(s.mutex);
+  s.framesPerSecond = framesPerSecond;
+  s.frameCount = frameCount;
+  s.openedOk = opened;
+  s.openTried = true;
+  s.changed.notify_all();
+  return opened;
+}
+
+// The thread's whole work. It opens the video itself, below the loop, so
+// that the decoder's own threads, which the opening starts, give way to
+// the loop as it does.
+void runReel(Shared& s, Decoder& d) {
+  giveWayToTheLoop();
+  if (openVideo(s, d) && takeFirstFrame(s, d)) serve(s, d);
+}
+
 }  // namespace
 
 Reel::Reel() : shared_(std::make_unique<ReelShared>()) {}
@@ -561,16 +595,20 @@ Reel::~Reel() {
 bool Reel::open(const std::string& path, std::size_t budgetBytes) {
   auto decoder = std::make_unique<ReelDecoder>();
   decoder->path = path;
-  if (!openCapture(decoder->capture, path, decoder->turn)) return false;
-  framesPerSecond_ = decoder->capture.get(cv::CAP_PROP_FPS);
-  frameCount_ = countFrames(decoder->capture, path);
-  shared_->framesPerSecond = framesPerSecond_;
-  shared_->frameCount = frameCount_;
   shared_->store.setBudget(budgetBytes);
-  opened_ = true;
   thread_ = std::thread([shared = shared_.get(), owned = std::move(decoder)] {
-    if (takeFirstFrame(*shared, *owned)) serve(*shared, *owned);
+    runReel(*shared, *owned);
   });
+  Lock lock(shared_->mutex);
+  shared_->changed.wait(lock, [&] { return shared_->openTried; });
+  if (!shared_->openedOk) {
+    lock.unlock();
+    thread_.join();
+    return false;
+  }
+  framesPerSecond_ = shared_->framesPerSecond;
+  frameCount_ = shared_->frameCount;
+  opened_ = true;
   return true;
 }
 

@@ -2,7 +2,8 @@
 // One video: its capture, the one thread that decodes it for the whole
 // run, and the store of decoded frames that the thread fills. The player
 // asks for frames by index; a frame held is served at once, and only a
-// miss decodes. Only the reel's thread touches the capture once it is open.
+// miss decodes. Only the reel's thread touches the capture: it opens it
+// too, below the loop's priority (see giveWayToTheLoop).
 
 #include <cstddef>
 #include <memory>
@@ -50,8 +51,9 @@ class Reel {
   Reel(Reel&&) = delete;
   Reel& operator=(Reel&&) = delete;
 
-  // Opens the video and starts its decoding thread, with a memory budget
-  // for its frames; false when it does not open.
+  // Starts the decoding thread, which opens the video, with a memory
+  // budget for its frames, and waits for the opening; false when the video
+  // does not open.
   bool open(const std::string& path, std::size_t budgetBytes);
   [[nodiscard]] bool isOpened() const { return opened_; }
   void setBudget(std::size_t budgetBytes);

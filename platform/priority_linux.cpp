@@ -1,0 +1,27 @@
+// Thread priorities on Linux, where a nice value belongs to each thread and
+// passes to the threads it starts.
+
+#include <sys/resource.h>
+
+#include <algorithm>
+
+#include "platform/platform.h"
+
+namespace drs {
+namespace {
+
+// Far enough below the loop that a key's picture takes the cores from the
+// decoders at once, and not so far that decoding starves beside other
+// programs.
+constexpr int kGiveWay = 10;
+constexpr int kLeastPriority = 19;  // the highest nice value there is
+
+}  // namespace
+
+void giveWayToTheLoop() {
+  // On Linux, "process" 0 here is the calling thread alone.
+  const int now = getpriority(PRIO_PROCESS, 0);
+  setpriority(PRIO_PROCESS, 0, std::min(now + kGiveWay, kLeastPriority));
+}
+
+}  // namespace drs
