@@ -11,8 +11,10 @@ namespace drs {
 namespace {
 
 // Far enough below the loop that a key's picture takes the cores from the
-// decoders at once, and not so far that decoding starves beside other
-// programs.
+// decoders (two videos' decoders may run thirty threads) at once. Where the
+// kernel groups each session's threads (autogroup, on by default), it
+// weighs against the program's own threads alone; elsewhere decoding gives
+// way to other programs' work too, so it is not set lower still.
 constexpr int kGiveWay = 10;
 constexpr int kLeastPriority = 19;  // the highest nice value there is
 
