@@ -16,7 +16,7 @@ namespace {
 // weighs against the program's own threads alone; elsewhere decoding gives
 // way to other programs' work too, so it is not set lower still.
 constexpr int kGiveWay = 10;
-constexpr int kLeastPriority = 19;  // the highest nice value there is
+constexpr int kLeastPriority = PRIO_MAX - 1;  // the highest nice value
 
 }  // namespace
 

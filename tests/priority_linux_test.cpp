@@ -17,8 +17,8 @@
 namespace drs {
 namespace {
 
-constexpr int kNiceField = 19;  // of /proc/<pid>/task/<tid>/stat
-constexpr int kLeastPriority = 19;
+constexpr int kNiceField = 19;                // of /proc/<pid>/task/<tid>/stat
+constexpr int kLeastPriority = PRIO_MAX - 1;  // the highest nice value
 
 // The nice value of each of the process's threads, by thread id.
 std::map<std::string, int> threadNices() {
