@@ -20,6 +20,10 @@ void quietVideoDecoder();
 // threads that only wait their turn; elsewhere the library counts right.
 void fitLibraryThreads();
 
+// The cores that the process may run on (its affinity, as taskset sets
+// it), at least one: what the decoders' threads are sized by.
+int coresAllowed();
+
 // Has the calling thread, and the threads it starts from then on, give way
 // to the program's other threads where all the cores are busy: a video's
 // decoding then takes the time that the loop, which answers keys and shows

@@ -25,15 +25,17 @@ void quietVideoDecoder() {
   _putenv_s("OPENCV_FFMPEG_LOGLEVEL", "-8");
 }  // AV_LOG_QUIET
 
-void fitLibraryThreads() {
+int coresAllowed() {
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;
   if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0)
-    return;
+    return 1;
   const auto cores = static_cast<int>(
       std::bitset<sizeof(DWORD_PTR) * CHAR_BIT>(process).count());
-  if (cores > 0) cv::setNumThreads(cores);
+  return cores > 0 ? cores : 1;
 }
+
+void fitLibraryThreads() { cv::setNumThreads(coresAllowed()); }
 
 void keepWaitsFine() {
   constexpr UINT kTimerMs = 1;  // the finest the system timer offers

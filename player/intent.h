@@ -10,7 +10,7 @@
 #include <opencv2/core.hpp>
 
 #include "present/view.h"
-#include "reel/store.h"
+#include "reel/frame_index.h"
 
 namespace drs {
 

@@ -7,12 +7,10 @@
 #include <exception>
 #include <limits>
 #include <mutex>
-#include <opencv2/videoio.hpp>
 #include <utility>
 
 #include "platform/platform.h"
-#include "reel/capture.h"
-#include "reel/stream_length.h"
+#include "reel/reader.h"
 
 namespace drs {
 namespace {
@@ -61,6 +59,7 @@ struct ReelShared {
   bool openedOk = false;
   double framesPerSecond = 0.0;
   double frameCount = 0.0;
+  std::string format;  // of the frames as the reader converts them
   std::optional<double> firstTimeMs;  // of frame 0, once decoded
   // The first frame's try is over, and the size it gave (empty where none
   // decoded).
@@ -76,10 +75,9 @@ struct ReelShared {
 
 // What only the reel's thread touches.
 struct ReelDecoder {
-  cv::VideoCapture capture;
   std::string path;
-  int turn = kNoTurn;   // what makes its frames upright
-  cv::Mat scratch;      // where a frame to be turned is decoded
+  ReaderKind kind = ReaderKind::Any;
+  std::unique_ptr<Reader> reader;
   FrameIndex next = 0;  // the index the next read gives
   // The frame read last, while reading on from it: the next frame's time
   // tells whether frames were lost between.
@@ -167,8 +165,7 @@ void sizeChunks(const Lock& /*held*/, Shared& s, const Decoder& d) {
 }
 
 void reopen(Decoder& d) {
-  d.capture.release();
-  openCapture(d.capture, d.path, d.turn);
+  d.reader->rewind();
   d.next = 0;
   d.lastRead = kUnknownPosition;
   d.proven = true;
@@ -190,17 +187,16 @@ Outcome distrustSeeks(const Lock& lock, Shared& s, Decoder& d) {
   return Outcome::Mismatch;
 }
 
-// A capture that itself reports landing elsewhere is caught at once.
+// A reader that itself reports landing elsewhere is caught at once; one
+// whose seeks land where they say needs no frame held to prove them.
 void seekTo(Shared& s, Decoder& d, FrameIndex target) {
   const auto start = std::chrono::steady_clock::now();
-  d.capture.set(cv::CAP_PROP_POS_FRAMES, static_cast<double>(target));
+  const bool landed = d.reader->seek(target);
   follow(d.seekMs, msSince(start));
   d.next = target;
   d.lastRead = kUnknownPosition;
-  d.proven = false;
+  d.proven = landed && d.reader->exact();
   d.runStart = target;
-  const bool landed =
-      d.capture.get(cv::CAP_PROP_POS_FRAMES) == static_cast<double>(target);
   const Lock lock(s.mutex);
   sizeChunks(lock, s, d);
   if (!landed) distrustSeeks(lock, s, d);
@@ -242,7 +238,11 @@ void positionFor(Shared& s, Decoder& d, const Task& task) {
     if (!forward) reopen(d);
     return;
   }
-  if (heldProven(s, first - 1)) {
+  if (d.reader->exact() && !task.demanded) {
+    seekTo(s, d, first);
+    return;
+  }
+  if (!d.reader->exact() && heldProven(s, first - 1)) {
     seekTo(s, d, first - 1);
     return;
   }
@@ -333,10 +333,10 @@ Outcome readFailed(Shared& s, Decoder& d, FrameIndex index) {
 // fails inside the video, on from the start or a proven frame, is taken
 // as a damaged frame and tried again: only a video that gives no more
 // frames has ended.
-bool readOn(const Shared& s, Decoder& d, cv::Mat& picture, bool decode) {
+bool readOn(const Shared& s, Decoder& d, cv::Mat& picture, bool decode,
+            FrameRead& read) {
   for (int tries = 0;; ++tries) {
-    if (decode ? readUpright(d.capture, d.turn, d.scratch, picture)
-               : d.capture.grab()) {
+    if (d.reader->read(decode ? &picture : nullptr, read)) {
       if (tries > 0) d.pastDamage = true;
       return true;
     }
@@ -358,9 +358,14 @@ struct Placed {
   // A gap in the times that lost no index: past it, the library's seeks,
   // which count frames by their times, land elsewhere than their index.
   bool uncountedGap = false;
+  // Placed by the reader itself, from the frame's own time.
+  bool byTime = false;
 };
 
-Placed placeRead(const Shared& s, Decoder& d, double reportedMs) {
+Placed placeRead(const Shared& s, Decoder& d, const FrameRead& read) {
+  const double reportedMs = read.timeMs;
+  if (read.index != kIndexUnknown)
+    return {read.index, reportedMs, false, true};
   Placed placed{d.next, reportedMs};
   const double periodMs = framePeriodMs(s);
   if (d.lastRead == kUnknownPosition || d.lastRead + 1 != d.next ||
@@ -383,20 +388,23 @@ Placed placeRead(const Shared& s, Decoder& d, double reportedMs) {
   return placed;
 }
 
-// The frames lost between the last one read and `index`
-// show the last one, as a player holds its picture over a dropped frame;
-// they take no memory of their own.
+// The frames lost between the last one read and `index` show the last
+// one, as a player holds its picture over a dropped frame; they take no
+// memory of their own. Right after a seek, with no frame read before
+// them, they show the frame read (`read`, where it was converted).
 void standInForLost(const Lock& /*held*/, Shared& s, const Decoder& d,
-                    FrameIndex index) {
+                    FrameIndex index, const StoredFrame* read) {
   const StoredFrame* last = s.store.find(d.lastRead);
+  const FrameIndex from = last != nullptr ? d.lastRead : d.next - 1;
+  if (last == nullptr) last = read;
   if (last == nullptr) return;
   const StoredFrame shown = *last;
   const double periodMs = framePeriodMs(s);
-  for (FrameIndex lost = d.lastRead + 1; lost < index; ++lost) {
+  for (FrameIndex lost = from + 1; lost < index; ++lost) {
     if (s.store.holds(lost)) continue;
     StoredFrame standIn = shown;
     standIn.timeMs =
-        shown.timeMs + static_cast<double>(lost - d.lastRead) * periodMs;
+        shown.timeMs + static_cast<double>(lost - from) * periodMs;
     standIn.standIn = true;
     s.store.put(lost, standIn);
   }
@@ -405,11 +413,15 @@ void standInForLost(const Lock& /*held*/, Shared& s, const Decoder& d,
 // Moves the reading on past a frame placed at `placed`.
 // False where the times leave a gap after a seek not yet proven: such a
 // gap cannot be told from a seek gone astray.
-bool moveOn(const Lock& lock, Shared& s, Decoder& d, const Placed& placed) {
+bool moveOn(const Lock& lock, Shared& s, Decoder& d, const Placed& placed,
+            const StoredFrame* read = nullptr) {
+  // A frame that the decoder hands out late, as it may around damage,
+  // takes its own place; the reading goes on from where it was.
+  if (placed.byTime && placed.index < d.next) return true;
   const bool lost = placed.index > d.next;
   if ((lost || placed.uncountedGap) && !d.proven) return false;
   if (placed.uncountedGap && s.seeksExact) forgetSeeks(lock, s);
-  if (lost) standInForLost(lock, s, d, placed.index);
+  if (lost) standInForLost(lock, s, d, placed.index, read);
   d.next = placed.index + 1;
   d.lastRead = placed.index;
   d.lastTimeMs = placed.timeMs;
@@ -426,20 +438,27 @@ Outcome decodeOne(Shared& s, Decoder& d) {
     picture = s.store.takeSpare();
   }
   const auto start = std::chrono::steady_clock::now();
-  if (!readOn(s, d, picture, true)) return readFailed(s, d, d.next);
+  FrameRead read;
+  if (!readOn(s, d, picture, true, read)) return readFailed(s, d, d.next);
   follow(d.readMs, msSince(start));
-  const Placed placed = placeRead(s, d, d.capture.get(cv::CAP_PROP_POS_MSEC));
+  const Placed placed = placeRead(s, d, read);
   const FrameIndex index = placed.index;
   const bool unproven = !d.proven;
+  const StoredFrame frame{picture, placed.timeMs, d.proven};
+  std::string format = d.reader->format();
   const Lock lock(s.mutex);
-  if (!moveOn(lock, s, d, placed)) return distrustSeeks(lock, s, d);
+  if (format != s.format) s.format = std::move(format);
+  if (!moveOn(lock, s, d, placed, &frame)) return distrustSeeks(lock, s, d);
   Outcome outcome = Outcome::Decoded;
-  if (const StoredFrame* held = s.store.find(index)) {
+  const StoredFrame* held = s.store.find(index);
+  if (held != nullptr && held->standIn) {
+    s.store.put(index, frame);
+  } else if (held != nullptr) {
     outcome = compareWithHeld(lock, s, d, index, *held, picture, placed.timeMs);
   } else if (unproven && !plausibleTime(lock, s, index, placed.timeMs)) {
     outcome = distrustSeeks(lock, s, d);
   } else {
-    s.store.put(index, {picture, placed.timeMs, d.proven});
+    s.store.put(index, frame);
   }
   s.changed.notify_all();
   return outcome;
@@ -449,8 +468,9 @@ Outcome decodeOne(Shared& s, Decoder& d) {
 // too far off to keep.
 Outcome skipOne(Shared& s, Decoder& d) {
   cv::Mat none;
-  if (!readOn(s, d, none, false)) return readFailed(s, d, d.next);
-  const Placed placed = placeRead(s, d, d.capture.get(cv::CAP_PROP_POS_MSEC));
+  FrameRead read;
+  if (!readOn(s, d, none, false, read)) return readFailed(s, d, d.next);
+  const Placed placed = placeRead(s, d, read);
   const Lock lock(s.mutex);
   if (!moveOn(lock, s, d, placed)) return distrustSeeks(lock, s, d);
   return Outcome::Decoded;
@@ -537,31 +557,27 @@ bool takeFirstFrame(Shared& s, Decoder& d) {
   return safe;
 }
 
-// The container's count is the longest of its streams, times its offset
-// included; where the video stream tells its own length, that counts.
-double countFrames(const cv::VideoCapture& capture, const std::string& path) {
-  const double told = capture.get(cv::CAP_PROP_FRAME_COUNT);
-  const double fps = capture.get(cv::CAP_PROP_FPS);
-  if (!(fps > 0.0) || !std::isfinite(fps)) return told;
-  const std::optional<double> seconds = videoStreamSeconds(path);
-  if (!seconds) return told;
-  return std::round(*seconds * fps);
+// The file has told every frame's time: the video's length is known
+// before decoding reaches its end.
+void learnLength(Shared& s, FrameIndex length) {
+  {
+    const Lock lock(s.mutex);
+    s.frameCount = static_cast<double>(length);
+    s.length = std::min(s.length, length);
+  }
+  s.changed.notify_all();
 }
 
 // Opens the video and tells what it is, or that it did not open.
 bool openVideo(Shared& s, Decoder& d) {
-  bool opened = false;
-  double framesPerSecond = 0.0;
-  double frameCount = 0.0;
-  try {
-    opened = openCapture(d.capture, d.path, d.turn);
-    if (opened) {
-      framesPerSecond = d.capture.get(cv::CAP_PROP_FPS);
-      frameCount = countFrames(d.capture, d.path);
-    }
-  } catch (...) {
-    opened = false;  // a file the library throws on does not open
-  }
+  ReaderOptions options;
+  options.kind = d.kind;
+  options.decoderThreads = decoderThreadsPerVideo();
+  options.lengthKnown = [&s](FrameIndex length) { learnLength(s, length); };
+  d.reader = openReader(d.path, options);
+  const bool opened = d.reader != nullptr;
+  const double framesPerSecond = opened ? d.reader->framesPerSecond() : 0.0;
+  const double frameCount = opened ? d.reader->frameCount() : 0.0;
   const Lock lock(s.mutex);
   s.framesPerSecond = framesPerSecond;
   s.frameCount = frameCount;
@@ -592,9 +608,11 @@ Reel::~Reel() {
   if (thread_.joinable()) thread_.join();
 }
 
-bool Reel::open(const std::string& path, std::size_t budgetBytes) {
+bool Reel::open(const std::string& path, std::size_t budgetBytes,
+                ReaderKind kind) {
   auto decoder = std::make_unique<ReelDecoder>();
   decoder->path = path;
+  decoder->kind = kind;
   shared_->store.setBudget(budgetBytes);
   thread_ = std::thread([shared = shared_.get(), owned = std::move(decoder)] {
     runReel(*shared, *owned);
@@ -607,9 +625,18 @@ bool Reel::open(const std::string& path, std::size_t budgetBytes) {
     return false;
   }
   framesPerSecond_ = shared_->framesPerSecond;
-  frameCount_ = shared_->frameCount;
   opened_ = true;
   return true;
+}
+
+double Reel::frameCount() const {
+  const Lock lock(shared_->mutex);
+  return shared_->frameCount;
+}
+
+std::string Reel::format() const {
+  const Lock lock(shared_->mutex);
+  return shared_->format;
 }
 
 cv::Size Reel::frameSize() const {
@@ -717,5 +744,12 @@ std::size_t frameBudget(double bytesPerSecond, double pairBytes) {
 }
 
 std::size_t defaultFrameBudget() { return frameBudget(0.0, 0.0); }
+
+int decoderThreadsPerVideo() {
+  // Both videos decode at once while playing: each takes half, so that
+  // the two together run no more threads than there are cores.
+  constexpr int kVideosDecoding = 2;
+  return std::max(1, coresAllowed() / kVideosDecoding);
+}
 
 }  // namespace drs

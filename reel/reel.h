@@ -1,8 +1,8 @@
 #pragma once
-// One video: its capture, the one thread that decodes it for the whole
+// One video: its reader, the one thread that decodes it for the whole
 // run, and the store of decoded frames that the thread fills. The player
 // asks for frames by index; a frame held is served at once, and only a
-// miss decodes. Only the reel's thread touches the capture: it opens it
+// miss decodes. Only the reel's thread touches the reader: it opens it
 // too, below the loop's priority (see giveWayToTheLoop).
 
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "reel/reader.h"
 #include "reel/store.h"
 
 namespace drs {
@@ -51,16 +52,22 @@ class Reel {
   Reel(Reel&&) = delete;
   Reel& operator=(Reel&&) = delete;
 
-  // Starts the decoding thread, which opens the video, with a memory
-  // budget for its frames, and waits for the opening; false when the video
-  // does not open.
-  bool open(const std::string& path, std::size_t budgetBytes);
+  // Starts the decoding thread, which opens the video with the reader of
+  // that kind, with a memory budget for its frames, and waits for the
+  // opening; false when the video does not open.
+  bool open(const std::string& path, std::size_t budgetBytes,
+            ReaderKind kind = ReaderKind::Any);
   [[nodiscard]] bool isOpened() const { return opened_; }
   void setBudget(std::size_t budgetBytes);
 
-  // As the file gives them when opened.
+  // As the file gives it when opened.
   [[nodiscard]] double framesPerSecond() const { return framesPerSecond_; }
-  [[nodiscard]] double frameCount() const { return frameCount_; }
+  // As the file's header gives it when opened, and exact once every
+  // frame's time has been read (see FrameTimes).
+  [[nodiscard]] double frameCount() const;
+  // The pixel format, matrix and range the frames are shown from, once
+  // the first is decoded.
+  [[nodiscard]] std::string format() const;
   // Of the first frame, upright, once the reel's thread has decoded it;
   // empty where none decodes.
   [[nodiscard]] cv::Size frameSize() const;
@@ -92,7 +99,6 @@ class Reel {
   std::unique_ptr<ReelShared> shared_;
   bool opened_ = false;
   double framesPerSecond_ = 0.0;
-  double frameCount_ = 0.0;
   // Last, so that it ends before what it uses is gone.
   std::thread thread_;
 };
@@ -108,5 +114,9 @@ constexpr double kHeldSeconds = 3.0;
 std::size_t frameBudget(double bytesPerSecond, double pairBytes);
 // The budget before the frames' size is known.
 std::size_t defaultFrameBudget();
+
+// Threads for each video's decoder: the cores the process may run on,
+// shared between the two videos.
+int decoderThreadsPerVideo();
 
 }  // namespace drs

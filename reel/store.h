@@ -3,15 +3,14 @@
 // it is full, the frames farthest from the one on screen go first.
 
 #include <cstddef>
-#include <cstdint>
 #include <map>
 #include <opencv2/core.hpp>
 #include <optional>
 #include <vector>
 
-namespace drs {
+#include "reel/frame_index.h"
 
-using FrameIndex = std::int64_t;
+namespace drs {
 
 // Frames' worth of memory kept, within the budget, for the next frames to
 // be decoded into.

@@ -1,11 +1,10 @@
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 
+#include "reel/ffmpeg.h"
 #include "reel/stream_length.h"
 
 extern "C" {
-#include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 }
 
@@ -19,24 +18,6 @@ constexpr double kSecondsPerHour = 3600.0;
 // streams' packets come between, up to a bound.
 constexpr int kStartPackets = 16;
 constexpr int kMostPacketsForStart = 256;
-
-struct CloseInput {
-  void operator()(AVFormatContext* context) const {
-    avformat_close_input(&context);
-  }
-};
-using Input = std::unique_ptr<AVFormatContext, CloseInput>;
-
-struct FreePacket {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-
-Input openInput(const std::string& path) {
-  AVFormatContext* context = nullptr;
-  if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0)
-    return nullptr;
-  return Input(context);
-}
 
 int firstVideoStream(const AVFormatContext& input) {
   for (unsigned index = 0; index < input.nb_streams; ++index) {
@@ -65,7 +46,7 @@ std::optional<double> taggedEnd(const AVStream& stream) {
 // The stream's first time, which the tagged end counts from along with
 // any offset the file's times start at.
 std::optional<double> firstTime(AVFormatContext& input, int stream) {
-  const std::unique_ptr<AVPacket, FreePacket> packet(av_packet_alloc());
+  const ffmpeg::Packet packet(av_packet_alloc());
   if (!packet) return std::nullopt;
   std::optional<std::int64_t> earliest;
   int seen = 0;
@@ -87,7 +68,7 @@ std::optional<double> firstTime(AVFormatContext& input, int stream) {
 }  // namespace
 
 std::optional<double> videoStreamSeconds(const std::string& path) {
-  const Input input = openInput(path);
+  const ffmpeg::Input input = ffmpeg::openInput(path);
   if (!input) return std::nullopt;
   const int stream = firstVideoStream(*input);
   if (stream < 0) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "player/intent.h"
+#include "tests/decoded.h"
 #include "tests/fixtures/clips.h"
 #include "tests/fixtures/files.h"
 #include "tests/fixtures/tempdir.h"
@@ -18,16 +19,20 @@ namespace {
 
 using fixtures::ClipSpec;
 using fixtures::kFirstReel;
+using testing::kCaptureReader;
+using testing::kFfmpegReader;
+using testing::ReaderCase;
 
 constexpr std::size_t kRoomy = std::size_t{64} << 20U;  // every frame fits
 
-// Every frame of a clip as decoding it from its start gives them.
-std::vector<cv::Mat> decodeFromStart(const std::string& path) {
-  cv::VideoCapture capture(path, cv::CAP_ANY);
-  std::vector<cv::Mat> frames;
-  cv::Mat frame;
-  while (capture.read(frame)) frames.push_back(frame.clone());
-  return frames;
+// Every frame of a clip as the reader gives them from its start.
+std::vector<cv::Mat> decodeFromStart(const std::string& path,
+                                     ReaderKind kind) {
+  return testing::decodeFromStart(path, kind).frames;
+}
+
+std::string caseName(const std::string& name, const ReaderCase& reader) {
+  return name + "_" + reader.name;
 }
 
 bool same(const cv::Mat& a, const cv::Mat& b) { return samePicture(a, b); }
@@ -36,17 +41,23 @@ struct KindOfClip {
   const char* name;
   const char* file;
   const char* fourcc;
+  ReaderCase reader;
   bool seeksExact;
 };
 
 // One clip whose seeks land where they say, one (MPEG-2 in a transport
-// stream) whose seeks land a key frame interval later.
+// stream) whose seeks through the capture land a key frame interval
+// later; FFmpeg's libraries seek both by the frames' own times.
 const std::vector<KindOfClip> kKinds = {
-    {"MJPEG in AVI", "clip.avi", "MJPG", true},
-    {"MPEG-2 in TS", "clip.ts", "mpg2", false},
+    {"MJPEG in AVI", "clip.avi", "MJPG", kFfmpegReader, true},
+    {"MPEG-2 in TS", "clip.ts", "mpg2", kFfmpegReader, true},
+    {"MJPEG in AVI", "clip.avi", "MJPG", kCaptureReader, true},
+    {"MPEG-2 in TS", "clip.ts", "mpg2", kCaptureReader, false},
 };
 
-void PrintTo(const KindOfClip& kind, std::ostream* out) { *out << kind.name; }
+void PrintTo(const KindOfClip& kind, std::ostream* out) {
+  *out << kind.name << " through the " << kind.reader.name;
+}
 
 class ReelKinds : public ::testing::TestWithParam<KindOfClip> {
  protected:
@@ -54,9 +65,10 @@ class ReelKinds : public ::testing::TestWithParam<KindOfClip> {
     path = dir.file(GetParam().file);
     ASSERT_TRUE(fixtures::writeClip(
         path, {{160, 120}, kFrames, 25.0, kFirstReel, GetParam().fourcc}));
-    reference = decodeFromStart(path);
+    reference = decodeFromStart(path, kind());
     ASSERT_EQ(reference.size(), static_cast<std::size_t>(kFrames));
   }
+  static ReaderKind kind() { return GetParam().reader.kind; }
   static constexpr int kFrames = 120;
   fixtures::TempDir dir;
   std::string path;
@@ -67,10 +79,11 @@ class ReelKinds : public ::testing::TestWithParam<KindOfClip> {
 // exactly the frame that decoding from the start gives; a store too small
 // for the clip, so that most jumps miss. Gives the reel's counters after.
 ReelCounters expectServedInAnyOrder(const std::string& path,
-                                    const std::vector<cv::Mat>& reference) {
+                                    const std::vector<cv::Mat>& reference,
+                                    ReaderKind kind) {
   Reel reel;
   const std::size_t frameBytes = reference[0].total() * reference[0].elemSize();
-  EXPECT_TRUE(reel.open(path, 20 * frameBytes));
+  EXPECT_TRUE(reel.open(path, 20 * frameBytes, kind));
   const auto frames = static_cast<FrameIndex>(reference.size());
   std::mt19937 random(7);
   FrameIndex index = 0;
@@ -97,7 +110,7 @@ ReelCounters expectServedInAnyOrder(const std::string& path,
 }
 
 TEST_P(ReelKinds, ServesEachFrameExactlyInAnyOrder) {
-  const ReelCounters counters = expectServedInAnyOrder(path, reference);
+  const ReelCounters counters = expectServedInAnyOrder(path, reference, kind());
   EXPECT_EQ(counters.seeksExact, GetParam().seeksExact);
 }
 
@@ -107,7 +120,7 @@ TEST_P(ReelKinds, ServesEachFrameExactlyInAnyOrder) {
 // wait for the reel to settle, not for the frames one by one.)
 TEST_P(ReelKinds, FillsInBehindWhilePaused) {
   Reel reel;
-  ASSERT_TRUE(reel.open(path, kRoomy));
+  ASSERT_TRUE(reel.open(path, kRoomy, kind()));
   reel.request(100);
   ASSERT_TRUE(reel.take(100));
   reel.steer(100, false);
@@ -122,7 +135,8 @@ TEST_P(ReelKinds, FillsInBehindWhilePaused) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ReelKinds, ::testing::ValuesIn(kKinds),
                          [](const auto& info) {
-                           return std::string(info.param.fourcc);
+                           return caseName(info.param.fourcc,
+                                           info.param.reader);
                          });
 
 // A seek from the first frame lands on the frame that the library's own
@@ -149,25 +163,47 @@ TEST(Reel, ASeeksFrameIsWhereTheLibrarysSeekByTimeLands) {
   }
 }
 
+// The threads of this process now, where the system tells them.
+std::optional<std::size_t> threadsRunning() {
+  const std::filesystem::path tasks("/proc/self/task");
+  std::error_code error;
+  if (!std::filesystem::is_directory(tasks, error)) return std::nullopt;
+  std::size_t count = 0;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    (void)task;
+    ++count;
+  }
+  return count;
+}
+
 // A reel destroyed while its thread decodes a chunk waits for the frame
-// under way and ends cleanly (the sanitizers tell otherwise).
+// under way and ends cleanly, with every thread it started, its reader's
+// and its decoder's among them (the sanitizers tell of the rest).
 TEST(Reel, EndsWhileDecoding) {
   fixtures::TempDir dir;
   const std::string path = dir.file("clip.avi");
   ASSERT_TRUE(fixtures::writeClip(path, {{640, 480}, 200, 25.0, kFirstReel}));
-  for (const bool playing : {true, false}) {
-    Reel reel;
-    ASSERT_TRUE(reel.open(path, kRoomy));
-    reel.request(150);
-    reel.steer(150, playing);
+  const std::optional<std::size_t> before = threadsRunning();
+  for (const ReaderCase& reader : {kFfmpegReader, kCaptureReader}) {
+    for (const bool playing : {true, false}) {
+      {
+        Reel reel;
+        ASSERT_TRUE(reel.open(path, kRoomy, reader.kind));
+        reel.request(150);
+        reel.steer(150, playing);
+      }
+      if (before) {
+        EXPECT_EQ(threadsRunning(), before) << reader.name;
+      }
+    }
   }
-  SUCCEED();
 }
 
 // Every frame the reel serves, in order, up to its end.
-std::vector<StoredFrame> playThrough(const std::string& path) {
+std::vector<StoredFrame> playThrough(const std::string& path,
+                                     ReaderKind kind) {
   Reel reel;
-  EXPECT_TRUE(reel.open(path, kRoomy));
+  EXPECT_TRUE(reel.open(path, kRoomy, kind));
   std::vector<StoredFrame> frames;
   for (FrameIndex index = 0;; ++index) {
     reel.steer(index, true);
@@ -183,6 +219,7 @@ struct Damage {
   const char* file;
   // Rewritten by the ffmpeg tool with these options, or as written.
   const char* remux;
+  ReaderCase reader;
   // Whether the container gives each frame its time, so that the frames
   // after the damage keep their own indices; an AVI file as written here
   // counts its frames on, and ffmpeg itself numbers them on.
@@ -194,8 +231,9 @@ void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
 class DamagedReel : public ::testing::TestWithParam<Damage> {
  protected:
   void SetUp() override {
-    const std::string written =
-        dir.file(std::string("written.") + (GetParam().timed ? "mp4" : "avi"));
+    const std::string written = dir.file(
+        std::string("written.") +
+        (std::string(GetParam().fourcc) == "avc1" ? "mp4" : "avi"));
     ASSERT_TRUE(fixtures::writeClip(
         written, {{160, 120}, kFrames, 25.0, kFirstReel, GetParam().fourcc}));
     path = dir.file(GetParam().file);
@@ -220,7 +258,8 @@ class DamagedReel : public ::testing::TestWithParam<Damage> {
 TEST_P(DamagedReel, PlaysOnPastDamageInTheMiddle) {
   const std::uintmax_t damageAt = size / 2;
   ASSERT_TRUE(fixtures::damageBytes(path, damageAt, size / 20));
-  const std::vector<StoredFrame> frames = playThrough(path);
+  const std::vector<StoredFrame> frames =
+      playThrough(path, GetParam().reader.kind);
   ASSERT_GT(frames.size(), static_cast<std::size_t>(kFrames / 2));
   EXPECT_EQ(fixtures::shownIndex(frames.back().picture, kFirstReel),
             kFrames - 1)
@@ -248,9 +287,11 @@ TEST_P(DamagedReel, PlaysOnPastDamageInTheMiddle) {
 // from the start gives, and those the decoder still held at the cut.
 TEST_P(DamagedReel, EndsWhereTheFileIsCutOff) {
   ASSERT_TRUE(fixtures::cutOff(path, size * 3 / 5));
-  const std::size_t decodable = decodeFromStart(path).size();
+  const std::size_t decodable =
+      decodeFromStart(path, GetParam().reader.kind).size();
   ASSERT_LT(decodable, static_cast<std::size_t>(kFrames));
-  const std::vector<StoredFrame> frames = playThrough(path);
+  const std::vector<StoredFrame> frames =
+      playThrough(path, GetParam().reader.kind);
   EXPECT_GE(frames.size(), decodable);
   EXPECT_LT(frames.size(), static_cast<std::size_t>(kFrames));
   for (std::size_t index = 0; index < frames.size(); ++index) {
@@ -263,12 +304,18 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, DamagedReel,
     // As ffmpeg writes AVI: its reader then fails at the damage.
     ::testing::Values(Damage{"MJPEG in AVI", "MJPG", "clip.avi", "-f avi",
-                             false},
+                             kFfmpegReader, false},
+                      Damage{"MJPEG in AVI", "MJPG", "clip.avi", "-f avi",
+                             kCaptureReader, false},
                       // Its index first, as a file cut off can still be
                       // opened.
                       Damage{"H.264 in MP4", "avc1", "clip.mp4",
-                             "-movflags +faststart", true}),
-    [](const auto& info) { return std::string(info.param.fourcc); });
+                             "-movflags +faststart", kFfmpegReader, true},
+                      Damage{"H.264 in MP4", "avc1", "clip.mp4",
+                             "-movflags +faststart", kCaptureReader, true}),
+    [](const auto& info) {
+      return caseName(info.param.fourcc, info.param.reader);
+    });
 
 // Streams whose frames' own times leave gaps where no read fails: frame n
 // is the n-th frame decoded, as ffmpeg numbers them, with no stand-ins.
@@ -280,9 +327,12 @@ struct Gapped {
   // Damaged in the middle, where the decoder drops what it cannot decode
   // and the damaged packets carry other frames' times.
   bool damaged;
+  ReaderCase reader = kFfmpegReader;
 };
 
-void PrintTo(const Gapped& gapped, std::ostream* out) { *out << gapped.name; }
+void PrintTo(const Gapped& gapped, std::ostream* out) {
+  *out << gapped.name << " through the " << gapped.reader.name;
+}
 
 class GappedTimes : public ::testing::TestWithParam<Gapped> {
  protected:
@@ -297,15 +347,13 @@ class GappedTimes : public ::testing::TestWithParam<Gapped> {
       const std::uintmax_t size = std::filesystem::file_size(path);
       ASSERT_TRUE(fixtures::damageBytes(path, size * 49 / 100, kDamageBytes));
     }
-    cv::VideoCapture capture(path, cv::CAP_ANY);
-    cv::Mat frame;
-    const double periodMs = 1000.0 / capture.get(cv::CAP_PROP_FPS);
-    double lastMs = 0.0;
-    while (capture.read(frame)) {
-      const double ms = capture.get(cv::CAP_PROP_POS_MSEC);
-      if (!reference.empty() && ms - lastMs > 1.5 * periodMs) ++gaps;
-      lastMs = ms;
-      reference.push_back(frame.clone());
+    const testing::Decoded decoded =
+        testing::decodeFromStart(path, GetParam().reader.kind);
+    reference = decoded.frames;
+    const double periodMs = 1000.0 / decoded.fps;
+    for (std::size_t index = 1; index < decoded.timesMs.size(); ++index) {
+      if (decoded.timesMs[index] - decoded.timesMs[index - 1] > 1.5 * periodMs)
+        ++gaps;
     }
   }
   static constexpr int kFrames = 150;
@@ -318,7 +366,8 @@ class GappedTimes : public ::testing::TestWithParam<Gapped> {
 
 TEST_P(GappedTimes, PlaysTheFramesInDecodingOrder) {
   ASSERT_GT(gaps, 0) << "the times leave no gap";
-  const std::vector<StoredFrame> frames = playThrough(path);
+  const std::vector<StoredFrame> frames =
+      playThrough(path, GetParam().reader.kind);
   ASSERT_EQ(frames.size(), reference.size());
   for (std::size_t index = 0; index < frames.size(); ++index) {
     EXPECT_FALSE(frames[index].standIn) << index;
@@ -326,31 +375,80 @@ TEST_P(GappedTimes, PlaysTheFramesInDecodingOrder) {
   }
 }
 
-const Gapped kVariableRate{
-    "H.264 in MP4 at a variable rate", "variable", "clip.mp4",
+const char kVariableRateOptions[] =
     "-vf setpts='(N+floor(N/7))/(25*TB)' -fps_mode passthrough "
-    "-c:v libx264 -pix_fmt yuv420p",
-    false};
+    "-c:v libx264 -pix_fmt yuv420p";
+const Gapped kVariableRate{"H.264 in MP4 at a variable rate", "variable",
+                           "clip.mp4", kVariableRateOptions, false};
+const Gapped kVariableRateCaptured{"H.264 in MP4 at a variable rate",
+                                   "variable",
+                                   "clip.mp4",
+                                   kVariableRateOptions,
+                                   false,
+                                   kCaptureReader};
+const Gapped kDamagedStream{"H.264 in TS, damaged", "damaged_ts", "clip.ts",
+                            "-c:v libx264 -g 25 -pix_fmt yuv420p -f mpegts",
+                            true};
 
+std::string gappedName(const Gapped& gapped) {
+  return caseName(gapped.id, gapped.reader);
+}
+
+// Through the capture, a damaged stream's lost frames leave no trace: the
+// frames after them move up.
 INSTANTIATE_TEST_SUITE_P(
     Kinds, GappedTimes,
-    ::testing::Values(kVariableRate,
+    ::testing::Values(kVariableRate, kVariableRateCaptured,
                       Gapped{"H.264 in TS, damaged", "damaged_ts", "clip.ts",
                              "-c:v libx264 -g 25 -pix_fmt yuv420p -f mpegts",
-                             true}),
-    [](const auto& info) { return std::string(info.param.id); });
+                             true, kCaptureReader}),
+    [](const auto& info) { return gappedName(info.param); });
 
-// Sought too: the library's seeks count frames by their times, and the
-// reel finds them landing elsewhere. (Not past damage not yet read through:
-// there a seek lands by time, with nothing yet to tell it from decoding.)
+// Sought too: the capture's seeks count frames by their times, and the
+// reel finds them landing elsewhere; FFmpeg's go by the frames' own times.
 using GappedTimesSought = GappedTimes;
 TEST_P(GappedTimesSought, ServesEachFrameInAnyOrder) {
-  expectServedInAnyOrder(path, reference);
+  expectServedInAnyOrder(path, reference, GetParam().reader.kind);
 }
 INSTANTIATE_TEST_SUITE_P(Kinds, GappedTimesSought,
-                         ::testing::Values(kVariableRate),
+                         ::testing::Values(kVariableRate,
+                                           kVariableRateCaptured),
                          [](const auto& info) {
-                           return std::string(info.param.id);
+                           return gappedName(info.param);
+                         });
+
+// Through FFmpeg's libraries the frames lost to damage keep their places,
+// as stand-ins: every frame after the damage stays at its own index, so
+// that the pair stays in step.
+using DamagedStream = GappedTimes;
+TEST_P(DamagedStream, KeepsEveryFrameAtItsIndex) {
+  const std::vector<StoredFrame> frames =
+      playThrough(path, GetParam().reader.kind);
+  ASSERT_EQ(frames.size(), static_cast<std::size_t>(kFrames));
+  int lost = 0;
+  for (std::size_t index = 0; index < frames.size(); ++index) {
+    if (frames[index].standIn) {
+      ++lost;
+      ASSERT_GT(index, 0U);
+      EXPECT_TRUE(same(frames[index].picture, frames[index - 1].picture));
+      continue;
+    }
+    // Frames decoded from damaged ones, up to the next key frame, show
+    // what the decoder makes of them; all others show their own index.
+    const bool clean = index < kFrames * 2 / 5 || index >= kFrames * 2 / 3;
+    if (clean) {
+      EXPECT_EQ(fixtures::shownIndex(frames[index].picture, kFirstReel),
+                static_cast<int>(index));
+    }
+  }
+  EXPECT_GT(lost, 0) << "the damage took no frame";
+  EXPECT_EQ(fixtures::shownIndex(frames.back().picture, kFirstReel),
+            kFrames - 1);
+}
+INSTANTIATE_TEST_SUITE_P(Kinds, DamagedStream,
+                         ::testing::Values(kDamagedStream),
+                         [](const auto& info) {
+                           return gappedName(info.param);
                          });
 
 // Matroska counts its length over all its streams, its times' offset
@@ -375,11 +473,14 @@ TEST(Reel, CountsTheVideosOwnFramesWhereTheContainerLastsLonger) {
     options += longer.options;
     options += " -c:v libx264 -pix_fmt yuv420p " + path;
     ASSERT_TRUE(fixtures::runFfmpeg(options));
-    Reel reel;
-    ASSERT_TRUE(reel.open(path, kRoomy));
-    EXPECT_EQ(reel.frameCount(), kFrames) << longer.name;
-    const std::vector<StoredFrame> frames = playThrough(path);
-    EXPECT_EQ(frames.size(), static_cast<std::size_t>(kFrames)) << longer.name;
+    for (const ReaderCase& reader : {kFfmpegReader, kCaptureReader}) {
+      Reel reel;
+      ASSERT_TRUE(reel.open(path, kRoomy, reader.kind));
+      EXPECT_EQ(reel.frameCount(), kFrames) << longer.name << reader.name;
+      const std::vector<StoredFrame> frames = playThrough(path, reader.kind);
+      EXPECT_EQ(frames.size(), static_cast<std::size_t>(kFrames))
+          << longer.name << reader.name;
+    }
   }
 }
 

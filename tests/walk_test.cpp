@@ -9,13 +9,13 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
-#include <opencv2/videoio.hpp>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "player/loop.h"
+#include "tests/decoded.h"
 #include "tests/fixtures/clips.h"
 #include "tests/fixtures/files.h"
 #include "tests/fixtures/tempdir.h"
@@ -34,30 +34,11 @@ using testing::ShownPair;
 constexpr double kSeekMs = 3000.0;
 const cv::Size kSize(160, 120);
 
-// One video as decoding it from the start gives it.
-struct Decoded {
-  std::vector<cv::Mat> frames;
-  std::vector<double> timesMs;
-  double fps = 0.0;
-  double count = 0.0;
-};
+using testing::Decoded;
 
+// One video as the program's reader gives it read from its start.
 Decoded decodeFromStart(const std::string& path) {
-  Decoded video;
-  cv::VideoCapture capture(path, cv::CAP_ANY);
-  video.fps = capture.get(cv::CAP_PROP_FPS);
-  video.count = capture.get(cv::CAP_PROP_FRAME_COUNT);
-  cv::Mat frame;
-  while (capture.read(frame)) {
-    video.frames.push_back(frame.clone());
-    // A frame whose time does not move on (a raw stream's, or the last
-    // few a decoder hands out) is one frame after the one before.
-    double timeMs = capture.get(cv::CAP_PROP_POS_MSEC);
-    if (!video.timesMs.empty() && !(timeMs > video.timesMs.back()))
-      timeMs = video.timesMs.back() + 1000.0 / video.fps;
-    video.timesMs.push_back(timeMs);
-  }
-  return video;
+  return testing::decodeFromStart(path, ReaderKind::Any);
 }
 
 using Pair = std::array<FrameIndex, 2>;

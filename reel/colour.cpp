@@ -1,0 +1,187 @@
+#include "reel/colour.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace drs {
+namespace {
+
+// From here on a stream without a tag is taken as HD, and BT.709, as
+// players take it: 1280 across, or more lines than PAL's 576.
+constexpr int kHdWidth = 1280;
+constexpr int kSdMostLines = 576;
+// The scaler's unit of contrast and saturation: 1 << 16 leaves them be.
+constexpr int kUnchanged = 1 << 16;
+// Chroma upsampled by a proper filter across and down, and rounded
+// exactly: a comparison shows colours as coded, not as a fast path
+// approximates them.
+constexpr int kScalerFlags =
+    SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+
+bool isTaggedMatrix(AVColorSpace matrix) {
+  switch (matrix) {
+    case AVCOL_SPC_BT709:
+    case AVCOL_SPC_FCC:
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+    case AVCOL_SPC_SMPTE240M:
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The pixel formats that are full range by their name alone.
+bool fullRangeFormat(AVPixelFormat format) {
+  switch (format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ411P:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const char* matrixName(AVColorSpace matrix) {
+  switch (matrix) {
+    case AVCOL_SPC_BT709:
+      return "BT.709";
+    case AVCOL_SPC_FCC:
+      return "FCC";
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+      return "BT.601";
+    case AVCOL_SPC_SMPTE240M:
+      return "SMPTE 240M";
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+      return "BT.2020";
+    default:
+      return "unknown";
+  }
+}
+
+bool isRgb(AVPixelFormat format) {
+  const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(format);
+  return described != nullptr && (described->flags & AV_PIX_FMT_FLAG_RGB) != 0;
+}
+
+// Where the chroma samples sit, in 256ths of a luma sample, as the scaler
+// takes it; untagged, as MPEG-2, H.264 and HEVC place them by default.
+void setSiting(SwsContext* scaler, AVChromaLocation siting) {
+  if (siting == AVCHROMA_LOC_UNSPECIFIED) siting = AVCHROMA_LOC_LEFT;
+  int across = 0;
+  int down = 0;
+  if (avcodec_enum_to_chroma_pos(&across, &down, siting) < 0) return;
+  av_opt_set_int(scaler, "src_h_chr_pos", across, 0);
+  av_opt_set_int(scaler, "src_v_chr_pos", down, 0);
+}
+
+// Hands the scaler a picture's memory as a frame of its own, freed by
+// nobody: the picture keeps it.
+void noFree(void* /*opaque*/, std::uint8_t* /*data*/) {}
+
+}  // namespace
+
+bool operator==(const ColourTags& a, const ColourTags& b) {
+  return a.width == b.width && a.height == b.height && a.format == b.format &&
+         a.matrix == b.matrix && a.matrixTagged == b.matrixTagged &&
+         a.fullRange == b.fullRange && a.siting == b.siting &&
+         a.transfer == b.transfer;
+}
+
+ColourTags tagsOf(const AVFrame& frame) {
+  ColourTags tags;
+  tags.width = frame.width;
+  tags.height = frame.height;
+  tags.format = static_cast<AVPixelFormat>(frame.format);
+  tags.matrixTagged = isTaggedMatrix(frame.colorspace);
+  if (tags.matrixTagged) {
+    tags.matrix = frame.colorspace;
+  } else {
+    const bool hd = frame.width >= kHdWidth || frame.height > kSdMostLines;
+    tags.matrix = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+  }
+  tags.fullRange =
+      frame.color_range == AVCOL_RANGE_JPEG || fullRangeFormat(tags.format);
+  tags.siting = frame.chroma_location;
+  tags.transfer = frame.color_trc;
+  return tags;
+}
+
+std::string describe(const ColourTags& tags) {
+  const char* name = av_get_pix_fmt_name(tags.format);
+  std::string text = name != nullptr ? name : "unknown format";
+  if (isRgb(tags.format)) return text + " RGB";
+  text += std::string(" ") + matrixName(tags.matrix);
+  if (!tags.matrixTagged) text += " (untagged)";
+  text += tags.fullRange ? " full" : " limited";
+  if (tags.transfer == AVCOL_TRC_SMPTE2084)
+    text += ", PQ shown without tone mapping";
+  if (tags.transfer == AVCOL_TRC_ARIB_STD_B67)
+    text += ", HLG shown without tone mapping";
+  return text;
+}
+
+bool ColourConverter::matches(const ColourTags& tags) const {
+  return scaler_ != nullptr && tags == tags_;
+}
+
+void ColourConverter::setUp(const ColourTags& tags) {
+  tags_ = tags;
+  scaler_.reset(sws_alloc_context());
+  SwsContext* scaler = scaler_.get();
+  if (scaler == nullptr) return;
+  av_opt_set_int(scaler, "srcw", tags.width, 0);
+  av_opt_set_int(scaler, "srch", tags.height, 0);
+  av_opt_set_int(scaler, "src_format", tags.format, 0);
+  av_opt_set_int(scaler, "dstw", tags.width, 0);
+  av_opt_set_int(scaler, "dsth", tags.height, 0);
+  av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_BGR24, 0);
+  av_opt_set_int(scaler, "sws_flags", kScalerFlags, 0);
+  av_opt_set_int(scaler, "src_range", tags.fullRange ? 1 : 0, 0);
+  av_opt_set_int(scaler, "dst_range", 1, 0);
+  av_opt_set_int(scaler, "threads", threads_, 0);
+  // Deeper sources are rounded to 8 bits, the same on every frame: a
+  // dither pattern would show as a difference between two encodes.
+  av_opt_set(scaler, "sws_dither", "none", 0);
+  setSiting(scaler, tags.siting);
+  if (sws_init_context(scaler, nullptr, nullptr) < 0) {
+    scaler_.reset();
+    return;
+  }
+  const int* coefficients = sws_getCoefficients(tags.matrix);
+  sws_setColorspaceDetails(scaler, coefficients, tags.fullRange ? 1 : 0,
+                           sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+                           kUnchanged, kUnchanged);
+}
+
+void ColourConverter::convert(const AVFrame& frame, const ColourTags& tags,
+                              cv::Mat& picture) {
+  if (!matches(tags)) setUp(tags);
+  picture.create(frame.height, frame.width, CV_8UC3);
+  const ffmpeg::Frame into(av_frame_alloc());
+  if (!scaler_ || !into) {
+    picture.setTo(cv::Scalar::all(0));
+    return;
+  }
+  into->buf[0] = av_buffer_create(picture.data, picture.step * picture.rows,
+                                  noFree, nullptr, 0);
+  into->data[0] = picture.data;
+  into->linesize[0] = static_cast<int>(picture.step);
+  into->width = frame.width;
+  into->height = frame.height;
+  into->format = AV_PIX_FMT_BGR24;
+  if (into->buf[0] == nullptr ||
+      sws_scale_frame(scaler_.get(), into.get(), &frame) < 0)
+    picture.setTo(cv::Scalar::all(0));
+}
+
+}  // namespace drs

@@ -1,0 +1,45 @@
+#pragma once
+// FFmpeg's objects, each owned by a handle that frees it as FFmpeg asks.
+
+#include <memory>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+namespace drs::ffmpeg {
+
+struct CloseInput {
+  void operator()(AVFormatContext* context) const {
+    avformat_close_input(&context);
+  }
+};
+struct FreeCodec {
+  void operator()(AVCodecContext* context) const {
+    avcodec_free_context(&context);
+  }
+};
+struct FreePacket {
+  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct FreeFrame {
+  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct FreeScaler {
+  void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+
+using Input = std::unique_ptr<AVFormatContext, CloseInput>;
+using Codec = std::unique_ptr<AVCodecContext, FreeCodec>;
+using Packet = std::unique_ptr<AVPacket, FreePacket>;
+using Frame = std::unique_ptr<AVFrame, FreeFrame>;
+using Scaler = std::unique_ptr<SwsContext, FreeScaler>;
+
+// The file opened by its demuxer, its streams not yet probed; nothing
+// where no demuxer takes it. FFmpeg's own messages stay off the console.
+Input openInput(const std::string& path);
+
+}  // namespace drs::ffmpeg

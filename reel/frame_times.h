@@ -1,0 +1,109 @@
+#pragma once
+// The time of every frame of one video stream, and which frames are key
+// frames, from a pass over the file's packets alone (nothing decoded) on a
+// thread of its own: frame n is the frame with the n-th time in order, so
+// a decoded frame is placed by its time, and a seek to frame n starts
+// decoding from the key frame before it. The pass runs at the priority of
+// the thread that starts it, and ahead of any decoding: what it has not
+// reached yet is waited for, a few packets' worth.
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "reel/frame_index.h"
+
+namespace drs {
+
+// Where decoding starts for a frame: the key frame's time, nothing where
+// no key frame comes before it (decoding then starts at the beginning),
+// and the frame's own time.
+struct SeekPoint {
+  std::optional<std::int64_t> keyTime;
+  std::int64_t frameTime = 0;
+};
+
+// What the pass reads of one packet.
+struct PacketTimes {
+  std::int64_t time = 0;  // of presentation
+  std::int64_t decodeTime = 0;
+  std::int64_t duration = 0;
+  bool key = false;
+  bool corrupt = false;  // the demuxer found it damaged
+};
+
+// Where a damaged stream lost packets: the frames' times in it leave gaps
+// that are frames lost, not the stream's own rate.
+struct DamagedSpan {
+  std::int64_t from = 0;
+  std::int64_t to = 0;
+  std::int64_t step = 0;  // one frame's time
+};
+
+class FrameTimes {
+ public:
+  // Starts the pass over stream `stream` of the file; `lengthKnown` hears
+  // the number of frames, from the pass's thread, once it has read them
+  // all.
+  FrameTimes(std::string path, int stream,
+             std::function<void(FrameIndex)> lengthKnown);
+  ~FrameTimes();
+  FrameTimes(const FrameTimes&) = delete;
+  FrameTimes& operator=(const FrameTimes&) = delete;
+  FrameTimes(FrameTimes&&) = delete;
+  FrameTimes& operator=(FrameTimes&&) = delete;
+
+  // The index of the frame with this time (in the stream's time base);
+  // nothing where no frame of the stream has it, or where the stream does
+  // not time its frames.
+  std::optional<FrameIndex> indexOf(std::int64_t time);
+  // Where decoding starts for frame `index`; nothing where the stream does
+  // not time its frames, or has no such frame.
+  std::optional<SeekPoint> seekPoint(FrameIndex index);
+  // Whether the stream times its frames: every packet tells its frame's
+  // own time, each a time of its own. Only then do times place frames.
+  // Told once the pass has read a few packets (or all there are), and
+  // false from the first packet found without a time.
+  [[nodiscard]] bool timed() const;
+
+ private:
+  using Lock = std::unique_lock<std::mutex>;
+
+  void pass(const std::string& path, int stream);
+  void note(const PacketTimes& packet);
+  void noteDamage(const Lock& held, const PacketTimes& packet);
+  void settle(const Lock& held);
+  void fillLost(const Lock& held, const DamagedSpan& span);
+  [[nodiscard]] bool settled(const Lock& held, std::int64_t time) const;
+  [[nodiscard]] bool decided(const Lock& held) const;
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<std::int64_t> times_;  // in order
+  std::vector<std::int64_t> keys_;   // the key frames' times, in order
+  // The times of the last packets read: a packet read later may still
+  // come before any of them, as frames are reordered, but not before the
+  // earliest.
+  std::vector<std::int64_t> recent_;
+  std::size_t recentNext_ = 0;
+  // Every frame up to this time is in times_.
+  std::int64_t settledUpTo_;
+  // Damage read but not yet filled in: no time in it or after it is
+  // settled before the frames lost there have their places.
+  std::vector<DamagedSpan> damaged_;
+  std::int64_t lastDecodeTime_;
+  int sinceCorrupt_;  // packets read since the last damaged one
+  bool untimed_ = false;
+  bool done_ = false;
+  bool quitting_ = false;
+  std::function<void(FrameIndex)> lengthKnown_;
+  // Last, so that it ends before what it uses is gone.
+  std::thread thread_;
+};
+
+}  // namespace drs

@@ -1,0 +1,78 @@
+#pragma once
+// What reads one video's frames for its reel, in presentation order,
+// upright, as 8-bit BGR: FFmpeg's own libraries, or the vision library's
+// capture for the files that they cannot open. Only the reel's thread
+// calls a reader.
+
+#include <functional>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <string>
+
+#include "reel/frame_index.h"
+
+namespace drs {
+
+// What a read tells of the frame it gave.
+struct FrameRead {
+  // Where the reader knows it from the file's own times; else the reel
+  // counts the frames on from where it stands.
+  FrameIndex index = kIndexUnknown;
+  double timeMs = 0.0;  // the frame's own time, from the stream's start
+};
+
+enum class ReaderKind {
+  Any,     // FFmpeg's libraries, else the capture
+  Ffmpeg,  // FFmpeg's libraries alone
+  Capture  // the vision library's capture alone
+};
+
+struct ReaderOptions {
+  ReaderKind kind = ReaderKind::Any;
+  // Threads for the decoder: 1 decodes on the reel's thread alone.
+  int decoderThreads = 1;
+  // Told, from a thread of the reader's own, the video's length in frames
+  // once the file has told every frame's time.
+  std::function<void(FrameIndex)> lengthKnown;
+};
+
+class Reader {
+ public:
+  Reader() = default;
+  virtual ~Reader() = default;
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  Reader(Reader&&) = delete;
+  Reader& operator=(Reader&&) = delete;
+
+  // The next frame, converted into `picture` (its memory reused where the
+  // size fits), or passed over unconverted where `picture` is null. False
+  // where no frame came: the video has ended, or is cut off there.
+  virtual bool read(cv::Mat* picture, FrameRead& read) = 0;
+  // Brings the reader to where its next read gives frame `target`, or a
+  // frame near it; true where it lands on `target` for certain.
+  virtual bool seek(FrameIndex target) = 0;
+  // Back to where the next read gives the first frame, for certain.
+  virtual void rewind() = 0;
+
+  [[nodiscard]] virtual double framesPerSecond() const = 0;
+  // As the file tells it on opening; 0 or less where it tells none.
+  [[nodiscard]] virtual double frameCount() const = 0;
+  // Whether each read tells its frame's index and each seek lands where it
+  // says, so that nothing read needs checking against frames held.
+  [[nodiscard]] virtual bool exact() const = 0;
+  // The pixel format, colour matrix and range the frames are converted
+  // from, as the labels show them.
+  [[nodiscard]] virtual std::string format() const = 0;
+};
+
+// The reader that the options ask for; nothing where none opens the file
+// as a video.
+std::unique_ptr<Reader> openReader(const std::string& path,
+                                   const ReaderOptions& options);
+
+std::unique_ptr<Reader> openFfmpegReader(const std::string& path,
+                                         const ReaderOptions& options);
+std::unique_ptr<Reader> openCaptureReader(const std::string& path);
+
+}  // namespace drs

@@ -1,0 +1,302 @@
+// FFmpeg's libraries as a reader: the file's own times place every frame
+// (see FrameTimes), seeks go to the key frame before the frame wanted and
+// decode forward to it, and colours are converted as the stream's tags
+// say.
+
+#include <cmath>
+#include <opencv2/core.hpp>
+#include <optional>
+
+#include "reel/colour.h"
+#include "reel/ffmpeg.h"
+#include "reel/frame_times.h"
+#include "reel/reader.h"
+#include "reel/stream_length.h"
+
+extern "C" {
+#include <libavutil/display.h>
+}
+
+namespace drs {
+namespace {
+
+constexpr double kMsPerSecond = 1000.0;
+constexpr int kQuarterTurn = 90;
+constexpr int kHalfTurn = 180;
+constexpr int kThreeQuarterTurn = 270;
+constexpr int kFullTurn = 360;
+constexpr int kNoTurn = -1;
+
+// The turn that shows the stream's frames upright, as FFmpeg's own tool
+// turns them: its display matrix gives the angle counter-clockwise.
+int turnOf(const AVStream& stream) {
+  const auto* matrix = reinterpret_cast<const std::int32_t*>(
+      av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+  if (matrix == nullptr) return kNoTurn;
+  const double angle = av_display_rotation_get(matrix);
+  if (std::isnan(angle)) return kNoTurn;
+  int degrees = -static_cast<int>(std::lround(angle)) % kFullTurn;
+  if (degrees < 0) degrees += kFullTurn;
+  switch (degrees) {
+    case kQuarterTurn:
+      return cv::ROTATE_90_CLOCKWISE;
+    case kHalfTurn:
+      return cv::ROTATE_180;
+    case kThreeQuarterTurn:
+      return cv::ROTATE_90_COUNTERCLOCKWISE;
+    default:
+      return kNoTurn;
+  }
+}
+
+double rateOf(const AVStream& stream) {
+  for (const AVRational rate : {stream.avg_frame_rate, stream.r_frame_rate}) {
+    if (rate.num > 0 && rate.den > 0) return av_q2d(rate);
+  }
+  return 0.0;
+}
+
+// As the file's header tells it: the stream's own count, else its length
+// at its rate, else the container's.
+double countOf(const AVFormatContext& input, const AVStream& stream,
+               const std::string& path) {
+  if (stream.nb_frames > 0) return static_cast<double>(stream.nb_frames);
+  const double fps = rateOf(stream);
+  if (!(fps > 0.0)) return 0.0;
+  if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
+    return std::round(static_cast<double>(stream.duration) *
+                      av_q2d(stream.time_base) * fps);
+  if (const std::optional<double> seconds = videoStreamSeconds(path))
+    return std::round(*seconds * fps);
+  if (input.duration != AV_NOPTS_VALUE && input.duration > 0)
+    return std::round(static_cast<double>(input.duration) / AV_TIME_BASE *
+                      fps);
+  return 0.0;
+}
+
+// The demuxer and the decoder of one opening of the file.
+struct Opened {
+  ffmpeg::Input input;
+  ffmpeg::Codec codec;
+  int stream = -1;
+};
+
+std::optional<Opened> openStream(const std::string& path, int threads) {
+  Opened opened;
+  opened.input = ffmpeg::openInput(path);
+  if (!opened.input ||
+      avformat_find_stream_info(opened.input.get(), nullptr) < 0)
+    return std::nullopt;
+  const AVCodec* decoder = nullptr;
+  opened.stream = av_find_best_stream(opened.input.get(), AVMEDIA_TYPE_VIDEO,
+                                      -1, -1, &decoder, 0);
+  if (opened.stream < 0 || decoder == nullptr) return std::nullopt;
+  opened.codec.reset(avcodec_alloc_context3(decoder));
+  if (!opened.codec) return std::nullopt;
+  const AVStream& stream = *opened.input->streams[opened.stream];
+  if (avcodec_parameters_to_context(opened.codec.get(), stream.codecpar) < 0)
+    return std::nullopt;
+  opened.codec->thread_count = threads;
+  opened.codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  opened.codec->pkt_timebase = stream.time_base;
+  if (avcodec_open2(opened.codec.get(), decoder, nullptr) < 0)
+    return std::nullopt;
+  return opened;
+}
+
+class FfmpegReader final : public Reader {
+ public:
+  FfmpegReader(std::string path, int threads)
+      : path_(std::move(path)), threads_(threads), scaler_(threads) {}
+
+  bool open(const ReaderOptions& options) {
+    std::optional<Opened> opened = openStream(path_, threads_);
+    if (!opened || !packet_ || !frame_) return false;
+    opened_ = std::move(*opened);
+    const AVStream& stream = *opened_.input->streams[opened_.stream];
+    timeBase_ = stream.time_base;
+    startTime_ = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+    framesPerSecond_ = rateOf(stream);
+    frameCount_ = countOf(*opened_.input, stream, path_);
+    turn_ = turnOf(stream);
+    times_ = std::make_unique<FrameTimes>(path_, opened_.stream,
+                                          options.lengthKnown);
+    return true;
+  }
+
+  bool read(cv::Mat* picture, FrameRead& read) override {
+    for (;;) {
+      if (!decodeNext()) return false;
+      const bool placed = place(read);
+      if (placed && picture != nullptr) show(*picture);
+      av_frame_unref(frame_.get());
+      if (placed) return true;
+    }
+  }
+
+  bool seek(FrameIndex target) override {
+    const std::optional<SeekPoint> point = times_->seekPoint(target);
+    if (!point) {
+      // Past the last frame the next read ends the video; a stream that
+      // does not time its frames cannot be sought by them.
+      if (!times_->timed()) return false;
+      ended_ = true;
+      return true;
+    }
+    ended_ = false;
+    from_ = point->frameTime;
+    if (!point->keyTime || !seekToKey(*point->keyTime)) reopen();
+    return true;
+  }
+
+  void rewind() override {
+    reopen();
+    from_.reset();
+  }
+
+  [[nodiscard]] double framesPerSecond() const override {
+    return framesPerSecond_;
+  }
+  [[nodiscard]] double frameCount() const override { return frameCount_; }
+  [[nodiscard]] bool exact() const override { return times_->timed(); }
+  [[nodiscard]] std::string format() const override { return format_; }
+
+ private:
+  AVCodecContext& codec() { return *opened_.codec; }
+
+  void reopen() {
+    key_.reset();
+    draining_ = false;
+    ended_ = false;
+    if (std::optional<Opened> opened = openStream(path_, threads_))
+      opened_ = std::move(*opened);
+    else
+      ended_ = true;
+  }
+
+  bool seekToKey(std::int64_t keyTime) {
+    if (av_seek_frame(opened_.input.get(), opened_.stream, keyTime,
+                      AVSEEK_FLAG_BACKWARD) < 0)
+      return false;
+    avcodec_flush_buffers(&codec());
+    draining_ = false;
+    key_ = keyTime;
+    return true;
+  }
+
+  // The next packet of the stream into the decoder; after a seek, packets
+  // before the key frame sought are passed over, so that no frame is
+  // decoded from a picture it does not have. A seek that landed past that
+  // key frame decodes from the start instead.
+  void feedDecoder() {
+    for (;;) {
+      if (av_read_frame(opened_.input.get(), packet_.get()) < 0) {
+        if (key_) {
+          reopen();
+          continue;
+        }
+        avcodec_send_packet(&codec(), nullptr);
+        draining_ = true;
+        return;
+      }
+      const bool ours = packet_->stream_index == opened_.stream;
+      if (ours && key_ && !atKey()) {
+        const bool past = (packet_->flags & AV_PKT_FLAG_KEY) != 0 &&
+                          packet_->pts != AV_NOPTS_VALUE &&
+                          packet_->pts > *key_;
+        av_packet_unref(packet_.get());
+        if (past) reopen();
+        continue;
+      }
+      if (ours) {
+        key_.reset();
+        // A damaged packet the decoder rejects loses its frame; the
+        // frames after it still place by their times.
+        avcodec_send_packet(&codec(), packet_.get());
+      }
+      av_packet_unref(packet_.get());
+      if (ours) return;
+    }
+  }
+
+  [[nodiscard]] bool atKey() const {
+    return (packet_->flags & AV_PKT_FLAG_KEY) != 0 && packet_->pts == *key_;
+  }
+
+  bool decodeNext() {
+    if (ended_) return false;
+    for (;;) {
+      const int got = avcodec_receive_frame(&codec(), frame_.get());
+      if (got == 0) return true;
+      if (got == AVERROR_EOF || draining_) {
+        ended_ = got == AVERROR_EOF;
+        if (ended_) return false;
+      }
+      if (!draining_) feedDecoder();
+    }
+  }
+
+  // Where the frame decoded stands, by its time where the stream times
+  // its frames; false for a frame to pass over: one before the frame a
+  // seek is for, or one with a time that no packet of the stream has.
+  bool place(FrameRead& read) {
+    std::int64_t time = frame_->pts;
+    if (time == AV_NOPTS_VALUE) time = frame_->best_effort_timestamp;
+    read.index = kIndexUnknown;
+    read.timeMs = 0.0;
+    if (time != AV_NOPTS_VALUE) {
+      read.timeMs = static_cast<double>(time - startTime_) *
+                    av_q2d(timeBase_) * kMsPerSecond;
+    }
+    if (!times_->timed()) return true;
+    if (time == AV_NOPTS_VALUE || (from_ && time < *from_)) return false;
+    const std::optional<FrameIndex> index = times_->indexOf(time);
+    if (!index) return !times_->timed();
+    read.index = *index;
+    from_.reset();
+    return true;
+  }
+
+  void show(cv::Mat& picture) {
+    const ColourTags tags = tagsOf(*frame_);
+    if (!scaler_.matches(tags)) format_ = describe(tags);
+    if (turn_ == kNoTurn) {
+      scaler_.convert(*frame_, tags, picture);
+      return;
+    }
+    scaler_.convert(*frame_, tags, upright_);
+    cv::rotate(upright_, picture, turn_);
+  }
+
+  std::string path_;
+  int threads_;
+  Opened opened_;
+  ffmpeg::Packet packet_{av_packet_alloc()};
+  ffmpeg::Frame frame_{av_frame_alloc()};
+  std::unique_ptr<FrameTimes> times_;
+  AVRational timeBase_{1, 1};
+  std::int64_t startTime_ = 0;
+  double framesPerSecond_ = 0.0;
+  double frameCount_ = 0.0;
+  int turn_ = kNoTurn;
+  cv::Mat upright_;  // where a frame to be turned is converted
+  ColourConverter scaler_;
+  std::string format_;
+  // After a seek: the key frame it went to, until its packet comes, and
+  // the time of the frame it is for, until that frame is decoded.
+  std::optional<std::int64_t> key_;
+  std::optional<std::int64_t> from_;
+  bool draining_ = false;  // the file is read to its end
+  bool ended_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Reader> openFfmpegReader(const std::string& path,
+                                         const ReaderOptions& options) {
+  auto reader = std::make_unique<FfmpegReader>(path, options.decoderThreads);
+  if (!reader->open(options)) return nullptr;
+  return reader;
+}
+
+}  // namespace drs

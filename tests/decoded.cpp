@@ -1,0 +1,27 @@
+#include "tests/decoded.h"
+
+namespace drs::testing {
+
+Decoded decodeFromStart(const std::string& path, ReaderKind kind) {
+  Decoded video;
+  ReaderOptions options;
+  options.kind = kind;
+  const std::unique_ptr<Reader> reader = openReader(path, options);
+  if (!reader) return video;
+  video.fps = reader->framesPerSecond();
+  video.count = reader->frameCount();
+  cv::Mat frame;
+  FrameRead read;
+  while (reader->read(&frame, read)) {
+    video.frames.push_back(frame.clone());
+    // A frame whose time does not move on (a raw stream's, or the last
+    // few a decoder hands out) is one frame after the one before.
+    double timeMs = read.timeMs;
+    if (!video.timesMs.empty() && !(timeMs > video.timesMs.back()))
+      timeMs = video.timesMs.back() + 1000.0 / video.fps;
+    video.timesMs.push_back(timeMs);
+  }
+  return video;
+}
+
+}  // namespace drs::testing

@@ -1,0 +1,30 @@
+#pragma once
+// A clip as one of the readers gives it read from its start, frame after
+// frame: what every frame served in any other way must equal.
+
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+#include "reel/reader.h"
+
+namespace drs::testing {
+
+struct Decoded {
+  std::vector<cv::Mat> frames;
+  std::vector<double> timesMs;
+  double fps = 0.0;
+  double count = 0.0;  // as the file's header tells it
+};
+
+Decoded decodeFromStart(const std::string& path, ReaderKind kind);
+
+// The readers that the reel's tests run against, with their names.
+struct ReaderCase {
+  const char* name;
+  ReaderKind kind;
+};
+constexpr ReaderCase kFfmpegReader{"ffmpeg", ReaderKind::Ffmpeg};
+constexpr ReaderCase kCaptureReader{"capture", ReaderKind::Capture};
+
+}  // namespace drs::testing
