@@ -41,29 +41,76 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# Debian's source packages, through a source list of our own that is taken
-# away again, whatever happens.
+# Debian's source packages, through source lists of our own that are taken
+# away again, whatever happens: the machine's own Debian entries (its
+# mirror, whichever it is), each as the same address of type deb-src.
 source_list=/etc/apt/sources.list.d/dualreelscope-windows-src.sources
+source_lines=/etc/apt/sources.list.d/dualreelscope-windows-src.list
 remove_source_list() {
-  [ -f "$source_list" ] || return 0
-  "${as_root[@]}" rm -f "$source_list"
+  [ -f "$source_list" ] || [ -f "$source_lines" ] || return 0
+  "${as_root[@]}" rm -f "$source_list" "$source_lines"
   "${as_root[@]}" apt-get update -qq || true
+}
+# The suites of this release alone: other entries (a vendor's own) need
+# not offer sources.
+codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+suite_pattern="^${codename}(-updates|-security|-backports)?\$"
+# deb822 stanzas of type deb, as deb-src, with this release's suites.
+derived_stanzas() {
+  local file
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] && [ "$file" != "$source_list" ] || continue
+    awk -v pattern="$suite_pattern" '
+      function flush() {
+        if (types ~ /(^| )deb( |$)/ && suites != "" && uris != "") {
+          print "Types: deb-src"; print "URIs: " uris; print "Suites: " suites
+          if (components != "") print "Components: " components
+          if (signed != "") print "Signed-By: " signed
+          if (enabled != "") print "Enabled: " enabled
+          print ""
+        }
+        types = uris = suites = components = signed = enabled = ""
+      }
+      /^[[:space:]]*#/ { next }
+      /^[[:space:]]*$/ { flush(); next }
+      {
+        key = $1; sub(/:$/, "", key); $1 = ""; sub(/^ /, "")
+        if (key == "Types") types = $0
+        else if (key == "URIs") uris = $0
+        else if (key == "Components") components = $0
+        else if (key == "Signed-By") signed = $0
+        else if (key == "Enabled") enabled = $0
+        else if (key == "Suites") {
+          n = split($0, all, " ")
+          for (i = 1; i <= n; i++) if (all[i] ~ pattern) suites = suites (suites == "" ? "" : " ") all[i]
+        }
+      }
+      END { flush() }' "$file"
+  done
+}
+# One-line entries (sources.list and *.list) of type deb, as deb-src.
+derived_lines() {
+  local file
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$file" ] && [ "$file" != "$source_lines" ] || continue
+    awk -v pattern="$suite_pattern" '
+      $1 != "deb" { next }
+      {
+        i = 2
+        if ($2 ~ /^\[/) { while ($i !~ /\]$/ && i < NF) i++; i++ }
+        if ($(i + 1) !~ pattern) next
+        $1 = "deb-src"; print
+      }' "$file"
+  done
 }
 fetch_sources() {
   trap remove_source_list EXIT
-  "${as_root[@]}" tee "$source_list" >/dev/null <<'SOURCES'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
+  derived_stanzas | "${as_root[@]}" tee "$source_list" >/dev/null
+  derived_lines | "${as_root[@]}" tee "$source_lines" >/dev/null
+  if ! [ -s "$source_list" ] && ! [ -s "$source_lines" ]; then
+    echo "no Debian entries of type deb for $codename in the machine's apt sources" >&2
+    exit 1
+  fi
   "${as_root[@]}" apt-get update -qq
   (cd "$cache/src" && apt-get source -qq --download-only ffmpeg opencv)
   remove_source_list
