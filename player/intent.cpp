@@ -47,6 +47,11 @@ FrameIndex firstShown(const Intent& intent, std::size_t video) {
 
 FrameIndex seekTarget(const VideoFacts& video, FrameIndex from,
                       double offsetMs) {
+  if (video.frameByTime) {
+    if (const std::optional<FrameIndex> timed =
+            video.frameByTime(std::max<FrameIndex>(0, from), offsetMs))
+      return *timed;
+  }
   const double fps = video.framesPerSecond;
   if (!(fps > 0.0) || !std::isfinite(fps)) return std::max<FrameIndex>(0, from);
   const auto start = static_cast<double>(std::max<FrameIndex>(0, from));

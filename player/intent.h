@@ -6,8 +6,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <opencv2/core.hpp>
+#include <optional>
 
 #include "present/view.h"
 #include "reel/frame_index.h"
@@ -65,19 +67,26 @@ bool isRewound(const Intent& intent);
 
 // What the keys need to know of a video: its rate and length as the file
 // tells them, and the first index with no frame where that is known.
+// The frame nearest in time to an offset in ms from a frame, by the
+// video's own times; nothing where they are not known.
+using FrameByTime =
+    std::function<std::optional<FrameIndex>(FrameIndex from, double offsetMs)>;
+
 struct VideoFacts {
   double framesPerSecond = 0.0;
   double frameCount = 0.0;
   FrameIndex length = kLengthUnknown;
+  FrameByTime frameByTime;
 };
 using Facts = std::array<VideoFacts, kVideos>;
 
 // The index a seek of offsetMs lands on from frame `from` (kBeforeFirst
-// counts as the first frame): that many frame periods on at the video's
-// rate, held between the first frame and the frame count the file tells.
-// Counted from the frame itself, not from the time the file gives it, so
-// that two videos of one rate land on one index whatever time their
-// first frames carry.
+// counts as the first frame): the frame nearest that time on from the
+// frame's own, where the video's times are known; else that many frame
+// periods on at the video's rate, held between the first frame and the
+// frame count the file tells. Counted from the frame itself, not from
+// the time its video starts at, so that two videos land alike whatever
+// time their first frames carry.
 FrameIndex seekTarget(const VideoFacts& video, FrameIndex from,
                       double offsetMs);
 

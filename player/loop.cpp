@@ -15,8 +15,6 @@ namespace {
 
 constexpr int kWaitWithoutLimit = 0;
 
-double pixelsOf(cv::Size size) { return static_cast<double>(size.area()); }
-
 enum class EventKind { Key, Deadline, FramesReady, Resized, Closed, Mouse };
 
 struct LoopEvent {
@@ -265,10 +263,10 @@ void shareMemory(PlayerState& state, std::size_t budgetBytes) {
   Reel& reel1 = state.videos[0].reel;
   Reel& reel2 = state.videos[1].reel;
   // The same number of frames of each, so that pairs stay whole.
-  const double area1 = pixelsOf(reel1.frameSize());
-  const double area2 = pixelsOf(reel2.frameSize());
-  if (area1 > 0.0 && area2 > 0.0) {
-    const double share1 = area1 / (area1 + area2);
+  const auto bytes1 = static_cast<double>(reel1.frameBytes());
+  const auto bytes2 = static_cast<double>(reel2.frameBytes());
+  if (bytes1 > 0.0 && bytes2 > 0.0) {
+    const double share1 = bytes1 / (bytes1 + bytes2);
     const auto budget1 =
         static_cast<std::size_t>(static_cast<double>(budgetBytes) * share1);
     reel1.setBudget(budget1);
@@ -283,11 +281,10 @@ bool openReels(PlayerState& state, std::size_t budgetBytes) {
 }
 
 std::size_t timedBudget(const PlayerState& state) {
-  constexpr double kBytesPerPixel = 3.0;  // the library's frames are BGR
   double bytesPerSecond = 0.0;
   double pairBytes = 0.0;
   for (const VideoState& video : state.videos) {
-    const double frameBytes = pixelsOf(video.reel.frameSize()) * kBytesPerPixel;
+    const auto frameBytes = static_cast<double>(video.reel.frameBytes());
     pairBytes += frameBytes;
     const double fps = video.reel.framesPerSecond();
     if (fps > 0.0 && std::isfinite(fps)) bytesPerSecond += frameBytes * fps;
@@ -310,6 +307,9 @@ Facts factsOf(const PlayerState& state) {
     known.frameCount = reel.frameCount();
     const FrameIndex length = reel.counters().length;
     known.length = !reel.isOpened() ? 0 : length < 0 ? kLengthUnknown : length;
+    known.frameByTime = [&reel](FrameIndex from, double offsetMs) {
+      return reel.frameByTime(from, offsetMs);
+    };
   }
   return facts;
 }

@@ -119,9 +119,14 @@ std::string fileName(const std::string& path) {
 std::string videoLine(const PlayerState& state, std::size_t video) {
   const VideoState& shown = state.videos[video];
   constexpr double kMsPerSecond = 1000.0;
-  return "[" + std::to_string(video + 1) + "] " + fileName(shown.path) +
-         "   frame " + std::to_string(shown.shown + 1) + "   " +
-         formatNumber("%.3f s", shown.timeMs / kMsPerSecond);
+  std::string line = "[" + std::to_string(video + 1) + "] " +
+                     fileName(shown.path) + "   frame " +
+                     std::to_string(shown.shown + 1) + "   " +
+                     formatNumber("%.3f s", shown.timeMs / kMsPerSecond);
+  // How its colours were taken: what a comparison of colours stands on.
+  const std::string format = shown.reel.format();
+  if (!format.empty()) line += "   " + format;
+  return line;
 }
 
 std::string speedOf(const Intent& intent) {

@@ -1,6 +1,7 @@
 #include "reel/frame_times.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -35,11 +36,12 @@ bool insertInOrder(std::vector<std::int64_t>& times, std::int64_t time) {
 
 }  // namespace
 
-FrameTimes::FrameTimes(std::string path, int stream,
+FrameTimes::FrameTimes(std::string path, int stream, double secondsPerTick,
                        std::function<void(FrameIndex)> lengthKnown)
     : settledUpTo_(kEarliest),
       lastDecodeTime_(AV_NOPTS_VALUE),
       sinceCorrupt_(kDamageReach),
+      secondsPerTick_(secondsPerTick),
       lengthKnown_(std::move(lengthKnown)) {
   recent_.reserve(kReorderPackets);
   thread_ = std::thread(
@@ -198,6 +200,48 @@ std::optional<SeekPoint> FrameTimes::seekPoint(FrameIndex index) {
 
 bool FrameTimes::decided(const Lock& /*held*/) const {
   return untimed_ || done_ || recent_.size() == kReorderPackets;
+}
+
+std::optional<FrameIndex> FrameTimes::nearest(FrameIndex from,
+                                              double offsetMs) const {
+  constexpr double kMsPerSecond = 1000.0;
+  Lock lock(mutex_);
+  const auto at = static_cast<std::size_t>(std::max<FrameIndex>(0, from));
+  changed_.wait(lock, [&] {
+    return untimed_ || done_ ||
+           (at < times_.size() && settled(lock, times_[at]));
+  });
+  if (untimed_ || !(secondsPerTick_ > 0.0) || at >= times_.size())
+    return std::nullopt;
+  const double ticks = offsetMs / kMsPerSecond / secondsPerTick_;
+  const double target = static_cast<double>(times_[at]) + ticks;
+  // Held well inside what a 64-bit count holds: a time that far off is
+  // beyond the video either way.
+  constexpr double kFarthest = 1e18;
+  const auto reach = static_cast<std::int64_t>(
+      std::clamp(std::ceil(target), -kFarthest, kFarthest));
+  changed_.wait(lock, [&] { return settled(lock, reach); });
+  if (untimed_) return std::nullopt;
+  const auto after = std::lower_bound(
+      times_.begin(), times_.end(), target,
+      [](std::int64_t time, double wanted) {
+        return static_cast<double>(time) < wanted;
+      });
+  if (after == times_.begin()) return 0;
+  if (after == times_.end()) {
+    // Past the last frame's time by more than the gap before it: beyond
+    // the video.
+    const double last = static_cast<double>(times_.back());
+    const double gap = times_.size() > 1
+                           ? last - static_cast<double>(times_[times_.size() - 2])
+                           : 0.0;
+    const bool beyond = done_ && target - last >= gap / 2.0;
+    return static_cast<FrameIndex>(times_.size()) - (beyond ? 0 : 1);
+  }
+  const auto later = static_cast<FrameIndex>(after - times_.begin());
+  const double toLater = static_cast<double>(*after) - target;
+  const double toEarlier = target - static_cast<double>(*(after - 1));
+  return toLater <= toEarlier ? later : later - 1;
 }
 
 bool FrameTimes::timed() const {

@@ -50,7 +50,7 @@ class FrameTimes {
   // Starts the pass over stream `stream` of the file; `lengthKnown` hears
   // the number of frames, from the pass's thread, once it has read them
   // all.
-  FrameTimes(std::string path, int stream,
+  FrameTimes(std::string path, int stream, double secondsPerTick,
              std::function<void(FrameIndex)> lengthKnown);
   ~FrameTimes();
   FrameTimes(const FrameTimes&) = delete;
@@ -70,6 +70,13 @@ class FrameTimes {
   // Told once the pass has read a few packets (or all there are), and
   // false from the first packet found without a time.
   [[nodiscard]] bool timed() const;
+  // The frame nearest in time to `offsetMs` from frame `from` (ties go to
+  // the later; one past the last frame where the time lies beyond it),
+  // once the pass has read that far: it reads thousands of frames in the
+  // time one is shown, so the wait is short. Nothing where the stream
+  // does not time its frames, or has no frame `from`.
+  [[nodiscard]] std::optional<FrameIndex> nearest(FrameIndex from,
+                                                  double offsetMs) const;
 
  private:
   using Lock = std::unique_lock<std::mutex>;
@@ -101,6 +108,7 @@ class FrameTimes {
   bool untimed_ = false;
   bool done_ = false;
   bool quitting_ = false;
+  double secondsPerTick_;  // the stream's time base
   std::function<void(FrameIndex)> lengthKnown_;
   // Last, so that it ends before what it uses is gone.
   std::thread thread_;

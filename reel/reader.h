@@ -13,6 +13,8 @@
 
 namespace drs {
 
+class FrameTimes;
+
 // What a read tells of the frame it gave.
 struct FrameRead {
   // Where the reader knows it from the file's own times; else the reel
@@ -64,6 +66,9 @@ class Reader {
   // The pixel format, colour matrix and range the frames are converted
   // from, as the labels show them.
   [[nodiscard]] virtual std::string format() const = 0;
+  // Every frame's time from the file, where the reader reads them; it may
+  // be asked from any thread.
+  [[nodiscard]] virtual std::shared_ptr<const FrameTimes> times() const = 0;
 };
 
 // The reader that the options ask for; nothing where none opens the file

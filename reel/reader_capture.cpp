@@ -65,6 +65,9 @@ class CaptureReader final : public Reader {
   [[nodiscard]] std::string format() const override {
     return "BGR from the capture";
   }
+  [[nodiscard]] std::shared_ptr<const FrameTimes> times() const override {
+    return nullptr;
+  }
 
  private:
   std::string path_;

@@ -119,7 +119,8 @@ class FfmpegReader final : public Reader {
     framesPerSecond_ = rateOf(stream);
     frameCount_ = countOf(*opened_.input, stream, path_);
     turn_ = turnOf(stream);
-    times_ = std::make_unique<FrameTimes>(path_, opened_.stream,
+    times_ = std::make_shared<FrameTimes>(path_, opened_.stream,
+                                          av_q2d(timeBase_),
                                           options.lengthKnown);
     return true;
   }
@@ -160,6 +161,9 @@ class FfmpegReader final : public Reader {
   [[nodiscard]] double frameCount() const override { return frameCount_; }
   [[nodiscard]] bool exact() const override { return times_->timed(); }
   [[nodiscard]] std::string format() const override { return format_; }
+  [[nodiscard]] std::shared_ptr<const FrameTimes> times() const override {
+    return times_;
+  }
 
  private:
   AVCodecContext& codec() { return *opened_.codec; }
@@ -273,7 +277,7 @@ class FfmpegReader final : public Reader {
   Opened opened_;
   ffmpeg::Packet packet_{av_packet_alloc()};
   ffmpeg::Frame frame_{av_frame_alloc()};
-  std::unique_ptr<FrameTimes> times_;
+  std::shared_ptr<FrameTimes> times_;
   AVRational timeBase_{1, 1};
   std::int64_t startTime_ = 0;
   double framesPerSecond_ = 0.0;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "reel/frame_times.h"
 #include "reel/reader.h"
 
 namespace drs {
@@ -59,18 +60,22 @@ struct ReelShared {
   bool openedOk = false;
   double framesPerSecond = 0.0;
   double frameCount = 0.0;
+  bool lengthLearned = false;  // frameCount is every frame counted
   std::string format;  // of the frames as the reader converts them
   std::optional<double> firstTimeMs;  // of frame 0, once decoded
   // The first frame's try is over, and the size it gave (empty where none
   // decoded).
   bool firstTried = false;
   cv::Size firstSize;
+  std::size_t firstBytes = 0;
   FrameIndex reach = 0;  // one past the highest index decoded so far
   // What the library threw on the thread: the video then ends, and the
   // next take throws it again on the player's thread.
   std::exception_ptr failure;
   FrameIndex chunkFrames = kBehindChunkFrames;
   bool seekTimed = false;  // chunkFrames follows a seek's measured cost
+  // Last, so that it goes first: its pass may still tell the length.
+  std::shared_ptr<const FrameTimes> times;
 };
 
 // What only the reel's thread touches.
@@ -551,6 +556,7 @@ bool takeFirstFrame(Shared& s, Decoder& d) {
   if (safe && outcome == Outcome::Decoded && first != nullptr) {
     s.firstTimeMs = first->timeMs;
     s.firstSize = first->picture.size();
+    s.firstBytes = first->picture.total() * first->picture.elemSize();
   }
   s.firstTried = true;
   s.changed.notify_all();
@@ -563,6 +569,7 @@ void learnLength(Shared& s, FrameIndex length) {
   {
     const Lock lock(s.mutex);
     s.frameCount = static_cast<double>(length);
+    s.lengthLearned = true;
     s.length = std::min(s.length, length);
   }
   s.changed.notify_all();
@@ -580,7 +587,8 @@ bool openVideo(Shared& s, Decoder& d) {
   const double frameCount = opened ? d.reader->frameCount() : 0.0;
   const Lock lock(s.mutex);
   s.framesPerSecond = framesPerSecond;
-  s.frameCount = frameCount;
+  if (!s.lengthLearned) s.frameCount = frameCount;
+  if (opened) s.times = d.reader->times();
   s.openedOk = opened;
   s.openTried = true;
   s.changed.notify_all();
@@ -634,9 +642,27 @@ double Reel::frameCount() const {
   return shared_->frameCount;
 }
 
+std::optional<FrameIndex> Reel::frameByTime(FrameIndex from,
+                                            double offsetMs) const {
+  std::shared_ptr<const FrameTimes> times;
+  {
+    const Lock lock(shared_->mutex);
+    times = shared_->times;
+  }
+  if (!times) return std::nullopt;
+  return times->nearest(from, offsetMs);
+}
+
 std::string Reel::format() const {
   const Lock lock(shared_->mutex);
   return shared_->format;
+}
+
+std::size_t Reel::frameBytes() const {
+  Lock lock(shared_->mutex);
+  if (!opened_) return 0;
+  shared_->changed.wait(lock, [&] { return shared_->firstTried; });
+  return shared_->firstBytes;
 }
 
 cv::Size Reel::frameSize() const {

@@ -68,9 +68,16 @@ class Reel {
   // The pixel format, matrix and range the frames are shown from, once
   // the first is decoded.
   [[nodiscard]] std::string format() const;
+  // The frame nearest in time to `offsetMs` from frame `from`, by the
+  // file's own times (see FrameTimes::nearest); nothing where they are
+  // not known that far yet, or at all.
+  [[nodiscard]] std::optional<FrameIndex> frameByTime(FrameIndex from,
+                                                      double offsetMs) const;
   // Of the first frame, upright, once the reel's thread has decoded it;
   // empty where none decodes.
   [[nodiscard]] cv::Size frameSize() const;
+  // The memory the store counts for that frame; 0 where none decodes.
+  [[nodiscard]] std::size_t frameBytes() const;
 
   // The frame on screen, or about to be, and whether playback goes on from
   // it: the thread keeps the frames ahead of it and, while paused, fills

@@ -10,6 +10,7 @@ Decoded decodeFromStart(const std::string& path, ReaderKind kind) {
   if (!reader) return video;
   video.fps = reader->framesPerSecond();
   video.count = reader->frameCount();
+  video.timed = reader->exact();
   cv::Mat frame;
   FrameRead read;
   while (reader->read(&frame, read)) {

@@ -15,6 +15,7 @@ struct Decoded {
   std::vector<double> timesMs;
   double fps = 0.0;
   double count = 0.0;  // as the file's header tells it
+  bool timed = false;  // the reader places frames by their own times
 };
 
 Decoded decodeFromStart(const std::string& path, ReaderKind kind);

@@ -150,8 +150,8 @@ TEST(ApplyKey, PanStepIsStoredInSinglePrecision) {
 // Two videos of 200 frames at different rates, their ends known.
 Facts twoRates() {
   Facts facts;
-  facts[0] = {25.0, 200.0, 200};
-  facts[1] = {50.0, 200.0, 200};
+  facts[0] = {25.0, 200.0, 200, {}};
+  facts[1] = {50.0, 200.0, 200, {}};
   return facts;
 }
 
@@ -228,11 +228,11 @@ TEST(Intent, StepsPastAnEndAreTakenBackWhenItIsFound) {
 }
 
 TEST(Intent, SeeksCountFramesFromTheFrameNotFromItsTime) {
-  const VideoFacts video{25.0, 0.0, kLengthUnknown};  // a stream
+  const VideoFacts video{25.0, 0.0, kLengthUnknown, {}};  // a stream
   EXPECT_EQ(seekTarget(video, 0, 3000.0), 75);
   EXPECT_EQ(seekTarget(video, 1000, 3000.0), 1075) << "no end to hold it";
   EXPECT_EQ(seekTarget(video, 10, -3000.0), 0);
-  const VideoFacts noRate{0.0, 100.0, 100};
+  const VideoFacts noRate{0.0, 100.0, 100, {}};
   EXPECT_EQ(seekTarget(noRate, 40, 3000.0), 40) << "no rate, no seek";
 }
 

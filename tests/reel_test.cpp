@@ -139,30 +139,6 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ReelKinds, ::testing::ValuesIn(kKinds),
                                            info.param.reader);
                          });
 
-// A seek from the first frame lands on the frame that the library's own
-// seek to that time lands on, checked against a fresh capture doing it.
-TEST(Reel, ASeeksFrameIsWhereTheLibrarysSeekByTimeLands) {
-  fixtures::TempDir dir;
-  for (const double fps : {25.0, 29.97, 50.0, 23.976}) {
-    const std::string path = dir.file("clip" + std::to_string(fps) + ".avi");
-    ASSERT_TRUE(fixtures::writeClip(path, {{96, 72}, 150, fps, kFirstReel}));
-    Reel reel;
-    ASSERT_TRUE(reel.open(path, kRoomy));
-    for (const double ms : {-3000.0, -1.0, 0.0, 19.9, 20.1, 1001.0, 2979.0,
-                            3960.0, 4999.0, 5990.0, 6000.0, 9000.0}) {
-      cv::VideoCapture fresh(path, cv::CAP_ANY);
-      fresh.set(cv::CAP_PROP_POS_MSEC, ms);
-      cv::Mat frame;
-      const int landed =
-          fresh.read(frame) ? fixtures::shownIndex(frame, kFirstReel) : 150;
-      const VideoFacts facts{reel.framesPerSecond(), reel.frameCount(),
-                             kLengthUnknown};
-      EXPECT_EQ(seekTarget(facts, 0, ms), landed)
-          << fps << " fps, " << ms << " ms";
-    }
-  }
-}
-
 // The threads of this process now, where the system tells them.
 std::optional<std::size_t> threadsRunning() {
   const std::filesystem::path tasks("/proc/self/task");

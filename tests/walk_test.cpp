@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <sstream>
@@ -84,9 +85,14 @@ struct Model {
     }
     if (!pending()) picture();
   }
-  // A seek counts frames at the video's rate from the frame wanted.
+  // A seek goes to the frame nearest its time, by the frames' own times
+  // where the video has them; else it counts frames at the video's rate
+  // from the frame wanted.
   static FrameIndex seekTarget(const Decoded& video, FrameIndex from,
                                double offsetMs) {
+    // Past the last frame no frame's time is there to go by.
+    if (video.timed && from < size(video))
+      return seekByTimes(video, from, offsetMs);
     const double frame = static_cast<double>(std::max<FrameIndex>(0, from)) +
                          offsetMs / 1000.0 * video.fps + 0.5;
     if (!(frame > 0.0)) return 0;
@@ -94,6 +100,22 @@ struct Model {
     if (!(video.count > 0.0)) return static_cast<FrameIndex>(frame);
     return std::min(static_cast<FrameIndex>(frame),
                     static_cast<FrameIndex>(video.count));
+  }
+  static FrameIndex seekByTimes(const Decoded& video, FrameIndex from,
+                                double offsetMs) {
+    const std::vector<double>& times = video.timesMs;
+    const double wanted =
+        times[static_cast<std::size_t>(std::max<FrameIndex>(0, from))] +
+        offsetMs;
+    std::size_t nearest = 0;
+    for (std::size_t frame = 0; frame < times.size(); ++frame) {
+      // Ties go to the later frame.
+      if (std::abs(times[frame] - wanted) <= std::abs(times[nearest] - wanted))
+        nearest = frame;
+    }
+    const double lastGap = times.back() - times[times.size() - 2];
+    if (wanted - times.back() >= lastGap / 2.0) return size(video);
+    return static_cast<FrameIndex>(nearest);
   }
   void advance() {
     for (FrameIndex& index : want) ++index;

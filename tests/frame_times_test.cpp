@@ -1,0 +1,129 @@
+#include "reel/frame_times.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <future>
+#include <string>
+
+#include "player/intent.h"
+#include "reel/ffmpeg.h"
+#include "tests/fixtures/clips.h"
+#include "tests/fixtures/files.h"
+#include "tests/fixtures/tempdir.h"
+
+namespace drs {
+namespace {
+
+constexpr int kFrames = 150;
+constexpr double kRate = 25.0;
+
+// Frame n of the clip below stands at (n + n / 7) / 25 s: every seventh
+// frame's period is doubled, as a variable rate leaves it.
+double variableTime(int frame) { return (frame + frame / 7) / kRate; }
+
+class VariableRate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string written = dir.file("written.avi");
+    ASSERT_TRUE(fixtures::writeClip(
+        written, {{96, 64}, kFrames, kRate, fixtures::kFirstReel, "MJPG"}));
+    path = dir.file("variable.mp4");
+    ASSERT_TRUE(fixtures::runFfmpeg(
+        "-i " + written +
+        " -vf setpts='(N+floor(N/7))/(25*TB)' -fps_mode passthrough"
+        " -c:v libx264 -g 30 -bf 2 -pix_fmt yuv420p " +
+        path));
+    const ffmpeg::Input input = ffmpeg::openInput(path);
+    ASSERT_TRUE(input);
+    ASSERT_GE(avformat_find_stream_info(input.get(), nullptr), 0);
+    secondsPerTick = av_q2d(input->streams[0]->time_base);
+    start = static_cast<double>(input->streams[0]->start_time) * secondsPerTick;
+  }
+  // The pass over the clip, read to its end.
+  std::unique_ptr<FrameTimes> readThrough() {
+    std::promise<FrameIndex> length;
+    auto times = std::make_unique<FrameTimes>(
+        path, 0, secondsPerTick,
+        [&length](FrameIndex frames) { length.set_value(frames); });
+    EXPECT_EQ(length.get_future().get(), kFrames);
+    return times;
+  }
+  std::int64_t ticksOf(int frame) const {
+    return std::llround((variableTime(frame) + start) / secondsPerTick);
+  }
+  fixtures::TempDir dir;
+  std::string path;
+  double secondsPerTick = 0.0;
+  double start = 0.0;
+};
+
+// Each frame's time places it, whatever order the packets come in, and a
+// seek to it starts from a key frame at or before it.
+TEST_F(VariableRate, PlacesEveryFrameByItsTime) {
+  const std::unique_ptr<FrameTimes> times = readThrough();
+  ASSERT_TRUE(times->timed());
+  for (int frame = 0; frame < kFrames; ++frame) {
+    EXPECT_EQ(times->indexOf(ticksOf(frame)), frame) << frame;
+    const std::optional<SeekPoint> point = times->seekPoint(frame);
+    ASSERT_TRUE(point) << frame;
+    EXPECT_EQ(point->frameTime, ticksOf(frame));
+    ASSERT_TRUE(point->keyTime) << frame;
+    EXPECT_LE(*point->keyTime, point->frameTime);
+  }
+  EXPECT_FALSE(times->indexOf(ticksOf(6) + 1)) << "no frame has that time";
+  EXPECT_FALSE(times->seekPoint(kFrames)) << "no frame past the last";
+}
+
+// A seek goes to the frame nearest its time, by the frames' own times:
+// at a variable rate, 3 s on is not 75 frames on.
+TEST_F(VariableRate, SeeksGoToTheFrameNearestTheirTime) {
+  const std::unique_ptr<FrameTimes> times = readThrough();
+  VideoFacts facts{kRate, kFrames, kFrames,
+                   [&times](FrameIndex from, double offsetMs) {
+                     return times->nearest(from, offsetMs);
+                   }};
+  struct Seek {
+    int from;
+    double offsetMs;
+  };
+  for (const Seek seek : {Seek{0, 3000.0}, Seek{10, 3000.0}, Seek{100, -3000.0},
+                          Seek{5, -3000.0}, Seek{20, 19.0}, Seek{20, 21.0},
+                          Seek{140, 3000.0}}) {
+    const double wanted = variableTime(seek.from) + seek.offsetMs / 1000.0;
+    int expected = 0;
+    for (int frame = 0; frame < kFrames; ++frame) {
+      // Ties go to the later frame.
+      if (std::abs(variableTime(frame) - wanted) <=
+          std::abs(variableTime(expected) - wanted) + 1e-9)
+        expected = frame;
+    }
+    if (wanted - variableTime(kFrames - 1) >= 0.5 / kRate) expected = kFrames;
+    EXPECT_EQ(seekTarget(facts, seek.from, seek.offsetMs), expected)
+        << seek.from << " by " << seek.offsetMs << " ms";
+  }
+  EXPECT_NE(seekTarget(facts, 10, 3000.0), 10 + 75) << "not by the rate";
+}
+
+// A raw stream tells no times: nothing is placed by them, and a seek
+// counts frames at the rate instead.
+TEST(FrameTimes, ARawStreamIsUntimed) {
+  const fixtures::TempDir dir;
+  const std::string written = dir.file("written.avi");
+  ASSERT_TRUE(fixtures::writeClip(
+      written, {{96, 64}, 50, kRate, fixtures::kFirstReel, "MJPG"}));
+  const std::string raw = dir.file("raw.h264");
+  ASSERT_TRUE(
+      fixtures::runFfmpeg("-i " + written + " -c:v libx264 -f h264 " + raw));
+  FrameTimes times(raw, 0, 1.0 / 1200000.0, {});
+  EXPECT_FALSE(times.timed());
+  EXPECT_FALSE(times.seekPoint(10));
+  EXPECT_FALSE(times.nearest(0, 1000.0));
+  VideoFacts facts{kRate, 50, 50, [&times](FrameIndex from, double offsetMs) {
+                     return times.nearest(from, offsetMs);
+                   }};
+  EXPECT_EQ(seekTarget(facts, 10, 1000.0), 35);
+}
+
+}  // namespace
+}  // namespace drs
