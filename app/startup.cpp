@@ -142,7 +142,11 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
   // The window opens while the videos decode their first frames.
   state.screen = windowScreen(state.windowTitle);
   shareMemory(state, timedBudget(state));
-  endAtOnce(playUntilDone(state, out), out);
+  const int status = playUntilDone(state, out);
+  // Gone from the screen at once: the process itself takes a while to
+  // end, as the system takes back the memory its frames held.
+  hideWindowsNow();
+  endAtOnce(status, out);
 }
 
 }  // namespace drs

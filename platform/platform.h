@@ -82,6 +82,10 @@ bool keepWindowViewOurs(WindowSinks sinks);
 constexpr int kNoKeyDelivered = -1;  // as the library's waits tell of none
 int deliverWindowEvents();
 
+// Takes the program's windows off the screen now, before the process
+// ends, which it may take a while to do.
+void hideWindowsNow();
+
 // Whether deliverWindowEvents reads the keys it delivers, as the
 // library's wait would, so that none is lost without the window telling
 // of key presses.

@@ -2,6 +2,8 @@
 // no view of its own to zoom or pan, and whose events only the library's
 // timed wait delivers (any but Qt's and Windows' own).
 
+#include <opencv2/highgui.hpp>
+
 #include "platform/platform.h"
 
 namespace drs {
@@ -11,5 +13,10 @@ bool keepWindowViewOurs(WindowSinks /*sinks*/) { return false; }
 int deliverWindowEvents() { return kNoKeyDelivered; }
 
 bool deliveryReadsKeys() { return false; }
+
+void hideWindowsNow() {
+  cv::destroyAllWindows();
+  cv::pollKey();
+}
 
 }  // namespace drs

@@ -96,4 +96,13 @@ int deliverWindowEvents() {
 
 bool deliveryReadsKeys() { return false; }
 
+// The library's own closing of its windows leaves them on the screen
+// until its next wait, which never comes.
+void hideWindowsNow() {
+  if (QApplication::instance() == nullptr) return;
+  for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
+  QCoreApplication::processEvents();
+  QCoreApplication::flush();
+}
+
 }  // namespace drs

@@ -16,4 +16,10 @@ int deliverWindowEvents() { return cv::pollKey(); }
 
 bool deliveryReadsKeys() { return true; }
 
+// The library's window closes at once, its message pumped by the poll.
+void hideWindowsNow() {
+  cv::destroyAllWindows();
+  cv::pollKey();
+}
+
 }  // namespace drs
