@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
@@ -143,20 +144,72 @@ const std::vector<BenchPair>& steppedPairs() {
   return pairs;
 }
 
-const std::vector<const char*>& coreSets() {
-  static const std::vector<const char*> sets = {"", "taskset -c 0,1 "};
+namespace {
+
+constexpr char kTaskset[] = "taskset -c ";
+
+// The cores the process may run on, as the system lists them ("0-5,8").
+std::string allowedList() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string field = "Cpus_allowed_list:";
+  while (std::getline(status, line)) {
+    if (line.compare(0, field.size(), field) != 0) continue;
+    const std::size_t start = line.find_first_not_of(" \t", field.size());
+    return start == std::string::npos ? "" : line.substr(start);
+  }
+  return "";
+}
+
+// The first two of the cores the process may run on, as taskset takes
+// them; "0,1" where the system does not tell.
+std::string firstTwoCores() {
+  std::vector<int> cores;
+  std::stringstream list(allowedList());
+  std::string range;
+  while (cores.size() < 2 && std::getline(list, range, ',')) {
+    const std::size_t dash = range.find('-');
+    const int first = std::stoi(range.substr(0, dash));
+    const int last =
+        dash == std::string::npos ? first : std::stoi(range.substr(dash + 1));
+    for (int core = first; core <= last && cores.size() < 2; ++core)
+      cores.push_back(core);
+  }
+  if (cores.size() < 2) return "0,1";
+  return std::to_string(cores[0]) + "," + std::to_string(cores[1]);
+}
+
+}  // namespace
+
+std::vector<std::string> coreSets(int argc, const char* const* argv) {
+  std::vector<std::string> sets;
+  for (int word = 1; word + 1 < argc; ++word) {
+    if (std::string(argv[word]) != "--cores") continue;
+    const std::string cores = argv[word + 1];
+    sets.push_back(cores == "all" ? "" : kTaskset + cores + " ");
+  }
+  if (sets.empty()) sets = {"", kTaskset + firstTwoCores() + " "};
   return sets;
 }
 
-void printPairHeading(const BenchPair& pair, const char* cores) {
-  std::printf("%s pair, %s:\n", pair.name,
-              cores[0] != '\0' ? "two cores" : "all cores");
+std::string coresName(const std::string& prefix) {
+  if (prefix.empty()) return "all cores";
+  std::string cores = prefix.substr(std::string(kTaskset).size());
+  while (!cores.empty() && cores.back() == ' ') cores.pop_back();
+  return "cores " + cores;
+}
+
+void printPairHeading(const BenchPair& pair, const std::string& cores) {
+  std::printf("%s pair, %s:\n", pair.name, coresName(cores).c_str());
   std::fflush(stdout);
 }
 
 bool pairChosen(const BenchPair& pair, int argc, const char* const* argv) {
-  if (argc != 3 || std::string(argv[1]) != "--only") return true;
-  return std::string(argv[2]) == pair.name;
+  for (int word = 1; word + 1 < argc; ++word) {
+    if (std::string(argv[word]) == "--only")
+      return std::string(argv[word + 1]) == pair.name;
+  }
+  return true;
 }
 
 long residentKb() { return statusFieldKb("VmRSS:"); }

@@ -36,11 +36,14 @@ struct BenchPair {
   cv::Size size;
 };
 const std::vector<BenchPair>& steppedPairs();  // 1080p and 2160p
-// The cores a pair runs on: all, then two (through taskset), as a prefix
-// to its command.
-const std::vector<const char*>& coreSets();
+// The cores each run is given, as a prefix to its command: each
+// `--cores LIST` on the command line (as taskset -c takes it, or "all"),
+// else all the process may run on and then the first two of those.
+std::vector<std::string> coreSets(int argc, const char* const* argv);
+// "all cores", or "cores 0,1" for such a prefix.
+std::string coresName(const std::string& prefix);
 // The heading of a pair's run on one of those, printed at once.
-void printPairHeading(const BenchPair& pair, const char* cores);
+void printPairHeading(const BenchPair& pair, const std::string& cores);
 // Whether the pair is to run: `--only NAME` on the command line names the
 // one pair that does.
 bool pairChosen(const BenchPair& pair, int argc, const char* const* argv);

@@ -9,7 +9,8 @@
 // decoding costs what footage costs.
 //
 // build/bench/dualreelscope_speed_bench runs every case on all cores and on
-// two (taskset -c 0,1), each case in a process of its own, under X (Xvfb
+// the first two the process may run on (or on each --cores LIST given, as
+// taskset -c takes it), each case in a process of its own, under X (Xvfb
 // with a 1920x1080 screen will do); --only WORD runs the cases whose name
 // holds WORD ("1080p+1080p" for the views, the difference and the labels).
 // --write DIR writes the chosen cases' clips into DIR, to be kept, and
@@ -343,6 +344,7 @@ Options readOptions(int argc, char** argv) {
     const std::string name = argv[word];
     if (name == "--only") options.only = argv[word + 1];
     if (name == "--write") options.writeTo = argv[word + 1];
+    // --cores is read by coreSets.
   }
   return options;
 }
@@ -374,7 +376,7 @@ int main(int argc, char** argv) {
   std::printf("%-24s %-6s %3s %8s %8s %6s %8s %6s %8s %6s %8s\n", "pair",
               "codec", "cpu", "decode", "no-win", "ratio", "window", "ratio",
               "floor", "ratio", "peakMiB");
-  for (const char* cores : {"", "taskset -c 0,1 "}) {
+  for (const std::string& cores : drs::bench::coreSets(argc, argv)) {
     for (std::size_t index = 0; index < kCases.size(); ++index) {
       if (!chosen(kCases[index], options.only)) continue;
       const Clips& pair = clips[index];

@@ -9,7 +9,8 @@
 // from its start to its first picture drawn (by its own log of that).
 //
 // build/bench/dualreelscope_startup_bench runs every case on all cores and
-// on two (taskset -c 0,1); --only 1080p or --only 2160p runs one pair.
+// on the first two the process may run on (or on each --cores LIST given,
+// as taskset -c takes it); --only 1080p or --only 2160p runs one pair.
 
 #include <algorithm>
 #include <chrono>
@@ -202,7 +203,7 @@ int main(int argc, char** argv) {
       std::printf("the clips could not be written: is ffmpeg installed?\n");
       return 1;
     }
-    for (const char* cores : drs::bench::coreSets()) {
+    for (const std::string& cores : drs::bench::coreSets(argc, argv)) {
       drs::bench::printPairHeading(pair, cores);
       compare(argv[0], cores, a, b, dir.file("mpv.log"));
     }

@@ -8,7 +8,8 @@
 // kept frames, a seek to the frame before and a read, for both videos.
 //
 // build/bench/dualreelscope_step_bench runs every case on all cores and on
-// two (taskset -c 0,1), each in a process of its own; --only 1080p or
+// the first two the process may run on (or on each --cores LIST given, as
+// taskset -c takes it), each in a process of its own; --only 1080p or
 // --only 2160p runs one pair. It needs the ffmpeg command to write its
 // clips.
 
@@ -392,7 +393,7 @@ int main(int argc, char** argv) {
       std::printf("the clips could not be written: is ffmpeg installed?\n");
       return 1;
     }
-    for (const char* cores : drs::bench::coreSets()) {
+    for (const std::string& cores : drs::bench::coreSets(argc, argv)) {
       drs::bench::printPairHeading(pair, cores);
       for (const char* which : {"steps", "burst", "former", "seek", "rewind"}) {
         const bool isShort = std::string(which) == "rewind";

@@ -8,11 +8,18 @@
 # Linux build's: decoding alone, the loop without a window, the window;
 # last, what a picture costs the Win32 window under wine, the library's way
 # and drawn by hand (dualreelscope_draw_bench).
-# Makes both builds first, with their benchmarks.
+# Makes both builds first, with their benchmarks. The second core count is
+# the cores DUALREELSCOPE_BENCH_CORES lists (as taskset -c takes them), by
+# default the first two the process may run on.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 rounds=${1:-3}
+few=${DUALREELSCOPE_BENCH_CORES:-$(python3 - <<'PY'
+import os
+print(",".join(str(core) for core in sorted(os.sched_getaffinity(0))[:2]))
+PY
+)}
 DUALREELSCOPE_WINDOWS_BENCH=1 scripts/windows/build.sh >/dev/null
 scripts/build.sh build >/dev/null
 linux=build/bench/dualreelscope_speed_bench
@@ -29,7 +36,7 @@ start_wine
 
 read -r index first second codec < <("$linux" --only "1080p+1080p view3" --write "$clips")
 results="$clips/results"
-for cores in "" "taskset -c 0,1"; do
+for cores in "" "taskset -c $few"; do
   label=all
   [ -n "$cores" ] && label=two
   for ((round = 1; round <= rounds; round++)); do

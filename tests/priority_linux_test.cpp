@@ -1,7 +1,9 @@
-// Thread priorities on Linux: a video's decoding, the decoder library's
-// own threads with it, runs below the loop's thread, which keeps its own.
+// Threads on Linux: a video's decoding, the decoder library's own threads
+// with it, runs below the loop's thread, which keeps its own; and the
+// decoders' threads are counted from the cores the process may run on.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/platform.h"
 #include "reel/reel.h"
 #include "tests/fixtures/clips.h"
 #include "tests/fixtures/tempdir.h"
@@ -61,6 +64,58 @@ TEST(ThreadPriority, DecodingGivesWayAndTheCallerKeepsItsOwn) {
     EXPECT_GT(nice, own) << "thread " << thread;
   }
   EXPECT_GT(started, 1) << "the reel's thread and the decoder's";
+}
+
+// Keeps the calling thread, and the threads it starts, to `cores` of the
+// cores it may run on now, as taskset keeps a process; undone at the end.
+class OnFewerCores {
+ public:
+  explicit OnFewerCores(int cores) {
+    CPU_ZERO(&before_);
+    sched_getaffinity(0, sizeof before_, &before_);
+    cpu_set_t fewer;
+    CPU_ZERO(&fewer);
+    int kept = 0;
+    for (int core = 0; core < CPU_SETSIZE && kept < cores; ++core) {
+      if (!CPU_ISSET(core, &before_)) continue;
+      CPU_SET(core, &fewer);
+      ++kept;
+    }
+    available_ = kept == cores && sched_setaffinity(0, sizeof fewer, &fewer) == 0;
+  }
+  ~OnFewerCores() { sched_setaffinity(0, sizeof before_, &before_); }
+  OnFewerCores(const OnFewerCores&) = delete;
+  OnFewerCores& operator=(const OnFewerCores&) = delete;
+  [[nodiscard]] bool available() const { return available_; }
+
+ private:
+  cpu_set_t before_;
+  bool available_ = false;
+};
+
+// Each video's decoder takes half the cores the process may run on, at
+// least one; on one core a video decodes on its reel's thread alone,
+// beside the pass that reads its packets' times, and starts no other.
+TEST(ThreadCount, DecodersTakeHalfTheCoresTheProcessMayRunOn) {
+  fixtures::TempDir dir;
+  // H.264, whose decoder starts a thread for each frame it decodes at once.
+  const std::string path = dir.file("clip.mp4");
+  ASSERT_TRUE(fixtures::writeClip(
+      path, {{320, 240}, 30, 25.0, fixtures::kFirstReel, "avc1"}));
+  for (const int cores : {1, 2, 4, 6}) {
+    const OnFewerCores fewer(cores);
+    if (!fewer.available()) continue;
+    EXPECT_EQ(coresAllowed(), cores);
+    EXPECT_EQ(decoderThreadsPerVideo(), std::max(1, cores / 2)) << cores;
+  }
+  const OnFewerCores one(1);
+  ASSERT_TRUE(one.available());
+  const std::size_t before = threadNices().size();
+  Reel reel;
+  ASSERT_TRUE(reel.open(path, std::size_t{64} << 20U));
+  ASSERT_TRUE(reel.take(20));
+  EXPECT_LE(threadNices().size(), before + 2)
+      << "the reel's thread and its pass, no decoder's or scaler's";
 }
 
 }  // namespace
