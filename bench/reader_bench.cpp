@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
@@ -80,8 +81,14 @@ int passCase(const std::string& path) {
       [&told](drs::FrameIndex length) { told.set_value(length); });
   const drs::FrameIndex length = told.get_future().get();
   const double seconds = secondsSince(start);
-  std::printf("  %-40s %7.0f ms for %lld frames, %6.0f times real time\n",
-              path.substr(path.find_last_of('/') + 1).c_str(), seconds * 1e3,
+  constexpr double kBitsPerByte = 8.0;
+  constexpr double kMega = 1e6;
+  const double megabits = static_cast<double>(std::filesystem::file_size(path)) *
+                          kBitsPerByte / kMega;
+  std::printf("  %-10s (%4.1f Mbit/s) %7.0f ms for %lld frames, %6.0f times "
+              "real time\n",
+              path.substr(path.find_last_of('/') + 1).c_str(),
+              megabits / kHourSeconds, seconds * 1e3,
               static_cast<long long>(length), kHourSeconds / seconds);
   std::fflush(stdout);
   return 0;
@@ -135,6 +142,7 @@ int main(int argc, char** argv) {
     std::printf("%s:\n", drs::bench::coresName(cores).c_str());
     std::fflush(stdout);
     const auto run = [&](const char* mode, const std::string& path) {
+      std::fflush(stdout);
       const std::string command = cores + "\"" + argv[0] + "\" " + mode +
                                   " \"" + path + "\"";
       if (std::system(command.c_str()) != 0) std::printf("  failed\n");
