@@ -98,6 +98,40 @@ void setSiting(SwsContext* scaler, AVChromaLocation siting) {
 // nobody: the picture keeps it.
 void noFree(void* /*opaque*/, std::uint8_t* /*data*/) {}
 
+// The scaler's converters write whole blocks of pixels, past the end of a
+// row whose width is not a multiple of theirs, and past the last row, as
+// FFmpeg's own frames leave room for: each row of the picture is padded
+// to a multiple of this many pixels, and a row more is kept below it.
+constexpr int kRowPixelMultiple = 64;
+constexpr int kRowsBelow = 1;
+
+int paddedWidth(int width) {
+  return (width + kRowPixelMultiple - 1) / kRowPixelMultiple *
+         kRowPixelMultiple;
+}
+
+// Whether the picture has the size and type, and the room around its rows
+// that the scaler writes into.
+bool hasRoomFor(const cv::Mat& picture, cv::Size size) {
+  if (picture.empty() || picture.size() != size ||
+      picture.type() != CV_8UC3)
+    return false;
+  const auto rowBytes =
+      static_cast<std::size_t>(paddedWidth(size.width)) * picture.elemSize();
+  const std::uint8_t* end =
+      picture.data + picture.step * static_cast<std::size_t>(size.height);
+  return picture.step >= rowBytes &&
+         picture.datalimit >= end + picture.step * kRowsBelow;
+}
+
+// A picture of the size whose memory has that room: a view of a larger one.
+void makeRoom(cv::Mat& picture, cv::Size size) {
+  if (hasRoomFor(picture, size)) return;
+  const cv::Mat larger(size.height + kRowsBelow, paddedWidth(size.width),
+                       CV_8UC3);
+  picture = larger(cv::Rect({0, 0}, size));
+}
+
 }  // namespace
 
 bool operator==(const ColourTags& a, const ColourTags& b) {
@@ -176,7 +210,7 @@ void ColourConverter::setUp(const ColourTags& tags) {
 void ColourConverter::convert(const AVFrame& frame, const ColourTags& tags,
                               cv::Mat& picture) {
   if (!matches(tags)) setUp(tags);
-  picture.create(frame.height, frame.width, CV_8UC3);
+  makeRoom(picture, {frame.width, frame.height});
   const ffmpeg::Frame into(av_frame_alloc());
   if (!scaler_ || !into) {
     picture.setTo(cv::Scalar::all(0));
