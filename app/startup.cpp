@@ -1,7 +1,10 @@
 #include "app/startup.h"
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <exception>
 #include <iostream>
 #include <opencv2/core/utils/logger.hpp>
@@ -26,6 +29,10 @@ constexpr char kBadViewMessage[] =
 constexpr char kCannotOpenMessage[] = "can't open video. ";
 constexpr char kNoWindowMessage[] = "can't open a window: no display found. ";
 constexpr char kLibraryErrorMessage[] = "\nvideo playback stopped: ";
+constexpr char kBadCacheMessage[] =
+    "invalid cache size: use a size such as 2G or 512M.\n";
+constexpr char kCacheOption[] = "--cache=";
+constexpr double kKiB = 1024.0;
 
 int rejectCommandLine(std::istream& in, std::ostream& out) {
   out << kRejectedMessage << std::flush;
@@ -63,6 +70,57 @@ std::string buildWindowTitle(const std::string& path1,
                              const std::string& path2) {
   return "Dualreelscope by Quelmo" + std::string(" - [1]") + path1 + "  [2]" +
          path2;
+}
+
+std::optional<std::size_t> parseByteSize(const std::string& text) {
+  std::size_t used = 0;
+  double number = 0.0;
+  try {
+    number = std::stod(text, &used);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (used == 0 || !std::isdigit(static_cast<unsigned char>(text[0])))
+    return std::nullopt;
+  std::string unit = text.substr(used);
+  for (const std::string suffix : {"iB", "B"}) {
+    if (unit.size() > suffix.size() - 1 &&
+        unit.compare(unit.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      unit.erase(unit.size() - suffix.size());
+      break;
+    }
+  }
+  const std::string units = "KMGT";
+  double scale = 1.0;
+  if (!unit.empty()) {
+    const std::size_t power = units.find(static_cast<char>(
+        std::toupper(static_cast<unsigned char>(unit[0]))));
+    if (unit.size() != 1 || power == std::string::npos) return std::nullopt;
+    scale = std::pow(kKiB, static_cast<double>(power + 1));
+  }
+  const double bytes = number * scale;
+  // At least a byte, and within what a size holds with room to spare.
+  if (!(bytes >= 1.0) ||
+      bytes >= static_cast<double>(std::numeric_limits<std::size_t>::max() / 2))
+    return std::nullopt;
+  return static_cast<std::size_t>(bytes);
+}
+
+std::vector<std::string> withoutCacheOption(int argc, const char* const* argv,
+                                            std::string& cache, bool& given) {
+  std::vector<std::string> words;
+  given = false;
+  const std::string option = kCacheOption;
+  for (int word = 0; word < argc; ++word) {
+    const std::string text = argv[word];
+    if (word > 0 && text.compare(0, option.size(), option) == 0) {
+      cache = text.substr(option.size());
+      given = true;
+      continue;
+    }
+    words.push_back(text);
+  }
+  return words;
 }
 
 std::optional<int> readInitialView(const cv::CommandLineParser& parser) {
@@ -113,7 +171,15 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
   keepConsoleBytes();
   fitLibraryThreads();
   keepWaitsFine();
-  cv::CommandLineParser parser(argc, argv, commandLineKeys);
+  std::string cache;
+  bool cacheGiven = false;
+  const std::vector<std::string> words =
+      withoutCacheOption(argc, argv, cache, cacheGiven);
+  std::vector<const char*> pointers;
+  pointers.reserve(words.size());
+  for (const std::string& word : words) pointers.push_back(word.c_str());
+  cv::CommandLineParser parser(static_cast<int>(pointers.size()),
+                               pointers.data(), commandLineKeys);
   parser.about(userManual);
   parser.printMessage();
   if (!parser.check()) return rejectCommandLine(in, out);
@@ -122,26 +188,35 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
     out << kBadViewMessage << std::flush;
     return kExitFailure;
   }
+  OpenOptions opening;
+  if (cacheGiven) {
+    opening.budgetBytes = parseByteSize(cache);
+    if (!opening.budgetBytes) {
+      out << kBadCacheMessage << std::flush;
+      return kExitFailure;
+    }
+  }
   PlayerState state;
   state.videos[0].path =
       obtainPath(parser, kFirstPathKey, kFirstPrompt, in, out);
   state.videos[1].path =
       obtainPath(parser, kSecondPathKey, kSecondPrompt, in, out);
-  if (!startReels(state, defaultFrameBudget())) {
-    out << kCannotOpenMessage << std::flush;
-    return kExitFailure;
-  }
-  if (!windowSystemAvailable()) {
-    out << kNoWindowMessage << std::flush;
-    return kExitFailure;
-  }
-  state.intent.viewMode = *view;
-  state.clock = systemClock();
-  state.console = &out;
-  prepareState(state);
+  bool display = true;
   // The window opens while the videos decode their first frames.
-  state.screen = windowScreen(state.windowTitle);
-  shareMemory(state, timedBudget(state));
+  opening.meanwhile = [&] {
+    display = windowSystemAvailable();
+    if (!display) return false;
+    state.intent.viewMode = *view;
+    state.clock = systemClock();
+    state.console = &out;
+    prepareState(state);
+    state.screen = windowScreen(state.windowTitle);
+    return true;
+  };
+  if (!openReels(state, opening)) {
+    out << (display ? kCannotOpenMessage : kNoWindowMessage) << std::flush;
+    return kExitFailure;
+  }
   const int status = playUntilDone(state, out);
   // Gone from the screen at once: the process itself takes a while to
   // end, as the system takes back the memory its frames held.

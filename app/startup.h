@@ -6,6 +6,7 @@
 #include <opencv2/core/utility.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "player/state.h"
 
@@ -52,6 +53,17 @@ std::string buildWindowTitle(const std::string& path1,
 // The view the command line asks for, or nothing when it is not 1 to 5 or
 // not a number.
 std::optional<int> readInitialView(const cv::CommandLineParser& parser);
+
+// The bytes a size names: a whole or decimal number with K, M, G or T
+// (powers of 1024, "2G", "1.5G", "512M"), or plain bytes; nothing for
+// anything else, or for nothing at all.
+std::optional<std::size_t> parseByteSize(const std::string& text);
+
+// The words of the command line but `--cache=SIZE`, which the frames'
+// budget is set by, given in `cache` (as written: "" where none was given).
+std::vector<std::string> withoutCacheOption(int argc, const char* const* argv,
+                                            std::string& cache,
+                                            bool& given);
 
 // A path from the command line, else one word asked for on the console;
 // empty at the end of input.

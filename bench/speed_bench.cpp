@@ -36,6 +36,8 @@
 #include "platform/platform.h"
 #include "player/loop.h"
 #include "player/picture.h"
+#include "reel/reader.h"
+#include "reel/reel.h"
 #include "tests/fixtures/tempdir.h"
 
 namespace {
@@ -162,12 +164,17 @@ void openBoth(drs::PlayerState& state, const Clips& clips, const Case& c) {
   applyCase(state, c);
 }
 
-// Every frame of a clip read in turn, as fast as the decoder goes.
+// Every frame of a clip read in turn, as fast as the program's reader
+// goes, its decoder's threads as each video's are in the program.
 int readAll(const std::string& path) {
-  cv::VideoCapture capture(path, cv::CAP_ANY);
+  drs::ReaderOptions options;
+  options.decoderThreads = drs::decoderThreadsPerVideo();
+  const std::unique_ptr<drs::Reader> reader = drs::openReader(path, options);
+  if (!reader) return 0;
   cv::Mat frame;
+  drs::FrameRead read;
   int frames = 0;
-  while (capture.read(frame)) ++frames;
+  while (reader->read(&frame, read)) ++frames;
   return frames;
 }
 

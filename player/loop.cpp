@@ -274,11 +274,6 @@ void shareMemory(PlayerState& state, std::size_t budgetBytes) {
   }
 }
 
-bool openReels(PlayerState& state, std::size_t budgetBytes) {
-  if (!startReels(state, budgetBytes)) return false;
-  shareMemory(state, budgetBytes);
-  return true;
-}
 
 std::size_t timedBudget(const PlayerState& state) {
   double bytesPerSecond = 0.0;
@@ -292,9 +287,11 @@ std::size_t timedBudget(const PlayerState& state) {
   return frameBudget(bytesPerSecond, pairBytes);
 }
 
-bool openReels(PlayerState& state) {
-  if (!startReels(state, defaultFrameBudget())) return false;
-  shareMemory(state, timedBudget(state));
+bool openReels(PlayerState& state, const OpenOptions& options) {
+  if (!startReels(state, options.budgetBytes.value_or(defaultFrameBudget())))
+    return false;
+  if (options.meanwhile && !options.meanwhile()) return false;
+  shareMemory(state, options.budgetBytes.value_or(timedBudget(state)));
   return true;
 }
 

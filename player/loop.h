@@ -4,6 +4,10 @@
 // the picture on screen) and carries it out, until Esc, the close button
 // or a missing first pair ends it.
 
+#include <cstddef>
+#include <functional>
+#include <optional>
+
 #include "player/state.h"
 
 namespace drs {
@@ -14,13 +18,21 @@ bool startReels(PlayerState& state, std::size_t budgetBytes);
 // Gives each video its share of the budget, in proportion to its frames'
 // size, once their first frames are decoded.
 void shareMemory(PlayerState& state, std::size_t budgetBytes);
-// Both of the above.
-bool openReels(PlayerState& state, std::size_t budgetBytes);
 // The budget that holds seconds of both videos (see frameBudget), once
 // their first frames are decoded.
 std::size_t timedBudget(const PlayerState& state);
-// Both videos opened as the program opens them, with that budget.
-bool openReels(PlayerState& state);
+
+struct OpenOptions {
+  // For both videos' frames, where one is set; else the timed budget.
+  std::optional<std::size_t> budgetBytes;
+  // Runs once both videos are open, while their first frames decode (the
+  // window opens then); false from it ends the opening.
+  std::function<bool()> meanwhile;
+};
+// Both videos opened as the program opens them: at once, each starting
+// to decode, and the budget shared between them once their first frames
+// tell their sizes. False unless both open and `meanwhile` agrees.
+bool openReels(PlayerState& state, const OpenOptions& options = {});
 
 // What is known of both videos now, for the keys.
 Facts factsOf(const PlayerState& state);

@@ -15,7 +15,9 @@ bool openPlayer(PlayerState& state, Script& script, const std::string& path1,
                 const std::string& path2, std::size_t budgetBytes) {
   state.videos[0].path = path1;
   state.videos[1].path = path2;
-  const bool opened = openReels(state, budgetBytes);
+  OpenOptions options;
+  options.budgetBytes = budgetBytes;
+  const bool opened = openReels(state, options);
   state.screen.show = [&script](const std::string&, const cv::Mat& picture) {
     script.shown.push_back(picture.clone());
   };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace drs {
@@ -77,6 +78,49 @@ TEST(Startup, EndOfInputAtAPromptLeavesThePathEmpty) {
   std::istringstream in("");
   std::ostringstream out;
   EXPECT_EQ(obtainPath(parse({}), "@1", "video file #1: ", in, out), "");
+}
+
+TEST(Startup, CacheSizesReadAsPowersOf1024) {
+  struct Case {
+    const char* text;
+    std::optional<std::size_t> bytes;
+  };
+  constexpr std::size_t kMiB = std::size_t{1} << 20U;
+  for (const Case& c : std::vector<Case>{
+           {"2G", std::size_t{2} << 30U},
+           {"2g", std::size_t{2} << 30U},
+           {"1.5G", std::size_t{3} << 29U},
+           {"512M", 512 * kMiB},
+           {"512MB", 512 * kMiB},
+           {"512MiB", 512 * kMiB},
+           {"64K", 64 * 1024},
+           {"1000000", 1000000},
+           {"", std::nullopt},
+           {"G", std::nullopt},
+           {"0", std::nullopt},
+           {"-1G", std::nullopt},
+           {"2X", std::nullopt},
+           {"2GG", std::nullopt},
+           {"1e30", std::nullopt},
+           {"nanG", std::nullopt},
+       }) {
+    EXPECT_EQ(parseByteSize(c.text), c.bytes) << c.text;
+  }
+}
+
+// The option is taken out before the command line is read, so that the
+// key list stays as it is printed.
+TEST(Startup, TheCacheOptionIsTakenOutOfTheCommandLine) {
+  const char* const argv[] = {"dualreelscope", "a.mp4", "--cache=2G", "b.mp4"};
+  std::string cache;
+  bool given = false;
+  EXPECT_EQ(withoutCacheOption(4, argv, cache, given),
+            (std::vector<std::string>{"dualreelscope", "a.mp4", "b.mp4"}));
+  EXPECT_TRUE(given);
+  EXPECT_EQ(cache, "2G");
+  const char* const plain[] = {"dualreelscope", "a.mp4"};
+  withoutCacheOption(2, plain, cache, given);
+  EXPECT_FALSE(given);
 }
 
 }  // namespace

@@ -288,19 +288,44 @@ TEST(BadOptions, RefusedOrIgnoredWithAClearWord) {
   if (!haveDisplay()) GTEST_SKIP() << "needs an X display";
   struct Option {
     const char* argument;
-    bool refused;
+    const char* word;  // the start of the program's message
   };
   for (const Option& option :
-       {Option{"-v=0", true}, Option{"-v=6", true}, Option{"-v=-1", true},
-        Option{"--view=2147483648", true}, Option{"--view=abc", true},
-        Option{"-v", true}}) {
+       {Option{"-v=0", "invalid view: use 1"},
+        Option{"-v=6", "invalid view: use 1"},
+        Option{"-v=-1", "invalid view: use 1"},
+        Option{"--view=2147483648", "invalid view: use 1"},
+        Option{"--view=abc", "invalid view: use 1"},
+        Option{"-v", "invalid view: use 1"},
+        Option{"--cache=lots", "invalid cache size: use a size such as 2G"},
+        Option{"--cache=0", "invalid cache size: use a size such as 2G"},
+        Option{"--cache=", "invalid cache size: use a size such as 2G"}}) {
     Session session({"a.avi", "b.avi", option.argument});
     const Finished run = session.finish();
     EXPECT_EQ(run.status, kExitFailureStatus) << option.argument;
-    EXPECT_NE(run.out.find("invalid view: use 1"), std::string::npos)
-        << option.argument;
+    EXPECT_NE(run.out.find(option.word), std::string::npos)
+        << option.argument << ": " << run.out;
     EXPECT_EQ(run.out.find("video file #"), std::string::npos);
+    EXPECT_EQ(run.out.find("can't open video"), std::string::npos)
+        << "refused before anything is opened";
   }
+}
+
+// A budget for the frames given on the command line plays as any other.
+TEST(GoodOptions, ACacheSizeOfItsOwnPlays) {
+  if (!haveDisplay()) GTEST_SKIP() << "needs an X display";
+  fixtures::TempDir dir;
+  const std::string first =
+      clipOf(dir, "first.avi", {{160, 120}, kGoodFrames, 25.0, kFirstReel});
+  const std::string second =
+      clipOf(dir, "second.avi", {{160, 120}, kGoodFrames, 25.0, kSecondReel});
+  Session session({first, second, "--cache=64M"});
+  const std::optional<std::string> window = session.waitForWindow();
+  ASSERT_TRUE(window) << session.finish(1).err;
+  Session::sendKeys(*window, "Escape");
+  const Finished run = session.finish();
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  expectReadableStatus(run.out);
 }
 
 }  // namespace
