@@ -221,6 +221,11 @@ INSTANTIATE_TEST_SUITE_P(
                 kSmpte240, false, kSmall, "yuv444p SMPTE 240M limited"},
         Tagging{"fcc_444", "yuv444p", 8, 0, 0, "fcc", "tv", kFcc, false, kSmall,
                 "yuv444p FCC limited"},
+        // Rows that end inside a block the scaler writes.
+        Tagging{"narrow", "yuv420p", 8, 1, 1, "bt709", "tv", kBt709, false,
+                {72, 32}, "yuv420p BT.709 limited"},
+        Tagging{"narrow_10_bits", "yuv420p10le", 10, 1, 1, "bt709", "tv",
+                kBt709, false, {72, 32}, "yuv420p10le BT.709 limited"},
         // Untagged: by the picture's size, in limited range.
         Tagging{"untagged_sd", "yuv420p", 8, 1, 1, "", "", kBt601, false,
                 kSmall, "yuv420p BT.601 (untagged) limited"},
