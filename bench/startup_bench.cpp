@@ -6,7 +6,8 @@
 // order before it (each video opened and its first frame decoded, one
 // after the other, then the window), on 1080p and 2160p H.264 pairs.
 // Where mpv is installed, the same pairs side by side in it are timed too,
-// from its start to its first picture drawn (by its own log of that).
+// from its start to its first picture drawn (by its own log of that), in
+// its X11 output.
 //
 // build/bench/dualreelscope_startup_bench runs every case on all cores and
 // on the first two the process may run on (or on each --cores LIST given,
@@ -108,6 +109,9 @@ bool timeMpv(const std::string& cores, const std::string& a,
              const std::string& b, const std::string& log, double& ms) {
   const std::string command =
       cores + "timeout 60 mpv --no-config --really-quiet --no-audio " +
+      // The output that works under Xvfb: its default falls back to SDL
+      // after the GPU output fails, which costs most of a second.
+      "--vo=x11 " +
       "--log-file=" + log + " --lavfi-complex='[vid1][vid2]hstack[vo]' " +
       "--external-file=" + b + " " + a + " --frames=1 >/dev/null 2>&1";
   const double started = drs::bench::steadyMs();
