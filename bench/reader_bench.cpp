@@ -61,10 +61,11 @@ double readingRate(const std::string& path, drs::ReaderKind kind) {
 int readCase(const std::string& path) {
   const double ours = readingRate(path, drs::ReaderKind::Ffmpeg);
   const double capture = readingRate(path, drs::ReaderKind::Capture);
-  std::printf("  FFmpeg's libraries %7.1f frames/s, the capture %7.1f: %.2f "
-              "of it (%d decoder threads)\n",
-              ours, capture, capture > 0.0 ? ours / capture : 0.0,
-              drs::decoderThreadsPerVideo());
+  std::printf(
+      "  FFmpeg's libraries %7.1f frames/s, the capture %7.1f: %.2f "
+      "of it (%d decoder threads)\n",
+      ours, capture, capture > 0.0 ? ours / capture : 0.0,
+      drs::decoderThreadsPerVideo());
   std::fflush(stdout);
   return 0;
 }
@@ -83,13 +84,14 @@ int passCase(const std::string& path) {
   const double seconds = secondsSince(start);
   constexpr double kBitsPerByte = 8.0;
   constexpr double kMega = 1e6;
-  const double megabits = static_cast<double>(std::filesystem::file_size(path)) *
-                          kBitsPerByte / kMega;
-  std::printf("  %-10s (%4.1f Mbit/s) %7.0f ms for %lld frames, %6.0f times "
-              "real time\n",
-              path.substr(path.find_last_of('/') + 1).c_str(),
-              megabits / kHourSeconds, seconds * 1e3,
-              static_cast<long long>(length), kHourSeconds / seconds);
+  const double megabits =
+      static_cast<double>(std::filesystem::file_size(path)) * kBitsPerByte /
+      kMega;
+  std::printf(
+      "  %-10s (%4.1f Mbit/s) %7.0f ms for %lld frames, %6.0f times "
+      "real time\n",
+      path.substr(path.find_last_of('/') + 1).c_str(), megabits / kHourSeconds,
+      seconds * 1e3, static_cast<long long>(length), kHourSeconds / seconds);
   std::fflush(stdout);
   return 0;
 }
@@ -134,8 +136,9 @@ int main(int argc, char** argv) {
   std::string h264;
   std::vector<std::string> hour;
   if (!writeClips(dir, hevc, h264, hour)) {
-    std::printf("the clips could not be written: ffmpeg with libx264 and "
-                "libx265?\n");
+    std::printf(
+        "the clips could not be written: ffmpeg with libx264 and "
+        "libx265?\n");
     return 1;
   }
   for (const std::string& cores : drs::bench::coreSets(argc, argv)) {
@@ -143,8 +146,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     const auto run = [&](const char* mode, const std::string& path) {
       std::fflush(stdout);
-      const std::string command = cores + "\"" + argv[0] + "\" " + mode +
-                                  " \"" + path + "\"";
+      const std::string command =
+          cores + "\"" + argv[0] + "\" " + mode + " \"" + path + "\"";
       if (std::system(command.c_str()) != 0) std::printf("  failed\n");
     };
     std::printf(" 2160p60 HEVC 10 bits, read whole:\n");

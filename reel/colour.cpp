@@ -113,8 +113,7 @@ int paddedWidth(int width) {
 // Whether the picture has the size and type, and the room around its rows
 // that the scaler writes into.
 bool hasRoomFor(const cv::Mat& picture, cv::Size size) {
-  if (picture.empty() || picture.size() != size ||
-      picture.type() != CV_8UC3)
+  if (picture.empty() || picture.size() != size || picture.type() != CV_8UC3)
     return false;
   const auto rowBytes =
       static_cast<std::size_t>(paddedWidth(size.width)) * picture.elemSize();

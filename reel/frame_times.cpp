@@ -222,19 +222,20 @@ std::optional<FrameIndex> FrameTimes::nearest(FrameIndex from,
       std::clamp(std::ceil(target), -kFarthest, kFarthest));
   changed_.wait(lock, [&] { return settled(lock, reach); });
   if (untimed_) return std::nullopt;
-  const auto after = std::lower_bound(
-      times_.begin(), times_.end(), target,
-      [](std::int64_t time, double wanted) {
-        return static_cast<double>(time) < wanted;
-      });
+  const auto after =
+      std::lower_bound(times_.begin(), times_.end(), target,
+                       [](std::int64_t time, double wanted) {
+                         return static_cast<double>(time) < wanted;
+                       });
   if (after == times_.begin()) return 0;
   if (after == times_.end()) {
     // Past the last frame's time by more than the gap before it: beyond
     // the video.
     const double last = static_cast<double>(times_.back());
-    const double gap = times_.size() > 1
-                           ? last - static_cast<double>(times_[times_.size() - 2])
-                           : 0.0;
+    const double gap =
+        times_.size() > 1
+            ? last - static_cast<double>(times_[times_.size() - 2])
+            : 0.0;
     const bool beyond = done_ && target - last >= gap / 2.0;
     return static_cast<FrameIndex>(times_.size()) - (beyond ? 0 : 1);
   }

@@ -69,8 +69,7 @@ double countOf(const AVFormatContext& input, const AVStream& stream,
   if (const std::optional<double> seconds = videoStreamSeconds(path))
     return std::round(*seconds * fps);
   if (input.duration != AV_NOPTS_VALUE && input.duration > 0)
-    return std::round(static_cast<double>(input.duration) / AV_TIME_BASE *
-                      fps);
+    return std::round(static_cast<double>(input.duration) / AV_TIME_BASE * fps);
   return 0.0;
 }
 
@@ -119,9 +118,8 @@ class FfmpegReader final : public Reader {
     framesPerSecond_ = rateOf(stream);
     frameCount_ = countOf(*opened_.input, stream, path_);
     turn_ = turnOf(stream);
-    times_ = std::make_shared<FrameTimes>(path_, opened_.stream,
-                                          av_q2d(timeBase_),
-                                          options.lengthKnown);
+    times_ = std::make_shared<FrameTimes>(
+        path_, opened_.stream, av_q2d(timeBase_), options.lengthKnown);
     return true;
   }
 
@@ -249,8 +247,8 @@ class FfmpegReader final : public Reader {
     read.index = kIndexUnknown;
     read.timeMs = 0.0;
     if (time != AV_NOPTS_VALUE) {
-      read.timeMs = static_cast<double>(time - startTime_) *
-                    av_q2d(timeBase_) * kMsPerSecond;
+      read.timeMs = static_cast<double>(time - startTime_) * av_q2d(timeBase_) *
+                    kMsPerSecond;
     }
     if (!times_->timed()) return true;
     if (time == AV_NOPTS_VALUE || (from_ && time < *from_)) return false;

@@ -143,7 +143,7 @@ void writeRawFrame(const std::string& path, const Tagging& tagging) {
       for (int x = 0; x < size.width >> shiftX; ++x) {
         const Sample sample =
             patchAt(patchOf(x << shiftX, y << shiftY), tagging.bits);
-        const int value = plane == 0 ? sample.y
+        const int value = plane == 0   ? sample.y
                           : plane == 1 ? sample.cb
                                        : sample.cr;
         writeSample(out, value, tagging.bits);
@@ -191,8 +191,8 @@ TEST_P(Colours, MatchTheStandardsFormulaWithinTwoLevels) {
                           row * patchHeight + patchHeight / 4, patchWidth / 2,
                           patchHeight / 2);
     const cv::Scalar shown = cv::mean(picture(middle));
-    const cv::Vec3d expected = expectedColour(patchAt(patch, tagging.bits),
-                                              tagging);
+    const cv::Vec3d expected =
+        expectedColour(patchAt(patch, tagging.bits), tagging);
     for (int channel = 0; channel < 3; ++channel) {
       EXPECT_NEAR(shown[channel], expected[channel], kMostLevelsOff)
           << "patch " << patch << ", channel " << channel << " (BGR)";
@@ -222,10 +222,28 @@ INSTANTIATE_TEST_SUITE_P(
         Tagging{"fcc_444", "yuv444p", 8, 0, 0, "fcc", "tv", kFcc, false, kSmall,
                 "yuv444p FCC limited"},
         // Rows that end inside a block the scaler writes.
-        Tagging{"narrow", "yuv420p", 8, 1, 1, "bt709", "tv", kBt709, false,
-                {72, 32}, "yuv420p BT.709 limited"},
-        Tagging{"narrow_10_bits", "yuv420p10le", 10, 1, 1, "bt709", "tv",
-                kBt709, false, {72, 32}, "yuv420p10le BT.709 limited"},
+        Tagging{"narrow",
+                "yuv420p",
+                8,
+                1,
+                1,
+                "bt709",
+                "tv",
+                kBt709,
+                false,
+                {72, 32},
+                "yuv420p BT.709 limited"},
+        Tagging{"narrow_10_bits",
+                "yuv420p10le",
+                10,
+                1,
+                1,
+                "bt709",
+                "tv",
+                kBt709,
+                false,
+                {72, 32},
+                "yuv420p10le BT.709 limited"},
         // Untagged: by the picture's size, in limited range.
         Tagging{"untagged_sd", "yuv420p", 8, 1, 1, "", "", kBt601, false,
                 kSmall, "yuv420p BT.601 (untagged) limited"},

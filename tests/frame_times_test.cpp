@@ -87,9 +87,9 @@ TEST_F(VariableRate, SeeksGoToTheFrameNearestTheirTime) {
     int from;
     double offsetMs;
   };
-  for (const Seek seek : {Seek{0, 3000.0}, Seek{10, 3000.0}, Seek{100, -3000.0},
-                          Seek{5, -3000.0}, Seek{20, 19.0}, Seek{20, 21.0},
-                          Seek{140, 3000.0}}) {
+  for (const Seek seek :
+       {Seek{0, 3000.0}, Seek{10, 3000.0}, Seek{100, -3000.0}, Seek{5, -3000.0},
+        Seek{20, 19.0}, Seek{20, 21.0}, Seek{140, 3000.0}}) {
     const double wanted = variableTime(seek.from) + seek.offsetMs / 1000.0;
     int expected = 0;
     for (int frame = 0; frame < kFrames; ++frame) {

@@ -26,8 +26,7 @@ using testing::ReaderCase;
 constexpr std::size_t kRoomy = std::size_t{64} << 20U;  // every frame fits
 
 // Every frame of a clip as the reader gives them from its start.
-std::vector<cv::Mat> decodeFromStart(const std::string& path,
-                                     ReaderKind kind) {
+std::vector<cv::Mat> decodeFromStart(const std::string& path, ReaderKind kind) {
   return testing::decodeFromStart(path, kind).frames;
 }
 
@@ -176,8 +175,7 @@ TEST(Reel, EndsWhileDecoding) {
 }
 
 // Every frame the reel serves, in order, up to its end.
-std::vector<StoredFrame> playThrough(const std::string& path,
-                                     ReaderKind kind) {
+std::vector<StoredFrame> playThrough(const std::string& path, ReaderKind kind) {
   Reel reel;
   EXPECT_TRUE(reel.open(path, kRoomy, kind));
   std::vector<StoredFrame> frames;
@@ -207,9 +205,9 @@ void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
 class DamagedReel : public ::testing::TestWithParam<Damage> {
  protected:
   void SetUp() override {
-    const std::string written = dir.file(
-        std::string("written.") +
-        (std::string(GetParam().fourcc) == "avc1" ? "mp4" : "avi"));
+    const std::string written =
+        dir.file(std::string("written.") +
+                 (std::string(GetParam().fourcc) == "avc1" ? "mp4" : "avi"));
     ASSERT_TRUE(fixtures::writeClip(
         written, {{160, 120}, kFrames, 25.0, kFirstReel, GetParam().fourcc}));
     path = dir.file(GetParam().file);
