@@ -1,5 +1,6 @@
 #include "reel/capture.h"
 
+#include <cmath>
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/videoio/registry.hpp>
 
@@ -11,11 +12,13 @@ constexpr int kHalfTurn = 180;
 constexpr int kThreeQuarterTurn = 270;
 constexpr int kFullTurn = 360;
 
-// The library's reading of the file's rotation is the angle to turn the
-// picture by counter-clockwise; its own turn goes the other way for the
-// quarter turns here, so the turn is made by us.
-int turnFor(double rotationDegrees) {
-  int degrees = static_cast<int>(rotationDegrees) % kFullTurn;
+}  // namespace
+
+// The library's own turn goes the other way for the quarter turns, so the
+// turn is made by us.
+int turnForAngle(double rotationDegrees) {
+  // A matrix read back gives its angle within a rounding of the quarter.
+  int degrees = static_cast<int>(std::lround(rotationDegrees) % kFullTurn);
   if (degrees < 0) degrees += kFullTurn;
   switch (degrees) {
     case kQuarterTurn:
@@ -29,11 +32,13 @@ int turnFor(double rotationDegrees) {
   }
 }
 
+namespace {
+
 int takeOverRotation(cv::VideoCapture& capture) {
   capture.set(cv::CAP_PROP_ORIENTATION_AUTO, 0.0);
   // A back end that keeps turning the frames itself is left to it.
   if (capture.get(cv::CAP_PROP_ORIENTATION_AUTO) != 0.0) return kNoTurn;
-  return turnFor(capture.get(cv::CAP_PROP_ORIENTATION_META));
+  return turnForAngle(capture.get(cv::CAP_PROP_ORIENTATION_META));
 }
 
 }  // namespace

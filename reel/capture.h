@@ -11,6 +11,12 @@ namespace drs {
 // No turn: the frames are stored upright.
 constexpr int kNoTurn = -1;
 
+// The cv::RotateFlags that make upright a picture that a file says is
+// turned by this angle counter-clockwise (as FFmpeg's display matrix and
+// the library's reading of it give it), kNoTurn for none or an angle that
+// is no quarter turn.
+int turnForAngle(double counterClockwiseDegrees);
+
 // Opens the file with the first of the library's back ends that takes it,
 // in the library's own order, leaving out GStreamer: on files that it
 // cannot play (an audio file, say) it fills the console with its

@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 #include <optional>
 
+#include "reel/capture.h"
 #include "reel/colour.h"
 #include "reel/ffmpeg.h"
 #include "reel/frame_times.h"
@@ -21,11 +22,6 @@ namespace drs {
 namespace {
 
 constexpr double kMsPerSecond = 1000.0;
-constexpr int kQuarterTurn = 90;
-constexpr int kHalfTurn = 180;
-constexpr int kThreeQuarterTurn = 270;
-constexpr int kFullTurn = 360;
-constexpr int kNoTurn = -1;
 
 // The turn that shows the stream's frames upright, as FFmpeg's own tool
 // turns them: its display matrix gives the angle counter-clockwise.
@@ -35,18 +31,7 @@ int turnOf(const AVStream& stream) {
   if (matrix == nullptr) return kNoTurn;
   const double angle = av_display_rotation_get(matrix);
   if (std::isnan(angle)) return kNoTurn;
-  int degrees = -static_cast<int>(std::lround(angle)) % kFullTurn;
-  if (degrees < 0) degrees += kFullTurn;
-  switch (degrees) {
-    case kQuarterTurn:
-      return cv::ROTATE_90_CLOCKWISE;
-    case kHalfTurn:
-      return cv::ROTATE_180;
-    case kThreeQuarterTurn:
-      return cv::ROTATE_90_COUNTERCLOCKWISE;
-    default:
-      return kNoTurn;
-  }
+  return turnForAngle(angle);
 }
 
 double rateOf(const AVStream& stream) {
