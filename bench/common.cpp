@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
+#include <sstream>
 
 #include "app/startup.h"
 #include "player/loop.h"
+#include "reel/reel.h"
 
 namespace drs::bench {
 
@@ -214,6 +215,19 @@ bool pairChosen(const BenchPair& pair, int argc, const char* const* argv) {
 
 long residentKb() { return statusFieldKb("VmRSS:"); }
 long peakResidentKb() { return statusFieldKb("VmHWM:"); }
+
+int readEveryFrame(const std::string& path, ReaderKind kind) {
+  ReaderOptions options;
+  options.kind = kind;
+  options.decoderThreads = decoderThreadsPerVideo();
+  const std::unique_ptr<Reader> reader = openReader(path, options);
+  if (!reader) return 0;
+  cv::Mat frame;
+  FrameRead read;
+  int frames = 0;
+  while (reader->read(&frame, read)) ++frames;
+  return frames;
+}
 
 double steadyMs() {
   return std::chrono::duration<double, std::milli>(

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "player/state.h"
+#include "reel/reader.h"
 #include "tests/fixtures/clips.h"
 
 namespace drs::bench {
@@ -21,6 +22,11 @@ std::string writeBenchClip(const std::string& stem,
 // sets no interval); false where that command is missing or fails.
 bool writeLongGopClip(const std::string& path, const fixtures::ClipSpec& recipe,
                       int keyInterval);
+
+// Every frame of the clip read and converted through the reader of that
+// kind, its decoder's threads as each video's are in the program: the
+// frames read.
+int readEveryFrame(const std::string& path, ReaderKind kind);
 
 // Opens both clips into a state that plays in the real window.
 bool openInWindow(PlayerState& state, const std::string& path1,

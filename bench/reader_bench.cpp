@@ -43,18 +43,10 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
       .count();
 }
 
-// Every frame read and converted whole; frames a second, or 0.
+// Every frame read and converted whole; frames a second.
 double readingRate(const std::string& path, drs::ReaderKind kind) {
-  drs::ReaderOptions options;
-  options.kind = kind;
-  options.decoderThreads = drs::decoderThreadsPerVideo();
   const auto start = std::chrono::steady_clock::now();
-  const std::unique_ptr<drs::Reader> reader = drs::openReader(path, options);
-  if (!reader) return 0.0;
-  cv::Mat picture;
-  drs::FrameRead read;
-  int frames = 0;
-  while (reader->read(&picture, read)) ++frames;
+  const int frames = drs::bench::readEveryFrame(path, kind);
   return frames / secondsSince(start);
 }
 

@@ -165,17 +165,9 @@ void openBoth(drs::PlayerState& state, const Clips& clips, const Case& c) {
 }
 
 // Every frame of a clip read in turn, as fast as the program's reader
-// goes, its decoder's threads as each video's are in the program.
+// goes.
 int readAll(const std::string& path) {
-  drs::ReaderOptions options;
-  options.decoderThreads = drs::decoderThreadsPerVideo();
-  const std::unique_ptr<drs::Reader> reader = drs::openReader(path, options);
-  if (!reader) return 0;
-  cv::Mat frame;
-  drs::FrameRead read;
-  int frames = 0;
-  while (reader->read(&frame, read)) ++frames;
-  return frames;
+  return drs::bench::readEveryFrame(path, drs::ReaderKind::Any);
 }
 
 // Pairs per second when both videos are only read: one after the other,

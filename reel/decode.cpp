@@ -359,9 +359,9 @@ Outcome decodeOne(Shared& s, Decoder& d) {
   const FrameIndex index = placed.index;
   const bool unproven = !d.proven;
   const StoredFrame frame{picture, placed.timeMs, d.proven};
-  std::string format = d.reader->format();
+  const std::string& format = d.reader->format();
   const Lock lock(s.mutex);
-  if (format != s.format) s.format = std::move(format);
+  if (format != s.format) s.format = format;
   if (!moveOn(lock, s, d, placed, &frame)) return distrustSeeks(lock, s, d);
   Outcome outcome = Outcome::Decoded;
   const StoredFrame* held = s.store.find(index);

@@ -65,7 +65,7 @@ class Reader {
   [[nodiscard]] virtual bool exact() const = 0;
   // The pixel format, colour matrix and range the frames are converted
   // from, as the labels show them.
-  [[nodiscard]] virtual std::string format() const = 0;
+  [[nodiscard]] virtual const std::string& format() const = 0;
   // Every frame's time from the file, where the reader reads them; it may
   // be asked from any thread.
   [[nodiscard]] virtual std::shared_ptr<const FrameTimes> times() const = 0;

@@ -62,9 +62,7 @@ class CaptureReader final : public Reader {
   }
   [[nodiscard]] double frameCount() const override { return frameCount_; }
   [[nodiscard]] bool exact() const override { return false; }
-  [[nodiscard]] std::string format() const override {
-    return "BGR from the capture";
-  }
+  [[nodiscard]] const std::string& format() const override { return format_; }
   [[nodiscard]] std::shared_ptr<const FrameTimes> times() const override {
     return nullptr;
   }
@@ -76,6 +74,7 @@ class CaptureReader final : public Reader {
   cv::Mat scratch_;     // where a frame to be turned is decoded
   double framesPerSecond_ = 0.0;
   double frameCount_ = 0.0;
+  std::string format_ = "BGR from the capture";
 };
 
 }  // namespace

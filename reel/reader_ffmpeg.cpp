@@ -143,7 +143,7 @@ class FfmpegReader final : public Reader {
   }
   [[nodiscard]] double frameCount() const override { return frameCount_; }
   [[nodiscard]] bool exact() const override { return times_->timed(); }
-  [[nodiscard]] std::string format() const override { return format_; }
+  [[nodiscard]] const std::string& format() const override { return format_; }
   [[nodiscard]] std::shared_ptr<const FrameTimes> times() const override {
     return times_;
   }
