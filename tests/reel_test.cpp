@@ -6,6 +6,7 @@
 #include <opencv2/videoio.hpp>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "player/intent.h"
@@ -158,6 +159,9 @@ TEST(Reel, EndsWhileDecoding) {
   fixtures::TempDir dir;
   const std::string path = dir.file("clip.avi");
   ASSERT_TRUE(fixtures::writeClip(path, {{640, 480}, 200, 25.0, kFirstReel}));
+  // A thread started and ended first: a sanitizer's runtime starts a
+  // thread of its own with the process's first.
+  std::thread([] {}).join();
   const std::optional<std::size_t> before = threadsRunning();
   for (const ReaderCase& reader : {kFfmpegReader, kCaptureReader}) {
     for (const bool playing : {true, false}) {
