@@ -210,17 +210,17 @@ class FfmpegReader final : public Reader {
     return (packet_->flags & AV_PKT_FLAG_KEY) != 0 && packet_->pts == *key_;
   }
 
+  // The next frame out of the decoder. One that fails to decode is passed
+  // over: the decoder tells of it once and goes on.
   bool decodeNext() {
-    if (ended_) return false;
-    for (;;) {
+    while (!ended_) {
       const int got = avcodec_receive_frame(&codec(), frame_.get());
       if (got == 0) return true;
-      if (got == AVERROR_EOF || draining_) {
-        ended_ = got == AVERROR_EOF;
-        if (ended_) return false;
-      }
-      if (!draining_) feedDecoder();
+      const bool wantsInput = got == AVERROR(EAGAIN);
+      if (got == AVERROR_EOF || (draining_ && wantsInput)) ended_ = true;
+      if (wantsInput && !ended_) feedDecoder();
     }
+    return false;
   }
 
   // Where the frame decoded stands, by its time where the stream times
