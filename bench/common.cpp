@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/startup.h"
+#include "frame/convert.h"
 #include "player/loop.h"
 #include "reel/reel.h"
 
@@ -222,10 +223,15 @@ int readEveryFrame(const std::string& path, ReaderKind kind) {
   options.decoderThreads = decoderThreadsPerVideo();
   const std::unique_ptr<Reader> reader = openReader(path, options);
   if (!reader) return 0;
-  cv::Mat frame;
+  // Each frame whole in BGR, as the capture gives it.
+  FrameConverter converter(options.decoderThreads);
+  Frame frame;
   FrameRead read;
   int frames = 0;
-  while (reader->read(&frame, read)) ++frames;
+  while (reader->read(&frame, read)) {
+    converter.whole(frame);
+    ++frames;
+  }
   return frames;
 }
 

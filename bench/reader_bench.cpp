@@ -26,7 +26,7 @@
 #include <string>
 
 #include "bench/common.h"
-#include "reel/ffmpeg.h"
+#include "frame/ffmpeg.h"
 #include "reel/frame_times.h"
 #include "reel/reader.h"
 #include "reel/reel.h"

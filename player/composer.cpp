@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/platform.h"
 #include "present/layout.h"
 
 namespace drs {
@@ -19,12 +20,14 @@ struct ComposerShared {
   std::condition_variable changed;
   // The job: its key and frames, while one is wanted or under way.
   std::optional<PictureKey> wanted;
-  cv::Mat frame1;
-  cv::Mat frame2;
+  Frame frame1;
+  Frame frame2;
   std::optional<ComposedPicture> ready;
   int readySet = kNoSet;
   int heldSet = kNoSet;  // the set the loop took last
   cv::Mat displays[kBufferSets];
+  // The composer's own, as it converts beside the loop.
+  ConverterPair converters = convertersFor(coresAllowed());
   bool quitting = false;
 };
 
@@ -39,11 +42,13 @@ int freeSet(const ComposerShared& s) {
   return kNoSet;
 }
 
-ComposedPicture compose(const PictureKey& key, const cv::Mat& frame1,
-                        const cv::Mat& frame2, cv::Mat& display) {
+ComposedPicture compose(const PictureKey& key, const Frame& frame1,
+                        const Frame& frame2, ConverterPair& converters,
+                        cv::Mat& display) {
   ComposedPicture picture;
   picture.key = key;
-  composeFrames(key.how, frame1, frame2, display, picture.slot1, picture.slot2);
+  composeFrames(key.how, frame1, frame2, converters, display, picture.slot1,
+                picture.slot2);
   picture.display = display;
   return picture;
 }
@@ -55,12 +60,13 @@ void serve(ComposerShared& s) {
     s.changed.wait(lock, [&] { return s.quitting || s.wanted; });
     if (s.quitting) return;
     const PictureKey key = *s.wanted;
-    cv::Mat frame1 = std::move(s.frame1);
-    cv::Mat frame2 = std::move(s.frame2);
+    const Frame frame1 = std::move(s.frame1);
+    const Frame frame2 = std::move(s.frame2);
     const int set = freeSet(s);
     cv::Mat& display = s.displays[set];
     lock.unlock();
-    ComposedPicture picture = compose(key, frame1, frame2, display);
+    ComposedPicture picture =
+        compose(key, frame1, frame2, s.converters, display);
     lock.lock();
     s.ready = std::move(picture);
     s.readySet = set;
@@ -88,8 +94,8 @@ Composer::~Composer() {
   thread_.join();
 }
 
-void Composer::start(const PictureKey& key, const cv::Mat& frame1,
-                     const cv::Mat& frame2) {
+void Composer::start(const PictureKey& key, const Frame& frame1,
+                     const Frame& frame2) {
   {
     const Lock lock(shared_->mutex);
     if (shared_->wanted || shared_->ready) return;

@@ -48,8 +48,7 @@ class Composer {
 
   // Begins composing the frames (decoded frames, never written to) as the
   // key says, unless a picture is under way or waits to be taken.
-  void start(const PictureKey& key, const cv::Mat& frame1,
-             const cv::Mat& frame2);
+  void start(const PictureKey& key, const Frame& frame1, const Frame& frame2);
   // The picture for the key, waiting for it if it is under way; nothing
   // where another was composed, which is then dropped. The picture taken
   // before is the composer's again.

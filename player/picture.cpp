@@ -13,7 +13,7 @@
 namespace drs {
 namespace {
 
-cv::Mat& frameOf(PlayerState& state, std::size_t video) {
+const Frame& frameOf(const PlayerState& state, std::size_t video) {
   return state.videos[video].frame;
 }
 
@@ -35,8 +35,8 @@ Composition compositionIn(const PlayerState& state, int fitMode) {
     };
   }
   Composition how = compositionFor(
-      state.intent.viewMode, state.picture.viewRect, state.videos[0].frame,
-      state.videos[1].frame, fit, fitMode);
+      state.intent.viewMode, state.picture.viewRect, frameOf(state, 0).size(),
+      frameOf(state, 1).size(), fit, fitMode);
   how.gain = differenceGain(state.intent);
   return how;
 }
@@ -52,10 +52,15 @@ std::string formatNumber(const char* format, double value) {
   return text;
 }
 
+Composer& composerFor(PlayerState& state, FrameIndex first) {
+  return state.composers[static_cast<std::size_t>(first) % 2];
+}
+
 bool takeComposed(PlayerState& state, const Composition& how) {
-  if (!state.screen.fitPicture) return false;
+  if (!state.screen.fitPicture || state.videos[0].shown < 0) return false;
   std::optional<ComposedPicture> composed =
-      state.composer.take({state.videos[0].shown, state.videos[1].shown, how});
+      composerFor(state, state.videos[0].shown)
+          .take({state.videos[0].shown, state.videos[1].shown, how});
   if (!composed) return false;
   PictureState& picture = state.picture;
   picture.display = composed->display;
@@ -66,8 +71,8 @@ bool takeComposed(PlayerState& state, const Composition& how) {
 
 void composeInto(PlayerState& state, const Composition& how) {
   PictureState& picture = state.picture;
-  composeFrames(how, frameOf(state, 0), frameOf(state, 1), picture.display,
-                picture.slot1, picture.slot2);
+  composeFrames(how, frameOf(state, 0), frameOf(state, 1), picture.converters,
+                picture.display, picture.slot1, picture.slot2);
 }
 
 }  // namespace
@@ -77,7 +82,8 @@ void takeNewPair(PlayerState& state) {
 }
 
 void placeViewRect(PlayerState& state) {
-  const cv::Size common = commonSize(frameOf(state, 0), frameOf(state, 1));
+  const cv::Size common =
+      commonSize(frameOf(state, 0).size(), frameOf(state, 1).size());
   state.picture.commonWidth = common.width;
   state.picture.commonHeight = common.height;
   state.picture.viewRect =
@@ -135,17 +141,18 @@ std::string speedOf(const Intent& intent) {
       "%gx", static_cast<double>(intent.baseDelayMs) / intent.frameDelayMs);
 }
 
-// Over the pair at the common size, as its difference is shown.
-double pairSignalToNoise(const PlayerState& state) {
-  cv::Mat first = state.videos[0].frame;
-  cv::Mat second = state.videos[1].frame;
+// Over the whole pair at the common size, as the screen's 8 bits show it.
+double pairSignalToNoise(PlayerState& state) {
+  ConverterPair& converters = state.picture.converters;
+  cv::Mat first = converters[0].whole(frameOf(state, 0));
+  cv::Mat second = converters[1].whole(frameOf(state, 1));
   cv::Mat buffer1;
   cv::Mat buffer2;
   alignFrames(state.picture.pairFit, first, second, buffer1, buffer2);
   return peakSignalToNoise(first, second);
 }
 
-std::string settingsLine(const PlayerState& state) {
+std::string settingsLine(PlayerState& state) {
   const Intent& intent = state.intent;
   std::string line = formatNumber("zoom %.2fx", intent.zoom) + "   speed " +
                      speedOf(intent) + "   offset " +
@@ -170,21 +177,33 @@ const cv::Mat& pictureToShow(PlayerState& state) {
   return picture.labelled;
 }
 
+namespace {
+
+// False where the pair is not held yet.
+bool composeNext(PlayerState& state, FrameIndex next1, FrameIndex next2) {
+  const std::optional<StoredFrame> frame1 = state.videos[0].reel.peek(next1);
+  const std::optional<StoredFrame> frame2 = state.videos[1].reel.peek(next2);
+  if (!frame1 || !frame2) return false;
+  const cv::Size common =
+      commonSize(frame1->picture.size(), frame2->picture.size());
+  if (common != commonOf(state.picture)) return false;
+  // The next pair is shown in the fit chosen now.
+  composerFor(state, next1)
+      .start({next1, next2, compositionIn(state, state.intent.fitMode)},
+             frame1->picture, frame2->picture);
+  return true;
+}
+
+}  // namespace
+
 void composeAhead(PlayerState& state) {
   if (!state.screen.fitPicture || !state.intent.playing) return;
   // What playback shows next: on from the wanted pair, which is the pair
   // on screen or, once rewound, the one before the first.
   const FrameIndex next1 = state.intent.want[0] + 1;
   const FrameIndex next2 = state.intent.want[1] + 1;
-  const std::optional<StoredFrame> frame1 = state.videos[0].reel.peek(next1);
-  const std::optional<StoredFrame> frame2 = state.videos[1].reel.peek(next2);
-  if (!frame1 || !frame2) return;
-  const cv::Size common = commonSize(frame1->picture, frame2->picture);
-  if (common != commonOf(state.picture)) return;
-  // The next pair is shown in the fit chosen now.
-  state.composer.start(
-      {next1, next2, compositionIn(state, state.intent.fitMode)},
-      frame1->picture, frame2->picture);
+  if (composeNext(state, next1, next2))
+    composeNext(state, next1 + 1, next2 + 1);
 }
 
 }  // namespace drs

@@ -7,6 +7,9 @@
 #include <ostream>
 #include <string>
 
+#include "frame/convert.h"
+#include "frame/frame.h"
+#include "platform/platform.h"
 #include "platform/screen.h"
 #include "player/composer.h"
 #include "player/intent.h"
@@ -27,7 +30,7 @@ struct VideoState {
   double timeMs = 0.0;  // the video's own time of its frame on screen
   // The frame on screen, as decoded: each picture is composed from its
   // own pixels.
-  cv::Mat frame;
+  Frame frame;
 };
 
 // The picture on screen and how it was cut.
@@ -47,6 +50,8 @@ struct PictureState {
   // The whole picture that the window was last sized for: a view of
   // another shape sizes it anew.
   cv::Size windowFittedTo;
+  // What the loop's own pictures and figures convert the frames with.
+  ConverterPair converters = convertersFor(coresAllowed());
 };
 
 struct PacingState {
@@ -69,8 +74,11 @@ struct PlayerState {
   Clock clock;
   std::ostream* console = nullptr;  // where the status line goes
 
-  // In a window, the next picture composed while the window draws this one.
-  Composer composer;
+  // In a window, the next two pictures composed while the window draws
+  // this one, each by the composer of its first frame's parity: one
+  // composer alone, converting both frames of a pair, takes longer than
+  // the window takes to draw.
+  std::array<Composer, 2> composers;
 };
 
 }  // namespace drs

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
 
-#include "present/resample.h"
+#include "frame/resample.h"
 
 namespace drs {
 namespace {
@@ -49,9 +49,9 @@ cv::Rect2d onFramePixels(int fitMode, const cv::Rect& rect, cv::Size frame,
           rect.height * down};
 }
 
-cv::Size commonSize(const cv::Mat& frame1, const cv::Mat& frame2) {
-  return {std::max(frame1.cols, frame2.cols),
-          std::max(frame1.rows, frame2.rows)};
+cv::Size commonSize(cv::Size frame1, cv::Size frame2) {
+  return {std::max(frame1.width, frame2.width),
+          std::max(frame1.height, frame2.height)};
 }
 
 bool alignTo(int fitMode, const cv::Mat& frame, cv::Mat& aligned,
@@ -67,7 +67,7 @@ bool alignTo(int fitMode, const cv::Mat& frame, cv::Mat& aligned,
 
 cv::Size alignFrames(int fitMode, cv::Mat& frame1, cv::Mat& frame2,
                      cv::Mat& buffer1, cv::Mat& buffer2) {
-  const cv::Size common = commonSize(frame1, frame2);
+  const cv::Size common = commonSize(frame1.size(), frame2.size());
   alignInPlace(fitMode, frame1, buffer1, common);
   alignInPlace(fitMode, frame2, buffer2, common);
   return common;

@@ -9,7 +9,7 @@
 namespace drs {
 
 // The larger of each dimension of the two frames.
-cv::Size commonSize(const cv::Mat& frame1, const cv::Mat& frame2);
+cv::Size commonSize(cv::Size frame1, cv::Size frame2);
 
 // Where Crop places a frame on the canvas of the common size: centred,
 // the odd pixel of margin to the right and below.

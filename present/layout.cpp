@@ -1,10 +1,10 @@
 #include "present/layout.h"
 
 #include <algorithm>
+#include <opencv2/core/utility.hpp>
 
 #include "present/align.h"
 #include "present/difference.h"
-#include "present/resample.h"
 
 namespace drs {
 namespace {
@@ -45,27 +45,53 @@ void clearLeftover(cv::Mat& display, cv::Size used) {
 // The shown rectangle of the common size, taken from the frame's own
 // pixels in one resampling: a frame of another size is never brought to
 // the common size first.
-void placeFrame(const Composition& how, const cv::Mat& frame,
-                cv::Mat& destination) {
-  placeRegion(
-      frame, onFramePixels(how.fitMode, how.viewRect, frame.size(), how.common),
-      how.fitMode == Crop ? Beyond::Black : Beyond::Edge, destination);
+Beyond beyondOf(const Composition& how) {
+  return how.fitMode == Crop ? Beyond::Black : Beyond::Edge;
 }
 
-// The difference is taken pixel by pixel at the common size, as the
-// figure beside it is.
-void composeDifference(const Composition& how, const cv::Mat& frame1,
-                       const cv::Mat& frame2, cv::Mat& display) {
-  cv::Mat first = frame1;
-  cv::Mat second = frame2;
-  cv::Mat buffer1;
-  cv::Mat buffer2;
-  alignFrames(how.fitMode, first, second, buffer1, buffer2);
-  display.create(how.shown, how.type);
-  cv::Mat difference;
-  differencePicture(first(how.viewRect), second(how.viewRect), how.gain,
-                    difference);
-  placeInto(difference, display);
+void placeFrame(const Composition& how, const Frame& frame,
+                FrameConverter& converter, cv::Mat& destination) {
+  converter.place(
+      frame, onFramePixels(how.fitMode, how.viewRect, frame.size(), how.common),
+      beyondOf(how), destination);
+}
+
+// Both videos' conversions at once: each is one pass of the scaler, whose
+// own threads wait on its slowest slice, so two passes side by side keep
+// the cores busier than two in turn. What follows them runs on the vision
+// library's threads, which a region run inside one of its own threads
+// would not get.
+void placeBoth(const Composition& how, const Frame& frame1, const Frame& frame2,
+               ConverterPair& converters, cv::Mat& place1, cv::Mat& place2) {
+  const Frame* frames[] = {&frame1, &frame2};
+  const cv::Size sizes[] = {place1.size(), place2.size()};
+  cv::parallel_for_(
+      cv::Range(0, 2),
+      [&](const cv::Range& videos) {
+        for (int video = videos.start; video < videos.end; ++video) {
+          const Frame& frame = *frames[video];
+          converters[video].convert(frame,
+                                    onFramePixels(how.fitMode, how.viewRect,
+                                                  frame.size(), how.common),
+                                    sizes[video]);
+        }
+      },
+      2);
+  converters[0].finish(beyondOf(how), place1);
+  converters[1].finish(beyondOf(how), place2);
+}
+
+// The difference is taken pixel by pixel from the very rectangles that
+// the views of both show, at the size shown: what is converted once is
+// compared once.
+void composeDifference(const Composition& how, const Frame& frame1,
+                       const Frame& frame2, ConverterPair& converters,
+                       cv::Mat& display) {
+  cv::Mat first(how.shown, kShownType);
+  cv::Mat second(how.shown, kShownType);
+  placeBoth(how, frame1, frame2, converters, first, second);
+  display.create(how.shown, kShownType);
+  differencePicture(first, second, how.gain, display);
 }
 
 }  // namespace
@@ -86,14 +112,13 @@ cv::Size wholeSize(int viewMode, cv::Size common) {
 }
 
 Composition compositionFor(int viewMode, const cv::Rect& viewRect,
-                           const cv::Mat& frame1, const cv::Mat& frame2,
+                           cv::Size frame1, cv::Size frame2,
                            const FitPicture& fit, int fitMode) {
   Composition how;
   how.viewMode = viewMode;
   how.viewRect = viewRect;
   how.fitMode = fitMode;
   how.common = commonSize(frame1, frame2);
-  how.type = showableType(frame1, frame2);
   const cv::Size rect = viewRect.size();
   if (isSingle(how.viewMode)) {
     how.shown = displaySize(fit, rect);
@@ -111,27 +136,29 @@ Composition compositionFor(int viewMode, const cv::Rect& viewRect,
   return how;
 }
 
-void composeFrames(const Composition& how, const cv::Mat& frame1,
-                   const cv::Mat& frame2, cv::Mat& display, cv::Mat& slot1,
-                   cv::Mat& slot2) {
+void composeFrames(const Composition& how, const Frame& frame1,
+                   const Frame& frame2, ConverterPair& converters,
+                   cv::Mat& display, cv::Mat& slot1, cv::Mat& slot2) {
   switch (how.viewMode) {
     case Difference:
-      composeDifference(how, frame1, frame2, display);
+      composeDifference(how, frame1, frame2, converters, display);
       return;
     case First:
-    case Second:
-      display.create(how.shown, how.type);
-      placeFrame(how, how.viewMode == First ? frame1 : frame2, display);
+    case Second: {
+      const bool first = how.viewMode == First;
+      display.create(how.shown, kShownType);
+      placeFrame(how, first ? frame1 : frame2, converters[first ? 0 : 1],
+                 display);
       return;
+    }
     case Horizontal:
     case Vertical:
-      display.create(how.shown, how.type);
+      display.create(how.shown, kShownType);
       clearLeftover(
           display, {how.slot.width * across(how), how.slot.height * down(how)});
       slot1 = display(slotRect(0, how.viewMode, how.slot));
       slot2 = display(slotRect(1, how.viewMode, how.slot));
-      placeFrame(how, frame1, slot1);
-      placeFrame(how, frame2, slot2);
+      placeBoth(how, frame1, frame2, converters, slot1, slot2);
       return;
     default:
       return;
@@ -141,7 +168,7 @@ void composeFrames(const Composition& how, const cv::Mat& frame1,
 bool operator==(const Composition& a, const Composition& b) {
   return a.viewMode == b.viewMode && a.viewRect == b.viewRect &&
          a.fitMode == b.fitMode && a.common == b.common && a.shown == b.shown &&
-         a.slot == b.slot && a.type == b.type && a.gain == b.gain;
+         a.slot == b.slot && a.gain == b.gain;
 }
 
 }  // namespace drs

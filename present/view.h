@@ -24,7 +24,6 @@ struct Composition {
   cv::Size common;
   cv::Size shown;  // the picture's size
   cv::Size slot;   // each frame's place in it, in the views of both
-  int type = 0;
   int gain = 1;  // of the difference view
 };
 

@@ -6,10 +6,9 @@
 #include <opencv2/videoio.hpp>
 #include <string>
 
-namespace drs {
+#include "frame/frame.h"
 
-// No turn: the frames are stored upright.
-constexpr int kNoTurn = -1;
+namespace drs {
 
 // The cv::RotateFlags that make upright a picture that a file says is
 // turned by this angle counter-clockwise (as FFmpeg's display matrix and

@@ -175,7 +175,7 @@ bool plausibleTime(const Lock& /*held*/, const Shared& s, FrameIndex index,
 // A frame read where one is held already.
 Outcome compareWithHeld(const Lock& lock, Shared& s, Decoder& d,
                         FrameIndex index, const StoredFrame& held,
-                        const cv::Mat& picture, double timeMs) {
+                        const Frame& picture, double timeMs) {
   const bool same = samePicture(held.picture, picture);
   if (held.exact && !d.proven) {
     if (!same) return distrustSeeks(lock, s, d);
@@ -220,7 +220,7 @@ Outcome readFailed(Shared& s, Decoder& d, FrameIndex index) {
 // fails inside the video, on from the start or a proven frame, is taken
 // as a damaged frame and tried again: only a video that gives no more
 // frames has ended.
-bool readOn(const Shared& s, Decoder& d, cv::Mat& picture, bool decode,
+bool readOn(const Shared& s, Decoder& d, Frame& picture, bool decode,
             FrameRead& read) {
   for (int tries = 0;; ++tries) {
     if (d.reader->read(decode ? &picture : nullptr, read)) {
@@ -317,7 +317,7 @@ bool moveOn(const Lock& lock, Shared& s, Decoder& d, const Placed& placed,
 // Passes over a frame without converting it, where it is held already or
 // too far off to keep.
 Outcome skipOne(Shared& s, Decoder& d) {
-  cv::Mat none;
+  Frame none;
   FrameRead read;
   if (!readOn(s, d, none, false, read)) return readFailed(s, d, d.next);
   const Placed placed = placeRead(s, d, read);
@@ -345,12 +345,7 @@ bool interrupted(const Shared& s, const Decoder& d, const Task& task) {
 }  // namespace
 
 Outcome decodeOne(Shared& s, Decoder& d) {
-  // Pixels no one else holds: the store's frames are shared.
-  cv::Mat picture;
-  {
-    const Lock lock(s.mutex);
-    picture = s.store.takeSpare();
-  }
+  Frame picture;
   const auto start = std::chrono::steady_clock::now();
   FrameRead read;
   if (!readOn(s, d, picture, true, read)) return readFailed(s, d, d.next);

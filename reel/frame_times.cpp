@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "reel/ffmpeg.h"
+#include "frame/ffmpeg.h"
 
 namespace drs {
 namespace {

@@ -1,14 +1,14 @@
 #pragma once
-// What reads one video's frames for its reel, in presentation order,
-// upright, as 8-bit BGR: FFmpeg's own libraries, or the vision library's
-// capture for the files that they cannot open. Only the reel's thread
-// calls a reader.
+// What reads one video's frames for its reel, in presentation order, as
+// decoded: FFmpeg's own libraries, or the vision library's capture (in
+// 8-bit BGR, upright) for the files that they cannot open. Only the reel's
+// thread calls a reader.
 
 #include <functional>
 #include <memory>
-#include <opencv2/core.hpp>
 #include <string>
 
+#include "frame/frame.h"
 #include "reel/frame_index.h"
 
 namespace drs {
@@ -47,10 +47,9 @@ class Reader {
   Reader(Reader&&) = delete;
   Reader& operator=(Reader&&) = delete;
 
-  // The next frame, converted into `picture` (its memory reused where the
-  // size fits), or passed over unconverted where `picture` is null. False
-  // where no frame came: the video has ended, or is cut off there.
-  virtual bool read(cv::Mat* picture, FrameRead& read) = 0;
+  // The next frame into `frame`, or passed over where `frame` is null.
+  // False where no frame came: the video has ended, or is cut off there.
+  virtual bool read(Frame* frame, FrameRead& read) = 0;
   // Brings the reader to where its next read gives frame `target`, or a
   // frame near it; true where it lands on `target` for certain.
   virtual bool seek(FrameIndex target) = 0;
@@ -63,8 +62,8 @@ class Reader {
   // Whether each read tells its frame's index and each seek lands where it
   // says, so that nothing read needs checking against frames held.
   [[nodiscard]] virtual bool exact() const = 0;
-  // The pixel format, colour matrix and range the frames are converted
-  // from, as the labels show them.
+  // The pixel format, colour matrix and range of the frames read last, as
+  // the labels show them.
   [[nodiscard]] virtual const std::string& format() const = 0;
   // Every frame's time from the file, where the reader reads them; it may
   // be asked from any thread.

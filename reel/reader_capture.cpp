@@ -35,11 +35,13 @@ class CaptureReader final : public Reader {
     return true;
   }
 
-  bool read(cv::Mat* picture, FrameRead& read) override {
-    const bool got = picture != nullptr
-                         ? readUpright(capture_, turn_, scratch_, *picture)
+  bool read(Frame* frame, FrameRead& read) override {
+    cv::Mat picture;
+    const bool got = frame != nullptr
+                         ? readUpright(capture_, turn_, scratch_, picture)
                          : capture_.grab();
     if (!got) return false;
+    if (frame != nullptr) *frame = Frame::fromPicture(std::move(picture));
     read.index = kIndexUnknown;
     read.timeMs = capture_.get(cv::CAP_PROP_POS_MSEC);
     return true;

@@ -4,12 +4,11 @@
 // say.
 
 #include <cmath>
-#include <opencv2/core.hpp>
 #include <optional>
 
+#include "frame/colour.h"
+#include "frame/ffmpeg.h"
 #include "reel/capture.h"
-#include "reel/colour.h"
-#include "reel/ffmpeg.h"
 #include "reel/frame_times.h"
 #include "reel/reader.h"
 #include "reel/stream_length.h"
@@ -91,7 +90,7 @@ std::optional<Opened> openStream(const std::string& path, int threads) {
 class FfmpegReader final : public Reader {
  public:
   FfmpegReader(std::string path, int threads)
-      : path_(std::move(path)), threads_(threads), scaler_(threads) {}
+      : path_(std::move(path)), threads_(threads) {}
 
   bool open(const ReaderOptions& options) {
     std::optional<Opened> opened = openStream(path_, threads_);
@@ -108,11 +107,11 @@ class FfmpegReader final : public Reader {
     return true;
   }
 
-  bool read(cv::Mat* picture, FrameRead& read) override {
+  bool read(Frame* frame, FrameRead& read) override {
     for (;;) {
       if (!decodeNext()) return false;
       const bool placed = place(read);
-      if (placed && picture != nullptr) show(*picture);
+      if (placed && frame != nullptr) keep(*frame);
       av_frame_unref(frame_.get());
       if (placed) return true;
     }
@@ -244,15 +243,11 @@ class FfmpegReader final : public Reader {
     return true;
   }
 
-  void show(cv::Mat& picture) {
-    const ColourTags tags = tagsOf(*frame_);
-    if (!scaler_.matches(tags)) format_ = describe(tags);
-    if (turn_ == kNoTurn) {
-      scaler_.convert(*frame_, tags, picture);
-      return;
-    }
-    scaler_.convert(*frame_, tags, upright_);
-    cv::rotate(upright_, picture, turn_);
+  void keep(Frame& frame) {
+    frame = Frame::fromDecoded(*frame_, turn_);
+    if (frame.tags() == tags_) return;
+    tags_ = frame.tags();
+    format_ = describe(tags_);
   }
 
   std::string path_;
@@ -266,8 +261,7 @@ class FfmpegReader final : public Reader {
   double framesPerSecond_ = 0.0;
   double frameCount_ = 0.0;
   int turn_ = kNoTurn;
-  cv::Mat upright_;  // where a frame to be turned is converted
-  ColourConverter scaler_;
+  ColourTags tags_;  // of the frame read last
   std::string format_;
   // After a seek: the key frame it went to, until its packet comes, and
   // the time of the frame it is for, until that frame is decoded.

@@ -43,7 +43,7 @@ bool takeFirstFrame(Shared& s, Decoder& d) {
   if (safe && outcome == Outcome::Decoded && first != nullptr) {
     s.firstTimeMs = first->timeMs;
     s.firstSize = first->picture.size();
-    s.firstBytes = first->picture.total() * first->picture.elemSize();
+    s.firstBytes = first->picture.bytes();
   }
   s.firstTried = true;
   s.changed.notify_all();

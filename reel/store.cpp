@@ -1,29 +1,17 @@
 #include "reel/store.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace drs {
 namespace {
 
-std::size_t bytesOf(const cv::Mat& picture) {
-  return picture.total() * picture.elemSize();
-}
+std::size_t bytesOf(const Frame& picture) { return picture.bytes(); }
 
 FrameIndex distance(FrameIndex a, FrameIndex b) {
   return a > b ? a - b : b - a;
 }
 
 }  // namespace
-
-bool samePicture(const cv::Mat& a, const cv::Mat& b) {
-  if (a.size() != b.size() || a.type() != b.type()) return false;
-  const std::size_t rowBytes = static_cast<std::size_t>(a.cols) * a.elemSize();
-  for (int y = 0; y < a.rows; ++y) {
-    if (std::memcmp(a.ptr(y), b.ptr(y), rowBytes) != 0) return false;
-  }
-  return true;
-}
 
 void FrameStore::setBudget(std::size_t budgetBytes) {
   budget_ = budgetBytes;
@@ -144,24 +132,8 @@ void FrameStore::evictFarthest() {
         distance(lowest->first, focus_) > distance(highest->first, focus_);
     const auto farthest = dropLowest ? lowest : highest;
     bytes_ -= bytesOf(farthest->second.picture);
-    keepForReuse(farthest->second.picture);
     frames_.erase(farthest);
   }
-}
-
-void FrameStore::keepForReuse(cv::Mat& picture) {
-  if (spare_.size() >= kSpareFrames || picture.u == nullptr) return;
-  // Read atomically, as every other thread changes it: 1 means this
-  // header alone holds the pixels, and no other can be made from it.
-  if (CV_XADD(&picture.u->refcount, 0) != 1) return;
-  spare_.push_back(std::move(picture));
-}
-
-cv::Mat FrameStore::takeSpare() {
-  if (spare_.empty()) return {};
-  cv::Mat picture = std::move(spare_.back());
-  spare_.pop_back();
-  return picture;
 }
 
 }  // namespace drs

@@ -4,20 +4,20 @@
 
 #include <cstddef>
 #include <map>
-#include <opencv2/core.hpp>
 #include <optional>
-#include <vector>
 
+#include "frame/frame.h"
 #include "reel/frame_index.h"
 
 namespace drs {
 
-// Frames' worth of memory kept, within the budget, for the next frames to
-// be decoded into.
+// Frames' worth of memory kept, within the budget, for the frames the
+// decoder holds in flight: its pool hands a dropped frame's memory to the
+// next frame decoded.
 constexpr std::size_t kSpareFrames = 2;
 
 struct StoredFrame {
-  cv::Mat picture;
+  Frame picture;        // as decoded
   double timeMs = 0.0;  // the video's own time of the frame
   // Decoded forward from the start, or from a seek that a frame already
   // known has proven to land where it said.
@@ -30,9 +30,6 @@ struct FrameRun {
   FrameIndex first = 0;
   FrameIndex last = 0;
 };
-
-// Identical pictures, pixel for pixel.
-bool samePicture(const cv::Mat& a, const cv::Mat& b);
 
 class FrameStore {
  public:
@@ -70,13 +67,8 @@ class FrameStore {
   [[nodiscard]] std::size_t bytes() const { return bytes_; }
   [[nodiscard]] std::size_t count() const { return frames_.size(); }
 
-  // Memory of a frame dropped that nothing else shows any more, for the
-  // next frame to be decoded into; an empty picture when there is none.
-  cv::Mat takeSpare();
-
  private:
   void evictFarthest();
-  void keepForReuse(cv::Mat& picture);
   // The budget less the room its spare memory may take.
   [[nodiscard]] std::size_t budgetForFrames() const;
 
@@ -85,9 +77,6 @@ class FrameStore {
   std::size_t budget_;
   std::size_t frameBytes_ = 0;  // of the last frame put
   FrameIndex focus_ = 0;
-  // Within the budget, and few: decoding into them spares the allocator a
-  // frame's worth of memory on every frame.
-  std::vector<cv::Mat> spare_;
 };
 
 }  // namespace drs

@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "reel/ffmpeg.h"
+#include "frame/ffmpeg.h"
 #include "reel/stream_length.h"
 
 extern "C" {

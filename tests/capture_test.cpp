@@ -5,6 +5,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <string>
 
+#include "frame/convert.h"
 #include "reel/reel.h"
 #include "tests/fixtures/clips.h"
 #include "tests/fixtures/files.h"
@@ -61,7 +62,8 @@ TEST_P(Rotation, ShowsFramesAsFfmpegTurnsThem) {
   const std::optional<StoredFrame> stored = reel.take(kAsymmetric);
   ASSERT_TRUE(stored.has_value());
   ASSERT_EQ(stored->picture.size(), reference.size());
-  EXPECT_LT(meanDifference(stored->picture, reference),
+  FrameConverter converter;
+  EXPECT_LT(meanDifference(converter.whole(stored->picture), reference),
             kSameFrameMeanDifference);
 }
 

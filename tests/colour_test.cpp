@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/convert.h"
 #include "reel/reader.h"
 #include "tests/fixtures/files.h"
 #include "tests/fixtures/tempdir.h"
@@ -175,9 +176,11 @@ TEST_P(Colours, MatchTheStandardsFormulaWithinTwoLevels) {
   options.kind = ReaderKind::Ffmpeg;
   const std::unique_ptr<Reader> reader = openReader(clip, options);
   ASSERT_TRUE(reader);
-  cv::Mat picture;
+  Frame frame;
   FrameRead read;
-  ASSERT_TRUE(reader->read(&picture, read));
+  ASSERT_TRUE(reader->read(&frame, read));
+  FrameConverter converter;
+  const cv::Mat picture = converter.whole(frame);
   ASSERT_EQ(picture.size(), tagging.size);
   EXPECT_EQ(reader->format(), tagging.described);
 

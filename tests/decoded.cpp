@@ -1,5 +1,7 @@
 #include "tests/decoded.h"
 
+#include "frame/convert.h"
+
 namespace drs::testing {
 
 Decoded decodeFromStart(const std::string& path, ReaderKind kind) {
@@ -11,10 +13,11 @@ Decoded decodeFromStart(const std::string& path, ReaderKind kind) {
   video.fps = reader->framesPerSecond();
   video.count = reader->frameCount();
   video.timed = reader->exact();
-  cv::Mat frame;
+  FrameConverter converter;
+  Frame frame;
   FrameRead read;
   while (reader->read(&frame, read)) {
-    video.frames.push_back(frame.clone());
+    video.frames.push_back(converter.whole(frame).clone());
     // A frame whose time does not move on (a raw stream's, or the last
     // few a decoder hands out) is one frame after the one before.
     double timeMs = read.timeMs;
@@ -23,6 +26,11 @@ Decoded decodeFromStart(const std::string& path, ReaderKind kind) {
     video.timesMs.push_back(timeMs);
   }
   return video;
+}
+
+cv::Mat pictureOf(const Frame& frame) {
+  FrameConverter converter;
+  return converter.whole(frame).clone();
 }
 
 }  // namespace drs::testing

@@ -20,6 +20,9 @@ struct Decoded {
 
 Decoded decodeFromStart(const std::string& path, ReaderKind kind);
 
+// The whole frame as the screen shows it: upright 8-bit BGR.
+cv::Mat pictureOf(const Frame& frame);
+
 // The readers that the reel's tests run against, with their names.
 struct ReaderCase {
   const char* name;

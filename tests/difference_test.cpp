@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "frame/convert.h"
 #include "present/layout.h"
 #include "tests/fixtures/tempdir.h"
 
@@ -37,12 +38,15 @@ TEST(Difference, TheViewComposesTheDifferenceOfTheShownRectangle) {
   cv::Mat second = first.clone();
   second(cv::Rect(4, 4, 4, 4)).setTo(cv::Scalar::all(60));
   const cv::Rect rect(4, 4, 4, 4);
-  Composition how = compositionFor(Difference, rect, first, second, {});
+  Composition how =
+      compositionFor(Difference, rect, first.size(), second.size(), {});
   how.gain = 2;
   cv::Mat display;
   cv::Mat slot1;
   cv::Mat slot2;
-  composeFrames(how, first, second, display, slot1, slot2);
+  ConverterPair converters;
+  composeFrames(how, Frame::fromPicture(first), Frame::fromPicture(second),
+                converters, display, slot1, slot2);
   ASSERT_EQ(display.size(), rect.size());
   EXPECT_EQ(cv::norm(display, cv::Mat(4, 4, CV_8UC3, cv::Scalar::all(148)),
                      cv::NORM_INF),

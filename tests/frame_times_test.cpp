@@ -7,7 +7,7 @@
 #include <string>
 
 #include "player/intent.h"
-#include "reel/ffmpeg.h"
+#include "frame/ffmpeg.h"
 #include "tests/fixtures/clips.h"
 #include "tests/fixtures/files.h"
 #include "tests/fixtures/tempdir.h"

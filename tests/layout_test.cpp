@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "frame/convert.h"
+
 namespace drs {
 namespace {
 
@@ -16,11 +18,19 @@ struct Pair {
   FitPicture fit;
 };
 
+// Pictures composed as the capture's frames are.
+void composePictures(const Composition& how, const cv::Mat& first,
+                     const cv::Mat& second, Pair& state) {
+  ConverterPair converters;
+  composeFrames(how, Frame::fromPicture(first), Frame::fromPicture(second),
+                converters, state.display, state.slot1, state.slot2);
+}
+
 void composeView(Pair& state) {
-  composeFrames(compositionFor(state.viewMode, state.viewRect, state.frame1,
-                               state.frame2, state.fit),
-                state.frame1, state.frame2, state.display, state.slot1,
-                state.slot2);
+  composePictures(
+      compositionFor(state.viewMode, state.viewRect, state.frame1.size(),
+                     state.frame2.size(), state.fit),
+      state.frame1, state.frame2, state);
 }
 
 // Two frames of one size, each a single colour, and the rectangle to show.
@@ -70,12 +80,12 @@ TEST(ComposeView, CutsTheRectangleFromBothFrames) {
   EXPECT_EQ(state.display.at<cv::Vec3b>(107, 383), cv::Vec3b(4, 5, 6));
 }
 
-TEST(ComposeView, KeepsGreyPairsGreyAndTurnsMixedPairsToColour) {
+TEST(ComposeView, ShowsGreyPicturesInColour) {
   Pair grey = pairOf({64, 48}, CV_8UC1, CV_8UC1, {0, 0, 64, 48});
   grey.viewMode = Horizontal;
   composeView(grey);
-  EXPECT_EQ(grey.display.type(), CV_8UC1);
-  EXPECT_EQ(grey.display.at<unsigned char>(0, 64), 200);
+  EXPECT_EQ(grey.display.type(), CV_8UC3);
+  EXPECT_EQ(grey.display.at<cv::Vec3b>(0, 64), cv::Vec3b(200, 200, 200));
 
   Pair mixed = pairOf({64, 48}, CV_8UC1, CV_8UC3, {0, 0, 64, 48});
   mixed.viewMode = Vertical;
@@ -199,9 +209,9 @@ TEST(ComposeView, EachFrameFromItsOwnPixelsInTheGeometryOfTheCommonSize) {
                           static_cast<int>(full.height * shown));
         };
         Pair state = pairOf({1, 1}, CV_8UC3, CV_8UC3, rect);
-        composeFrames(
-            compositionFor(Horizontal, rect, first, second, fitted, fit), first,
-            second, state.display, state.slot1, state.slot2);
+        composePictures(compositionFor(Horizontal, rect, first.size(),
+                                       second.size(), fitted, fit),
+                        first, second, state);
         const cv::Size slot = state.slot2.size();
         // Shrunk by two or more, the frame is halved first: each halving
         // reaches further and rounds half a level up.

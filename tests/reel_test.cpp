@@ -35,7 +35,12 @@ std::string caseName(const std::string& name, const ReaderCase& reader) {
   return name + "_" + reader.name;
 }
 
-bool same(const cv::Mat& a, const cv::Mat& b) { return samePicture(a, b); }
+using testing::pictureOf;
+
+bool same(const Frame& a, const cv::Mat& b) {
+  return samePicture(pictureOf(a), b);
+}
+bool same(const Frame& a, const Frame& b) { return samePicture(a, b); }
 
 struct KindOfClip {
   const char* name;
@@ -100,7 +105,7 @@ ReelCounters expectServedInAnyOrder(const std::string& path,
     if (!frame) break;
     EXPECT_TRUE(same(frame->picture, reference[index]))
         << "frame " << index << " shows "
-        << fixtures::shownIndex(frame->picture, kFirstReel);
+        << fixtures::shownIndex(pictureOf(frame->picture), kFirstReel);
     reel.steer(index, ask % 2 == 0);
   }
   EXPECT_FALSE(reel.take(frames)) << "no frame past the end";
@@ -239,7 +244,7 @@ TEST_P(DamagedReel, PlaysOnPastDamageInTheMiddle) {
   const std::vector<StoredFrame> frames =
       playThrough(path, GetParam().reader.kind);
   ASSERT_GT(frames.size(), static_cast<std::size_t>(kFrames / 2));
-  EXPECT_EQ(fixtures::shownIndex(frames.back().picture, kFirstReel),
+  EXPECT_EQ(fixtures::shownIndex(pictureOf(frames.back().picture), kFirstReel),
             kFrames - 1)
       << "plays on to the last frame";
   if (GetParam().timed) {
@@ -256,8 +261,9 @@ TEST_P(DamagedReel, PlaysOnPastDamageInTheMiddle) {
     EXPECT_GT(lost, 0) << "the damage took no frame";
   }
   for (std::size_t index = 0; index < kFrames / 5; ++index) {
-    EXPECT_EQ(fixtures::shownIndex(frames[index].picture, kFirstReel),
-              static_cast<int>(index));
+    EXPECT_EQ(
+        fixtures::shownIndex(pictureOf(frames[index].picture), kFirstReel),
+        static_cast<int>(index));
   }
 }
 
@@ -273,8 +279,9 @@ TEST_P(DamagedReel, EndsWhereTheFileIsCutOff) {
   EXPECT_GE(frames.size(), decodable);
   EXPECT_LT(frames.size(), static_cast<std::size_t>(kFrames));
   for (std::size_t index = 0; index < frames.size(); ++index) {
-    EXPECT_EQ(fixtures::shownIndex(frames[index].picture, kFirstReel),
-              static_cast<int>(index));
+    EXPECT_EQ(
+        fixtures::shownIndex(pictureOf(frames[index].picture), kFirstReel),
+        static_cast<int>(index));
   }
 }
 
@@ -415,12 +422,13 @@ TEST_P(DamagedStream, KeepsEveryFrameAtItsIndex) {
     // what the decoder makes of them; all others show their own index.
     const bool clean = index < kFrames * 2 / 5 || index >= kFrames * 2 / 3;
     if (clean) {
-      EXPECT_EQ(fixtures::shownIndex(frames[index].picture, kFirstReel),
-                static_cast<int>(index));
+      EXPECT_EQ(
+          fixtures::shownIndex(pictureOf(frames[index].picture), kFirstReel),
+          static_cast<int>(index));
     }
   }
   EXPECT_GT(lost, 0) << "the damage took no frame";
-  EXPECT_EQ(fixtures::shownIndex(frames.back().picture, kFirstReel),
+  EXPECT_EQ(fixtures::shownIndex(pictureOf(frames.back().picture), kFirstReel),
             kFrames - 1);
 }
 INSTANTIATE_TEST_SUITE_P(Kinds, DamagedStream,

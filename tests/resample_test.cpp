@@ -1,4 +1,4 @@
-#include "present/resample.h"
+#include "frame/resample.h"
 
 #include <gtest/gtest.h>
 

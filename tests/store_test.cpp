@@ -11,7 +11,9 @@ constexpr int kSide = 10;
 constexpr std::size_t kFrameBytes = std::size_t{kSide} * kSide * 3;
 
 StoredFrame frameShowing(int value, bool exact = true) {
-  return {cv::Mat(kSide, kSide, CV_8UC3, cv::Scalar::all(value)), 0.0, exact};
+  return {Frame::fromPicture(
+              cv::Mat(kSide, kSide, CV_8UC3, cv::Scalar::all(value))),
+          0.0, exact};
 }
 
 std::vector<FrameIndex> held(const FrameStore& store, FrameIndex upTo) {
@@ -28,7 +30,7 @@ std::vector<FrameIndex> range(FrameIndex first, FrameIndex last) {
   return indices;
 }
 
-// Room for ten frames beside the spare ones.
+// Room for ten frames beside those the decoder holds in flight.
 std::size_t roomFor(std::size_t frames) {
   return (frames + kSpareFrames) * kFrameBytes;
 }
@@ -123,24 +125,7 @@ TEST(FrameStore, RunsExactnessAndReplacement) {
   store.put(4, frameShowing(9));
   EXPECT_EQ(store.count(), 5U);
   EXPECT_EQ(store.bytes(), 5 * kFrameBytes) << "a replaced frame counts once";
-  EXPECT_EQ(store.find(4)->picture.at<cv::Vec3b>(0, 0)[0], 9);
-}
-
-TEST(FrameStore, ReusesTheMemoryOfDroppedFramesThatNothingElseShows) {
-  FrameStore store(roomFor(2));
-  store.setFocus(10);
-  store.put(0, frameShowing(0));
-  const cv::Mat onScreen = store.find(0)->picture;  // still shown elsewhere
-  store.put(1, frameShowing(1));
-  const unsigned char* pixelsOf1 = store.find(1)->picture.data;
-  store.put(9, frameShowing(9));    // drops 0
-  store.put(10, frameShowing(10));  // drops 1
-  EXPECT_FALSE(store.holds(0));
-  EXPECT_FALSE(store.holds(1));
-  const cv::Mat spare = store.takeSpare();
-  EXPECT_EQ(spare.data, pixelsOf1) << "frame 1's memory, which nothing shows";
-  EXPECT_TRUE(store.takeSpare().empty()) << "frame 0 is still on screen";
-  EXPECT_EQ(onScreen.at<cv::Vec3b>(0, 0)[0], 0) << "and left as it was";
+  EXPECT_EQ(store.find(4)->picture.picture().at<cv::Vec3b>(0, 0)[0], 9);
 }
 
 TEST(SamePicture, TellsAnyDifferenceInPixelsSizeOrType) {

@@ -690,7 +690,8 @@ std::vector<int> shownProfile(const cv::Mat& picture, int reel,
 // A model of the player with a pair of this size on screen, for the shown
 // rectangle the same keys give in process.
 void holdPairOf(PlayerState& model, cv::Size size) {
-  for (VideoState& video : model.videos) video.frame = cv::Mat(size, CV_8UC3);
+  for (VideoState& video : model.videos)
+    video.frame = Frame::fromPicture(cv::Mat(size, CV_8UC3));
 }
 
 // Waits for both videos to show the profile, and expects that they do;

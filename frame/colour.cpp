@@ -1,4 +1,4 @@
-#include "reel/colour.h"
+#include "frame/colour.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -23,12 +23,12 @@ constexpr int kEightBitFlags = SWS_BICUBIC;
 // never dithered, so that every frame's 8 bits are the same for the same
 // samples and two encodes differ on screen only where they differ.
 constexpr int kDeeperFlags = SWS_BICUBIC | SWS_ACCURATE_RND;
+// Brought to another size in the same pass: bilinear, whose taps the
+// scaler widens to the whole footprint of each pixel shown when it
+// shrinks, so that fine detail averages rather than shows patterns that
+// are not in the video. Enlarging is never done here (see FrameConverter).
+constexpr int kScaledFlags = SWS_BILINEAR | SWS_FULL_CHR_H_INT;
 constexpr int kEightBits = 8;
-
-bool deeperThanEightBits(AVPixelFormat format) {
-  const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(format);
-  return described != nullptr && described->comp[0].depth > kEightBits;
-}
 
 bool isTaggedMatrix(AVColorSpace matrix) {
   switch (matrix) {
@@ -133,6 +133,11 @@ void makeRoom(cv::Mat& picture, cv::Size size) {
 
 }  // namespace
 
+bool deeperThanEightBits(AVPixelFormat format) {
+  const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(format);
+  return described != nullptr && described->comp[0].depth > kEightBits;
+}
+
 bool operator==(const ColourTags& a, const ColourTags& b) {
   return a.width == b.width && a.height == b.height && a.format == b.format &&
          a.matrix == b.matrix && a.matrixTagged == b.matrixTagged &&
@@ -173,24 +178,99 @@ std::string describe(const ColourTags& tags) {
   return text;
 }
 
-bool ColourConverter::matches(const ColourTags& tags) const {
-  return scaler_ != nullptr && tags == tags_;
+namespace {
+
+int flagsFor(AVPixelFormat format, bool scaled) {
+  const bool deeper = deeperThanEightBits(format);
+  if (scaled) return kScaledFlags | (deeper ? SWS_ACCURATE_RND : 0);
+  return deeper ? kDeeperFlags : kEightBitFlags;
 }
 
-void ColourConverter::setUp(const ColourTags& tags) {
-  tags_ = tags;
+bool cuttable(const AVPixFmtDescriptor& described) {
+  return (described.flags & (AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL |
+                             AV_PIX_FMT_FLAG_HWACCEL)) == 0;
+}
+
+// Whether the component is one of the two chroma ones, which the format
+// may subsample.
+bool isChroma(const AVPixFmtDescriptor& described, int component) {
+  return (described.flags & AV_PIX_FMT_FLAG_RGB) == 0 &&
+         (component == 1 || component == 2);
+}
+
+// The frame's own buffers, seen from the cut's top left corner: nothing
+// is copied.
+bool cutOf(const AVFrame& frame, const cv::Rect& cut, AVFrame& view) {
+  const AVPixFmtDescriptor* described =
+      av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+  if (described == nullptr || av_frame_ref(&view, &frame) < 0) return false;
+  if (cut == cv::Rect(0, 0, frame.width, frame.height)) return true;
+  if (!cuttable(*described)) return false;
+  bool moved[AV_NUM_DATA_POINTERS] = {};
+  for (int component = 0; component < described->nb_components; ++component) {
+    const AVComponentDescriptor& part = described->comp[component];
+    if (moved[part.plane]) continue;
+    moved[part.plane] = true;
+    const bool chroma = isChroma(*described, component);
+    const int x = chroma ? cut.x >> described->log2_chroma_w : cut.x;
+    const int y = chroma ? cut.y >> described->log2_chroma_h : cut.y;
+    view.data[part.plane] +=
+        static_cast<std::ptrdiff_t>(y) * view.linesize[part.plane] +
+        static_cast<std::ptrdiff_t>(x) * part.step;
+  }
+  view.width = cut.width;
+  view.height = cut.height;
+  return true;
+}
+
+}  // namespace
+
+cv::Size chromaGrid(AVPixelFormat format) {
+  const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(format);
+  if (described == nullptr || !cuttable(*described)) return {};
+  return {1 << described->log2_chroma_w, 1 << described->log2_chroma_h};
+}
+
+namespace {
+
+// Converts into the picture's own memory, which the scaler's frame only
+// borrows.
+bool convertInto(SwsContext* scaler, const AVFrame& from, cv::Mat& picture) {
+  const ffmpeg::Frame into(av_frame_alloc());
+  if (into == nullptr) return false;
+  into->buf[0] = av_buffer_create(picture.data, picture.step * picture.rows,
+                                  noFree, nullptr, 0);
+  into->data[0] = picture.data;
+  into->linesize[0] = static_cast<int>(picture.step);
+  into->width = picture.cols;
+  into->height = picture.rows;
+  into->format = AV_PIX_FMT_BGR24;
+  return into->buf[0] != nullptr &&
+         sws_scale_frame(scaler, into.get(), &from) >= 0;
+}
+
+}  // namespace
+
+bool ColourConverter::matches(const Setting& setting) const {
+  return scaler_ != nullptr && setting.tags == setting_.tags &&
+         setting.from == setting_.from && setting.to == setting_.to;
+}
+
+void ColourConverter::setUp(const Setting& setting) {
+  setting_ = setting;
+  const ColourTags& tags = setting.tags;
   scaler_.reset(sws_alloc_context());
   SwsContext* scaler = scaler_.get();
   if (scaler == nullptr) return;
-  av_opt_set_int(scaler, "srcw", tags.width, 0);
-  av_opt_set_int(scaler, "srch", tags.height, 0);
+  av_opt_set_int(scaler, "srcw", setting.from.width, 0);
+  av_opt_set_int(scaler, "srch", setting.from.height, 0);
   av_opt_set_int(scaler, "src_format", tags.format, 0);
-  av_opt_set_int(scaler, "dstw", tags.width, 0);
-  av_opt_set_int(scaler, "dsth", tags.height, 0);
+  av_opt_set_int(scaler, "dstw", setting.to.width, 0);
+  av_opt_set_int(scaler, "dsth", setting.to.height, 0);
   av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_BGR24, 0);
   const bool deeper = deeperThanEightBits(tags.format);
-  av_opt_set_int(scaler, "sws_flags", deeper ? kDeeperFlags : kEightBitFlags,
-                 0);
+  av_opt_set_int(scaler, "sws_flags",
+                 flagsFor(tags.format, setting.from != setting.to), 0);
   av_opt_set_int(scaler, "src_range", tags.fullRange ? 1 : 0, 0);
   av_opt_set_int(scaler, "dst_range", 1, 0);
   av_opt_set_int(scaler, "threads", threads_, 0);
@@ -208,23 +288,21 @@ void ColourConverter::setUp(const ColourTags& tags) {
 
 void ColourConverter::convert(const AVFrame& frame, const ColourTags& tags,
                               cv::Mat& picture) {
-  if (!matches(tags)) setUp(tags);
-  makeRoom(picture, {frame.width, frame.height});
-  const ffmpeg::Frame into(av_frame_alloc());
-  if (!scaler_ || !into) {
-    picture.setTo(cv::Scalar::all(0));
-    return;
-  }
-  into->buf[0] = av_buffer_create(picture.data, picture.step * picture.rows,
-                                  noFree, nullptr, 0);
-  into->data[0] = picture.data;
-  into->linesize[0] = static_cast<int>(picture.step);
-  into->width = frame.width;
-  into->height = frame.height;
-  into->format = AV_PIX_FMT_BGR24;
-  if (into->buf[0] == nullptr ||
-      sws_scale_frame(scaler_.get(), into.get(), &frame) < 0)
-    picture.setTo(cv::Scalar::all(0));
+  const cv::Rect whole(0, 0, frame.width, frame.height);
+  convert(frame, tags, whole, whole.size(), picture);
+}
+
+void ColourConverter::convert(const AVFrame& frame, const ColourTags& tags,
+                              const cv::Rect& cut, cv::Size size,
+                              cv::Mat& picture) {
+  const Setting setting{tags, cut.size(), size};
+  if (!matches(setting)) setUp(setting);
+  makeRoom(picture, size);
+  const ffmpeg::Frame view(av_frame_alloc());
+  const bool converted = scaler_ != nullptr && view != nullptr &&
+                         cutOf(frame, cut, *view) &&
+                         convertInto(scaler_.get(), *view, picture);
+  if (!converted) picture.setTo(cv::Scalar::all(0));
 }
 
 }  // namespace drs

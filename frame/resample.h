@@ -26,9 +26,4 @@ void placeRegion(const cv::Mat& source, const cv::Rect2d& region, Beyond beyond,
 // pixel once.
 void blackenAround(cv::Mat& canvas, const cv::Rect& placed);
 
-// The 8-bit type that shows both frames: as many channels as the frame
-// that has more, where that is a count a window can show; colour
-// otherwise.
-int showableType(const cv::Mat& frame1, const cv::Mat& frame2);
-
 }  // namespace drs

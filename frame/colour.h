@@ -8,7 +8,7 @@
 #include <opencv2/core.hpp>
 #include <string>
 
-#include "reel/ffmpeg.h"
+#include "frame/ffmpeg.h"
 
 namespace drs {
 
@@ -29,23 +29,41 @@ ColourTags tagsOf(const AVFrame& frame);
 // As the labels show it: "yuv420p10le BT.709 limited", say.
 std::string describe(const ColourTags& tags);
 
-// Converts whole frames, on `threads` threads, with a scaler kept while
-// the frames' tags stay the same.
+// Whether a sample takes more than 8 bits.
+bool deeperThanEightBits(AVPixelFormat format);
+
+// The step, in pixels, that a cut of a frame of this format must start on
+// so that its chroma samples start with it: 2 across and down for 4:2:0,
+// say. Zero where the format's planes cannot be cut at all (bitstreams,
+// palettes), so that only the whole frame converts.
+cv::Size chromaGrid(AVPixelFormat format);
+
+// Converts frames, or a rectangle of them at a size, on `threads`
+// threads, with a scaler kept while the frames' tags and the sizes stay
+// the same.
 class ColourConverter {
  public:
   explicit ColourConverter(int threads = 1) : threads_(threads) {}
-  // Whether the scaler is set up for frames with these tags.
-  [[nodiscard]] bool matches(const ColourTags& tags) const;
   // The frame as 8-bit BGR into `picture`, which keeps its memory where
   // the size fits; black where the scaler cannot convert it.
   void convert(const AVFrame& frame, const ColourTags& tags, cv::Mat& picture);
+  // The rectangle `cut` of the frame (on its chroma grid, see chromaGrid),
+  // scaled to `size` in the same pass where the sizes differ.
+  void convert(const AVFrame& frame, const ColourTags& tags,
+               const cv::Rect& cut, cv::Size size, cv::Mat& picture);
 
  private:
-  void setUp(const ColourTags& tags);
+  struct Setting {
+    ColourTags tags;
+    cv::Size from;
+    cv::Size to;
+  };
+  [[nodiscard]] bool matches(const Setting& setting) const;
+  void setUp(const Setting& setting);
 
   int threads_;
   ffmpeg::Scaler scaler_;
-  ColourTags tags_;
+  Setting setting_;
 };
 
 }  // namespace drs

@@ -1,4 +1,4 @@
-#include "reel/ffmpeg.h"
+#include "frame/ffmpeg.h"
 
 extern "C" {
 #include <libavutil/log.h>

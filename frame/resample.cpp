@@ -1,4 +1,4 @@
-#include "present/resample.h"
+#include "frame/resample.h"
 
 #include <algorithm>
 #include <cmath>
@@ -219,17 +219,6 @@ void resampleRegion(const cv::Mat& source, cv::Rect2d region, Beyond beyond,
 }
 
 }  // namespace
-
-// As many channels as the frame that has more, where that is a count a
-// window can show; colour otherwise.
-int showableType(const cv::Mat& frame1, const cv::Mat& frame2) {
-  const int channels = std::max(frame1.channels(), frame2.channels());
-  if (channels == kGreyChannels || channels == kColourChannels ||
-      channels == kColourAlphaChannels) {
-    return CV_8UC(channels);
-  }
-  return CV_8UC(kColourChannels);
-}
 
 void placeInto(const cv::Mat& source, cv::Mat& destination) {
   const cv::Mat same = convertedFor(source, destination);

@@ -1,0 +1,145 @@
+#include "frame/convert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace drs {
+namespace {
+
+// Source pixels kept around a region for each halving on the way to its
+// size, and for the last bilinear step's taps.
+constexpr int kMarginPerHalving = 4;
+constexpr int kBilinearMargin = 2;
+
+bool onWholePixels(const cv::Rect2d& region) {
+  return region.x == std::floor(region.x) && region.y == std::floor(region.y) &&
+         region.width == std::floor(region.width) &&
+         region.height == std::floor(region.height);
+}
+
+bool onGrid(int start, int length, int whole, int grid) {
+  return start % grid == 0 && (length % grid == 0 || start + length == whole);
+}
+
+// The region as whole pixels of the frame that the scaler may take
+// straight to the destination: inside the frame, on its chroma grid, and
+// shrunk. At its own size it is converted with a margin instead (see
+// neededBounds), as the scaler's chroma filter reaches past a cut's edge
+// and would round the edge's pixels otherwise than the whole frame's.
+// Only deeper video takes this way: 8-bit video has the scaler's fast
+// converter at its own size, and that and halvings of the converted
+// pixels cost a third of the processor time of the scaler's scaling
+// path (1080p to 921x518: 1.6 ms against 5.2 on one thread), where
+// decoding keeps every core busy.
+std::optional<cv::Rect> straightCut(const cv::Rect2d& region, cv::Size frame,
+                                    cv::Size grid, cv::Size to, bool deeper) {
+  if (!deeper || grid.empty() || !onWholePixels(region)) return std::nullopt;
+  const cv::Rect cut(region);
+  if ((cut & cv::Rect({0, 0}, frame)) != cut || cut.empty())
+    return std::nullopt;
+  if (!onGrid(cut.x, cut.width, frame.width, grid.width) ||
+      !onGrid(cut.y, cut.height, frame.height, grid.height))
+    return std::nullopt;
+  if (to.width > cut.width || to.height > cut.height || to == cut.size())
+    return std::nullopt;
+  return cut;
+}
+
+// The power of two that the halvings before the last step reach.
+int halvingsReach(const cv::Rect2d& region, cv::Size to) {
+  const double factor =
+      std::max(region.width / to.width, region.height / to.height);
+  int reach = 1;
+  while (factor >= 2.0 * reach) reach *= 2;
+  return reach;
+}
+
+int floorTo(int value, int step) {
+  return value >= 0 ? value / step * step
+                    : -((-value + step - 1) / step) * step;
+}
+
+int ceilTo(int value, int step) { return (value + step - 1) / step * step; }
+
+}  // namespace
+
+cv::Rect neededBounds(const cv::Rect2d& region, cv::Size frame, cv::Size grid,
+                      cv::Size to) {
+  const int reach = halvingsReach(region, to);
+  const int margin = kMarginPerHalving * reach + kBilinearMargin;
+  // Halvings pair the pixels from an even start of each halved picture:
+  // a part starting on a multiple of `reach` pairs them as the whole
+  // frame would.
+  const int stepX = std::max(grid.width, 1) * reach;
+  const int stepY = std::max(grid.height, 1) * reach;
+  const int left = std::max(
+      0, floorTo(static_cast<int>(std::floor(region.x)) - margin, stepX));
+  const int top = std::max(
+      0, floorTo(static_cast<int>(std::floor(region.y)) - margin, stepY));
+  const int right =
+      std::min(frame.width,
+               static_cast<int>(std::ceil(region.x + region.width)) + margin);
+  const int bottom =
+      std::min(frame.height,
+               static_cast<int>(std::ceil(region.y + region.height)) + margin);
+  if (right <= left || bottom <= top) return {};
+  // Whole chroma samples across and down as well, up to the frame's edge.
+  return {left, top, std::min(frame.width - left, ceilTo(right - left, stepX)),
+          std::min(frame.height - top, ceilTo(bottom - top, stepY))};
+}
+
+cv::Mat FrameConverter::whole(const Frame& frame) {
+  return wholePicture(frame, scaler_);
+}
+
+void FrameConverter::convert(const Frame& frame, const cv::Rect2d& region,
+                             cv::Size to) {
+  region_ = region;
+  const AVFrame* decoded = frame.decoded();
+  if (decoded == nullptr) {
+    source_ = frame.picture();
+    return;
+  }
+  const cv::Size grid = chromaGrid(frame.tags().format);
+  if (frame.turn() != kNoTurn || grid.empty()) {
+    source_ = whole(frame);
+    return;
+  }
+  const cv::Size size = frame.size();
+  if (const std::optional<cv::Rect> cut = straightCut(
+          region, size, grid, to, deeperThanEightBits(frame.tags().format))) {
+    scaler_.convert(*decoded, frame.tags(), *cut, to, converted_);
+    source_ = converted_;
+    region_ = cv::Rect2d(0, 0, to.width, to.height);
+    return;
+  }
+  const cv::Rect bounds = neededBounds(region, size, grid, to);
+  if (bounds.empty()) {
+    // Wholly beyond the frame, on the margin of a crop.
+    source_ = cv::Mat();
+    return;
+  }
+  scaler_.convert(*decoded, frame.tags(), bounds, bounds.size(), converted_);
+  source_ = converted_;
+  region_ = cv::Rect2d(region.x - bounds.x, region.y - bounds.y, region.width,
+                       region.height);
+}
+
+void FrameConverter::finish(Beyond beyond, cv::Mat& destination) {
+  if (source_.empty()) {
+    destination.setTo(cv::Scalar::all(0));
+    return;
+  }
+  placeRegion(source_, region_, beyond, destination);
+  // The frame's own picture is not kept beyond its pass.
+  source_ = cv::Mat();
+}
+
+void FrameConverter::place(const Frame& frame, const cv::Rect2d& region,
+                           Beyond beyond, cv::Mat& destination) {
+  convert(frame, region, destination.size());
+  finish(beyond, destination);
+}
+
+}  // namespace drs

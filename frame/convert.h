@@ -1,0 +1,67 @@
+#pragma once
+// What the picture shows of a frame, converted when it is shown: only the
+// rectangle shown, and at the size shown where the frame is shrunk, in
+// one pass of FFmpeg's scaler on several threads. Enlarged, the
+// rectangle's own pixels are converted and then placed as a picture's
+// are (see placeRegion), so that the geometry and the sharp blocks from
+// two times up are the same whichever reader gave the frame.
+
+#include <array>
+#include <opencv2/core.hpp>
+
+#include "frame/colour.h"
+#include "frame/frame.h"
+#include "frame/resample.h"
+
+namespace drs {
+
+// Every frame is shown as 8-bit BGR, whatever its reader gave.
+constexpr int kShownType = CV_8UC3;
+
+class FrameConverter {
+ public:
+  explicit FrameConverter(int threads = 1) : scaler_(threads) {}
+
+  // Fills destination (8-bit BGR) from `region` of the frame, in its
+  // upright pixels, as placeRegion fills it from a picture: convert, then
+  // finish.
+  void place(const Frame& frame, const cv::Rect2d& region, Beyond beyond,
+             cv::Mat& destination);
+  // The scaler's part of placing the region at the size `to`, which uses
+  // threads of the scaler's own and none of the vision library's: two
+  // converters may convert side by side.
+  void convert(const Frame& frame, const cv::Rect2d& region, cv::Size to);
+  // The rest, on the vision library's threads: what was converted brought
+  // to the destination, of the size `to` given to convert.
+  void finish(Beyond beyond, cv::Mat& destination);
+  // The whole frame, upright, as 8-bit BGR.
+  cv::Mat whole(const Frame& frame);
+
+ private:
+  ColourConverter scaler_;
+  cv::Mat converted_;  // where the scaler writes, padded as it needs
+  // Between convert and finish: what the region is taken from, and the
+  // region in its pixels; empty where the region lies wholly beyond the
+  // frame.
+  cv::Mat source_;
+  cv::Rect2d region_;
+};
+
+// One for each video of a pair, so that each keeps its scaler set up for
+// its own frames.
+using ConverterPair = std::array<FrameConverter, 2>;
+
+// The two convert side by side (see composeFrames): each takes half of
+// the cores.
+inline ConverterPair convertersFor(int cores) {
+  const int threads = cores > 1 ? cores / 2 : 1;
+  return {FrameConverter(threads), FrameConverter(threads)};
+}
+
+// The part of a frame that `region` needs when it is brought to `to` from
+// the part's own pixels: the region's pixels, and as many around it as
+// the filters' taps reach, starting on `grid`, within the frame.
+cv::Rect neededBounds(const cv::Rect2d& region, cv::Size frame, cv::Size grid,
+                      cv::Size to);
+
+}  // namespace drs

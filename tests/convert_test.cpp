@@ -1,0 +1,181 @@
+// Frames converted only where and as they are shown: a rectangle of the
+// decoder's own picture against the same rectangle cut from the whole
+// frame converted, and placed as a picture is.
+
+#include "frame/convert.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <opencv2/imgproc.hpp>
+#include <string>
+
+#include "reel/reader.h"
+#include "tests/fixtures/files.h"
+#include "tests/fixtures/tempdir.h"
+
+namespace drs {
+namespace {
+
+const cv::Size kSize(320, 240);
+// The scaler's filter against halvings and a bilinear step, on the sharp
+// edges of the tool's test picture; a pixel off is 3.4 to 5.9.
+constexpr double kMeanLevelsOffShrunk = 3.0;
+
+struct Format {
+  const char* name;
+  const char* pixelFormat;  // as the ffmpeg tool names it
+};
+
+class Converted : public ::testing::TestWithParam<Format> {
+ protected:
+  // A frame of the tool's own test picture, coded losslessly.
+  void SetUp() override {
+    const std::string clip = dir_.file("picture.mkv");
+    ASSERT_TRUE(fixtures::runFfmpeg(
+        "-f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 1 -pix_fmt " +
+        std::string(GetParam().pixelFormat) + " -c:v ffv1 " + clip));
+    ReaderOptions options;
+    options.kind = ReaderKind::Ffmpeg;
+    reader_ = openReader(clip, options);
+    ASSERT_TRUE(reader_);
+    FrameRead read;
+    ASSERT_TRUE(reader_->read(&frame_, read));
+    ASSERT_EQ(frame_.size(), kSize);
+    whole_ = FrameConverter().whole(frame_).clone();
+  }
+
+  // The region placed from the frame, and from its whole picture.
+  void place(const cv::Rect2d& region, cv::Size to, Beyond beyond,
+             cv::Mat& ours, cv::Mat& theirs) {
+    ours.create(to, kShownType);
+    theirs.create(to, kShownType);
+    converter_.place(frame_, region, beyond, ours);
+    placeRegion(whole_, region, beyond, theirs);
+  }
+
+  fixtures::TempDir dir_;
+  std::unique_ptr<Reader> reader_;
+  Frame frame_;
+  cv::Mat whole_;
+  FrameConverter converter_{2};
+};
+
+TEST_P(Converted, ShowsEnlargedCutAndCroppedRegionsAsTheWholeFrameDoes) {
+  struct Shown {
+    const char* what;
+    cv::Rect2d region;
+    cv::Size to;
+    Beyond beyond;
+  };
+  for (const Shown& shown : {
+           Shown{
+               "the whole at its size", {0, 0, 320, 240}, kSize, Beyond::Edge},
+           Shown{"an odd corner at its size",
+                 {37, 21, 61, 45},
+                 {61, 45},
+                 Beyond::Edge},
+           Shown{"an odd corner in blocks",
+                 {37, 21, 20, 15},
+                 {80, 60},
+                 Beyond::Edge},
+           Shown{"between pixels, enlarged",
+                 {10.5, 7.25, 100.3, 80.1},
+                 {150, 120},
+                 Beyond::Edge},
+           Shown{"between pixels, shrunk",
+                 {33.5, 17.25, 250.3, 190.1},
+                 {70, 50},
+                 Beyond::Edge},
+           Shown{"past the edge onto black",
+                 {-20, -10, 100, 80},
+                 {100, 80},
+                 Beyond::Black},
+           Shown{"past the far edge, enlarged",
+                 {290, 200, 60, 50},
+                 {180, 150},
+                 Beyond::Black},
+           Shown{"wholly beyond", {400, 300, 20, 20}, {40, 40}, Beyond::Black},
+       }) {
+    cv::Mat ours;
+    cv::Mat theirs;
+    place(shown.region, shown.to, shown.beyond, ours, theirs);
+    EXPECT_EQ(cv::norm(ours, theirs, cv::NORM_INF), 0.0) << shown.what;
+  }
+}
+
+double meanLevelsOff(const cv::Mat& a, const cv::Mat& b) {
+  cv::Mat difference;
+  cv::absdiff(a, b, difference);
+  return cv::mean(difference)[0];
+}
+
+cv::Mat greyOf(const cv::Mat& picture) {
+  cv::Mat grey;
+  cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
+  return grey;
+}
+
+// Shrunk, the scaler brings the rectangle to its size in the pass that
+// converts it, with a filter of its own: the same picture, its sharp
+// edges rounded otherwise by a few levels on average, and nearer to the
+// whole frame's in its own place than a pixel off in any direction. The
+// place is judged in grey: the whole 8-bit frame's chroma is repeated,
+// not interpolated (see ColourConverter), and its colour edges sit half a
+// chroma sample off where the scaler places them.
+TEST_P(Converted, ShowsShrunkRegionsInTheirPlace) {
+  for (const cv::Rect2d region :
+       {cv::Rect2d(0, 0, 320, 240), cv::Rect2d(40, 20, 200, 160)}) {
+    for (const cv::Size to : {cv::Size(160, 120), cv::Size(100, 75)}) {
+      cv::Mat ours;
+      cv::Mat theirs;
+      place(region, to, Beyond::Edge, ours, theirs);
+      const cv::Rect inner(1, 1, to.width - 2, to.height - 2);
+      EXPECT_LT(meanLevelsOff(ours(inner), theirs(inner)), kMeanLevelsOffShrunk)
+          << region << " to " << to;
+      const cv::Mat grey = greyOf(ours);
+      const cv::Mat theirGrey = greyOf(theirs);
+      const double inPlace = meanLevelsOff(grey(inner), theirGrey(inner));
+      for (const cv::Point away : {cv::Point(1, 0), cv::Point(-1, 0),
+                                   cv::Point(0, 1), cv::Point(0, -1)}) {
+        EXPECT_LT(inPlace, meanLevelsOff(grey(inner + away), theirGrey(inner)))
+            << region << " to " << to << ", a pixel off by " << away;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Converted,
+                         ::testing::Values(Format{"yuv420p", "yuv420p"},
+                                           Format{"yuv422p10", "yuv422p10le"},
+                                           Format{"yuv444p12", "yuv444p12le"},
+                                           Format{"gbrp", "gbrp"},
+                                           Format{"yuva420p", "yuva420p"}),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The store counts a frame at what its planes take: an 8-bit 4:2:0 frame
+// about half of what the same frame takes in BGR.
+TEST(DecodedFrame, TakesTheMemoryOfItsOwnPlanes) {
+  const fixtures::TempDir dir;
+  const std::string clip = dir.file("picture.mkv");
+  ASSERT_TRUE(fixtures::runFfmpeg(
+      "-f lavfi -i testsrc2=size=640x480:rate=25 -frames:v 1 -pix_fmt yuv420p "
+      "-c:v ffv1 " +
+      clip));
+  ReaderOptions options;
+  options.kind = ReaderKind::Ffmpeg;
+  const std::unique_ptr<Reader> reader = openReader(clip, options);
+  ASSERT_TRUE(reader);
+  Frame frame;
+  FrameRead read;
+  ASSERT_TRUE(reader->read(&frame, read));
+  const std::size_t pixels = 640 * 480;
+  EXPECT_GE(frame.bytes(), pixels * 3 / 2);
+  EXPECT_LT(frame.bytes(), pixels * 2);
+  EXPECT_EQ(Frame::fromPicture(cv::Mat(480, 640, CV_8UC3)).bytes(), pixels * 3);
+}
+
+}  // namespace
+}  // namespace drs
