@@ -1,17 +1,22 @@
 // How closely playback holds the frame rate: for two 1920x1080 clips at each
-// common rate, the mean rate of passes over ten seconds of the real loop in
-// the real window, as a ratio to the rate the first clip reports.
+// common rate, and for a 2160p60 HEVC 10-bit pair (where the ffmpeg tool
+// with libx265 is there), the mean rate of passes over ten seconds of the
+// real loop in the real window, as a ratio to the rate the first clip
+// reports, and the passes that came more than half a frame late.
 //
-// Run under X (Xvfb will do): build/bench/dualreelscope_pacing_bench
+// Run under X (Xvfb will do): build/bench/dualreelscope_pacing_bench, under
+// `taskset -c LIST` for the cores it is to run on.
 
 #include <cstdio>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/highgui.hpp>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "bench/common.h"
 #include "player/loop.h"
+#include "tests/fixtures/files.h"
 #include "tests/fixtures/tempdir.h"
 
 namespace {
@@ -19,6 +24,9 @@ namespace {
 constexpr double kMeasuredSeconds = 10.0;
 constexpr double kSettleSeconds = 1.0;  // the window's first pictures
 constexpr int kEsc = 27;
+// A pass later than this many frame periods after the one before is late.
+constexpr double kLatePeriods = 1.5;
+constexpr int kHevcSeconds = 14;  // long enough to settle and measure
 const cv::Size kFullHd(1920, 1080);
 
 struct Rate {
@@ -26,11 +34,20 @@ struct Rate {
   double fps;
 };
 
-// Plays until the measured span is over, counting the passes in it.
-double measuredPassRate(drs::PlayerState& state) {
+struct Measured {
+  double rate = 0.0;
+  int late = 0;
+};
+
+// Plays until the measured span is over, counting the passes in it and
+// those that came late.
+Measured measurePasses(drs::PlayerState& state) {
   const double start = drs::bench::secondsNow();
+  const double period = 1.0 / state.pacing.framesPerSecond;
   double measureStart = 0.0;
+  double lastPass = 0.0;
   int passes = 0;
+  Measured measured;
   const auto realWait = state.screen.waitEvent;
   state.screen.waitEvent = [&](int delayMs, const drs::AwaitFrames& frames) {
     const int key = realWait(delayMs, frames);
@@ -38,13 +55,46 @@ double measuredPassRate(drs::PlayerState& state) {
     const double now = drs::bench::secondsNow();
     if (now - start < kSettleSeconds) return key;
     if (passes == 0) measureStart = now;
+    if (passes > 0 && now - lastPass > kLatePeriods * period) ++measured.late;
+    lastPass = now;
     ++passes;
     return now - measureStart >= kMeasuredSeconds ? kEsc : key;
   };
   std::ostringstream quiet;
   state.console = &quiet;
   drs::runPlayer(state);
-  return (passes - 1) / (drs::bench::secondsNow() - measureStart);
+  measured.rate = (passes - 1) / (drs::bench::secondsNow() - measureStart);
+  return measured;
+}
+
+bool report(const char* name, const char* codec, const std::string& path1,
+            const std::string& path2) {
+  drs::PlayerState state;
+  if (!drs::bench::openInWindow(state, path1, path2)) {
+    std::printf("%-12s the clips could not be opened\n", name);
+    return false;
+  }
+  const double reported = state.pacing.framesPerSecond;
+  const Measured measured = measurePasses(state);
+  std::printf("%-12s %-6s %10.4f %10.4f %8.4f %6d\n", name, codec, reported,
+              measured.rate, measured.rate / reported, measured.late);
+  std::fflush(stdout);
+  cv::destroyAllWindows();
+  return true;
+}
+
+// A 2160p60 HEVC Main10 pair, as cameras and masters are delivered.
+bool writeHevcPair(const drs::fixtures::TempDir& dir, std::string& first,
+                   std::string& second) {
+  first = dir.file("hevc_first.mp4");
+  second = dir.file("hevc_second.mp4");
+  const std::string source =
+      "-f lavfi -i testsrc2=size=3840x2160:rate=60 -t " +
+      std::to_string(kHevcSeconds) +
+      " -c:v libx265 -preset ultrafast -pix_fmt yuv420p10le "
+      "-x265-params log-level=error ";
+  return drs::fixtures::runFfmpeg(source + first) &&
+         drs::fixtures::runFfmpeg(source + "-vf hue=h=40 " + second);
 }
 
 }  // namespace
@@ -61,8 +111,8 @@ int main() {
       "pacing: mean passes per second over %.0f s, 1920x1080 pair, view 3, %d "
       "threads\n",
       kMeasuredSeconds, cv::getNumThreads());
-  std::printf("%-12s %-6s %10s %10s %8s\n", "rate", "codec", "nominal",
-              "measured", "ratio");
+  std::printf("%-12s %-6s %10s %10s %8s %6s\n", "rate", "codec", "nominal",
+              "measured", "ratio", "late");
   for (const Rate& rate : rates) {
     const int frames =
         static_cast<int>(rate.fps * (kMeasuredSeconds + kSettleSeconds + 2.0));
@@ -74,17 +124,16 @@ int main() {
     drs::bench::writeBenchClip(
         dir.file("second"),
         {kFullHd, frames, rate.fps, drs::fixtures::kSecondReel}, path2);
-    drs::PlayerState state;
-    if (codec.empty() || !drs::bench::openInWindow(state, path1, path2)) {
-      std::printf("%-12s no clip could be written or opened\n", rate.name);
+    if (codec.empty() || !report(rate.name, codec.c_str(), path1, path2))
       return 1;
-    }
-    const double reported = state.pacing.framesPerSecond;
-    const double measured = measuredPassRate(state);
-    std::printf("%-12s %-6s %10.4f %10.4f %8.4f\n", rate.name, codec.c_str(),
-                reported, measured, measured / reported);
-    std::fflush(stdout);
-    cv::destroyAllWindows();
   }
-  return 0;
+  std::string hevc1;
+  std::string hevc2;
+  if (!writeHevcPair(dir, hevc1, hevc2)) {
+    std::printf(
+        "2160p60 HEVC 10-bit: no clip (the ffmpeg tool with libx265 "
+        "is needed)\n");
+    return 0;
+  }
+  return report("2160p60 10b", "HEVC", hevc1, hevc2) ? 0 : 1;
 }
