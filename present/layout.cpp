@@ -1,7 +1,7 @@
 #include "present/layout.h"
 
 #include <algorithm>
-#include <opencv2/core/utility.hpp>
+#include <thread>
 
 #include "present/align.h"
 #include "present/difference.h"
@@ -58,25 +58,21 @@ void placeFrame(const Composition& how, const Frame& frame,
 
 // Both videos' conversions at once: each is one pass of the scaler, whose
 // own threads wait on its slowest slice, so two passes side by side keep
-// the cores busier than two in turn. What follows them runs on the vision
-// library's threads, which a region run inside one of its own threads
-// would not get.
+// the cores busier than two in turn. The second runs on a thread of ours
+// for the pass, whose hand-over the thread sanitizer sees, as it would
+// not one of the vision library's workers. What follows runs on the
+// library's threads.
 void placeBoth(const Composition& how, const Frame& frame1, const Frame& frame2,
                ConverterPair& converters, cv::Mat& place1, cv::Mat& place2) {
-  const Frame* frames[] = {&frame1, &frame2};
-  const cv::Size sizes[] = {place1.size(), place2.size()};
-  cv::parallel_for_(
-      cv::Range(0, 2),
-      [&](const cv::Range& videos) {
-        for (int video = videos.start; video < videos.end; ++video) {
-          const Frame& frame = *frames[video];
-          converters[video].convert(frame,
-                                    onFramePixels(how.fitMode, how.viewRect,
-                                                  frame.size(), how.common),
-                                    sizes[video]);
-        }
-      },
-      2);
+  const auto convert = [&how](FrameConverter& converter, const Frame& frame,
+                              cv::Size to) {
+    converter.convert(
+        frame,
+        onFramePixels(how.fitMode, how.viewRect, frame.size(), how.common), to);
+  };
+  std::thread second([&] { convert(converters[1], frame2, place2.size()); });
+  convert(converters[0], frame1, place1.size());
+  second.join();
   converters[0].finish(beyondOf(how), place1);
   converters[1].finish(beyondOf(how), place2);
 }
