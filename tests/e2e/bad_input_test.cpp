@@ -244,6 +244,8 @@ TEST_P(BadInput, GetsAMessageOrPlaysAndEnds) {
     ASSERT_TRUE(window) << session.finish(1).err;
     if (!c.keys.empty()) Session::sendKeys(*window, c.keys);
     pause(1.0);
+    // Esc ends the program without a status line of its own.
+    EXPECT_TRUE(session.waitForOutput("\rpercent: ")) << session.out();
     Session::sendKeys(*window, "Escape");
   }
   const Finished run = session.finish();
@@ -322,6 +324,8 @@ TEST(GoodOptions, ACacheSizeOfItsOwnPlays) {
   Session session({first, second, "--cache=64M"});
   const std::optional<std::string> window = session.waitForWindow();
   ASSERT_TRUE(window) << session.finish(1).err;
+  // Playing: Esc ends the program without a status line of its own.
+  EXPECT_TRUE(session.waitForOutput("\rpercent: ")) << session.out();
   Session::sendKeys(*window, "Escape");
   const Finished run = session.finish();
   EXPECT_EQ(run.status, 0) << run.out << run.err;

@@ -239,6 +239,16 @@ cv::Mat Session::capture(const std::string& window) const {
 
 std::string Session::out() const { return readFile(dir_.file("out")); }
 
+bool Session::waitForOutput(const std::string& text, double seconds) const {
+  constexpr double kLookEverySeconds = 0.05;
+  const double start = nowSeconds();
+  while (out().find(text) == std::string::npos) {
+    if (secondsSince(start) > seconds) return false;
+    pause(kLookEverySeconds);
+  }
+  return true;
+}
+
 // A run that never needed its window (one refused at once, or ended by
 // a read failure) is started again here too when the X server refused it.
 Finished Session::finish(double seconds) {

@@ -55,6 +55,9 @@ class Session {
                        double seconds = 10.0) const;
 
   std::string out() const;
+  // Waits until the console output holds the text; false past the time.
+  bool waitForOutput(const std::string& text,
+                     double seconds = kStartSeconds) const;
   // Waits for the program to end by itself, and ends it past the time.
   Finished finish(double seconds = kStartSeconds);
 
