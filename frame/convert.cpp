@@ -29,8 +29,8 @@ bool onGrid(int start, int length, int whole, int grid) {
 // and would round the edge's pixels otherwise than the whole frame's.
 // Only deeper video takes this way: 8-bit video has the scaler's fast
 // converter at its own size, and that and halvings of the converted
-// pixels cost a third of the processor time of the scaler's scaling
-// path (1080p to 921x518: 1.6 ms against 5.2 on one thread), where
+// pixels cost less than half of the processor time of the scaler's
+// scaling path (1080p to 921x518 on one core: 2.2 ms against 5.2), where
 // decoding keeps every core busy.
 std::optional<cv::Rect> straightCut(const cv::Rect2d& region, cv::Size frame,
                                     cv::Size grid, cv::Size to, bool deeper) {
