@@ -93,6 +93,11 @@ cv::Mat FrameConverter::whole(const Frame& frame) {
   return wholePicture(frame, scaler_);
 }
 
+cv::Mat& FrameConverter::shown(cv::Size size) {
+  shown_.create(size, kShownType);
+  return shown_;
+}
+
 void FrameConverter::convert(const Frame& frame, const cv::Rect2d& region,
                              cv::Size to) {
   region_ = region;

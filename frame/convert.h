@@ -36,10 +36,14 @@ class FrameConverter {
   void finish(Beyond beyond, cv::Mat& destination);
   // The whole frame, upright, as 8-bit BGR.
   cv::Mat whole(const Frame& frame);
+  // A picture of the size shown, kept from pass to pass while the size
+  // stays, for what a view composes from this converter's frames.
+  cv::Mat& shown(cv::Size size);
 
  private:
   ColourConverter scaler_;
   cv::Mat converted_;  // where the scaler writes, padded as it needs
+  cv::Mat shown_;
   // Between convert and finish: what the region is taken from, and the
   // region in its pixels; empty where the region lies wholly beyond the
   // frame.

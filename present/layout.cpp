@@ -83,8 +83,8 @@ void placeBoth(const Composition& how, const Frame& frame1, const Frame& frame2,
 void composeDifference(const Composition& how, const Frame& frame1,
                        const Frame& frame2, ConverterPair& converters,
                        cv::Mat& display) {
-  cv::Mat first(how.shown, kShownType);
-  cv::Mat second(how.shown, kShownType);
+  cv::Mat& first = converters[0].shown(how.shown);
+  cv::Mat& second = converters[1].shown(how.shown);
   placeBoth(how, frame1, frame2, converters, first, second);
   display.create(how.shown, kShownType);
   differencePicture(first, second, how.gain, display);

@@ -13,6 +13,7 @@
 
 #include "frame/convert.h"
 #include "reel/reader.h"
+#include "tests/decoded.h"
 #include "tests/fixtures/files.h"
 #include "tests/fixtures/tempdir.h"
 
@@ -172,13 +173,9 @@ TEST_P(Colours, MatchTheStandardsFormulaWithinTwoLevels) {
       std::to_string(tagging.size.height) + " -i " + raw + " -c:v " +
       tagging.codec + tags + " " + clip));
 
-  ReaderOptions options;
-  options.kind = ReaderKind::Ffmpeg;
-  const std::unique_ptr<Reader> reader = openReader(clip, options);
-  ASSERT_TRUE(reader);
   Frame frame;
-  FrameRead read;
-  ASSERT_TRUE(reader->read(&frame, read));
+  const std::unique_ptr<Reader> reader = testing::readFirstFrame(clip, frame);
+  ASSERT_TRUE(reader);
   FrameConverter converter;
   const cv::Mat picture = converter.whole(frame);
   ASSERT_EQ(picture.size(), tagging.size);

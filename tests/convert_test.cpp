@@ -10,7 +10,7 @@
 #include <opencv2/imgproc.hpp>
 #include <string>
 
-#include "reel/reader.h"
+#include "tests/decoded.h"
 #include "tests/fixtures/files.h"
 #include "tests/fixtures/tempdir.h"
 
@@ -35,12 +35,7 @@ class Converted : public ::testing::TestWithParam<Format> {
     ASSERT_TRUE(fixtures::runFfmpeg(
         "-f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 1 -pix_fmt " +
         std::string(GetParam().pixelFormat) + " -c:v ffv1 " + clip));
-    ReaderOptions options;
-    options.kind = ReaderKind::Ffmpeg;
-    reader_ = openReader(clip, options);
-    ASSERT_TRUE(reader_);
-    FrameRead read;
-    ASSERT_TRUE(reader_->read(&frame_, read));
+    ASSERT_TRUE(testing::readFirstFrame(clip, frame_));
     ASSERT_EQ(frame_.size(), kSize);
     whole_ = FrameConverter().whole(frame_).clone();
   }
@@ -55,7 +50,6 @@ class Converted : public ::testing::TestWithParam<Format> {
   }
 
   fixtures::TempDir dir_;
-  std::unique_ptr<Reader> reader_;
   Frame frame_;
   cv::Mat whole_;
   FrameConverter converter_{2};
@@ -164,13 +158,8 @@ TEST(DecodedFrame, TakesTheMemoryOfItsOwnPlanes) {
       "-f lavfi -i testsrc2=size=640x480:rate=25 -frames:v 1 -pix_fmt yuv420p "
       "-c:v ffv1 " +
       clip));
-  ReaderOptions options;
-  options.kind = ReaderKind::Ffmpeg;
-  const std::unique_ptr<Reader> reader = openReader(clip, options);
-  ASSERT_TRUE(reader);
   Frame frame;
-  FrameRead read;
-  ASSERT_TRUE(reader->read(&frame, read));
+  ASSERT_TRUE(testing::readFirstFrame(clip, frame));
   const std::size_t pixels = 640 * 480;
   EXPECT_GE(frame.bytes(), pixels * 3 / 2);
   EXPECT_LT(frame.bytes(), pixels * 2);

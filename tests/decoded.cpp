@@ -28,6 +28,15 @@ Decoded decodeFromStart(const std::string& path, ReaderKind kind) {
   return video;
 }
 
+std::unique_ptr<Reader> readFirstFrame(const std::string& path, Frame& frame) {
+  ReaderOptions options;
+  options.kind = ReaderKind::Ffmpeg;
+  std::unique_ptr<Reader> reader = openReader(path, options);
+  FrameRead read;
+  if (!reader || !reader->read(&frame, read)) return nullptr;
+  return reader;
+}
+
 cv::Mat pictureOf(const Frame& frame) {
   FrameConverter converter;
   return converter.whole(frame).clone();

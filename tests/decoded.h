@@ -2,6 +2,7 @@
 // A clip as one of the readers gives it read from its start, frame after
 // frame: what every frame served in any other way must equal.
 
+#include <memory>
 #include <opencv2/core.hpp>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ struct Decoded {
 };
 
 Decoded decodeFromStart(const std::string& path, ReaderKind kind);
+
+// The clip opened by FFmpeg's libraries, its first frame read into
+// `frame`; null where it does not open or gives no frame.
+std::unique_ptr<Reader> readFirstFrame(const std::string& path, Frame& frame);
 
 // The whole frame as the screen shows it: upright 8-bit BGR.
 cv::Mat pictureOf(const Frame& frame);
