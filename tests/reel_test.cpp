@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "player/intent.h"
+#include "reel/reader.h"
 #include "tests/decoded.h"
 #include "tests/fixtures/clips.h"
 #include "tests/fixtures/files.h"
@@ -20,6 +21,7 @@ namespace {
 
 using fixtures::ClipSpec;
 using fixtures::kFirstReel;
+using fixtures::kSecondReel;
 using testing::kCaptureReader;
 using testing::kFfmpegReader;
 using testing::ReaderCase;
@@ -468,6 +470,50 @@ TEST(Reel, CountsTheVideosOwnFramesWhereTheContainerLastsLonger) {
           << longer.name << reader.name;
     }
   }
+}
+
+// The vision library's own MJPEG writer leaves the last row of blocks of
+// some frames of this clip short, and the decoder then leaves the rest of
+// the frame as its buffer held it: whatever frame, or nothing, was there
+// before, so that the same frame showed differently from one decoding to
+// the next. Such a part shows black, whichever buffer the decoder took.
+TEST(Reader, AFrameLeftShortShowsTheSameHoweverItWasDecoded) {
+  fixtures::TempDir dir;
+  const std::string path = dir.file("short.avi");
+  const cv::Size size(160, 120);
+  constexpr int kFrames = 60;
+  {
+    cv::VideoWriter writer(path, cv::CAP_OPENCV_MJPEG,
+                           cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 30.0,
+                           size, true);
+    ASSERT_TRUE(writer.isOpened());
+    for (int index = 0; index < kFrames; ++index)
+      writer.write(fixtures::makeIndexedFrame(size, index, kSecondReel));
+  }
+  // Each frame's buffer back to the decoder before the next is decoded.
+  const std::vector<cv::Mat> reused = decodeFromStart(path, ReaderKind::Ffmpeg);
+  ASSERT_EQ(reused.size(), static_cast<std::size_t>(kFrames));
+  // Every frame kept, so that each is decoded into a buffer new to it.
+  ReaderOptions options;
+  options.kind = ReaderKind::Ffmpeg;
+  const std::unique_ptr<Reader> reader = openReader(path, options);
+  ASSERT_TRUE(reader);
+  std::vector<Frame> kept(kFrames);
+  FrameRead read;
+  int leftShort = 0;
+  for (int index = 0; index < kFrames; ++index) {
+    ASSERT_TRUE(reader->read(&kept[index], read));
+    const cv::Mat picture = pictureOf(kept[index]);
+    EXPECT_TRUE(samePicture(picture, reused[index])) << "frame " << index;
+    // In a whole frame the last row of blocks has the colour of the row
+    // above it, all one cell.
+    constexpr int kRowOfBlocks = 16;
+    const cv::Point corner(size.width - 1, size.height - 1);
+    if (picture.at<cv::Vec3b>(corner) !=
+        picture.at<cv::Vec3b>(corner - cv::Point(0, kRowOfBlocks)))
+      ++leftShort;
+  }
+  EXPECT_GT(leftShort, 0) << "the writer left no frame short";
 }
 
 TEST(Reel, AFileThatDoesNotOpenHasNoFrames) {
