@@ -302,7 +302,8 @@ void formerStepBack(const std::string& a, const std::string& b) {
 // The budget for a pair of this size at kFps, as the program sets it.
 std::size_t pairBudget(cv::Size size) {
   const double frameBytes = static_cast<double>(size.area()) * 3.0;
-  return drs::frameBudget(2.0 * frameBytes * kFps, 2.0 * frameBytes);
+  return drs::frameBudget(2.0 * frameBytes * kFps, 2.0 * frameBytes,
+                          2.0 * frameBytes * drs::kSpareFrames);
 }
 
 // Frames of one video of this size that the budget keeps.

@@ -274,17 +274,18 @@ void shareMemory(PlayerState& state, std::size_t budgetBytes) {
   }
 }
 
-
 std::size_t timedBudget(const PlayerState& state) {
   double bytesPerSecond = 0.0;
   double pairBytes = 0.0;
+  double inFlightBytes = 0.0;
   for (const VideoState& video : state.videos) {
     const auto frameBytes = static_cast<double>(video.reel.frameBytes());
     pairBytes += frameBytes;
+    inFlightBytes += frameBytes * video.reel.framesInFlight();
     const double fps = video.reel.framesPerSecond();
     if (fps > 0.0 && std::isfinite(fps)) bytesPerSecond += frameBytes * fps;
   }
-  return frameBudget(bytesPerSecond, pairBytes);
+  return frameBudget(bytesPerSecond, pairBytes, inFlightBytes);
 }
 
 bool openReels(PlayerState& state, const OpenOptions& options) {

@@ -65,6 +65,10 @@ class Reader {
   // The pixel format, colour matrix and range of the frames read last, as
   // the labels show them.
   [[nodiscard]] virtual const std::string& format() const = 0;
+  // How many frames' worth of memory the decoder holds at most, beyond the
+  // frames read: the ones its threads decode, with their own tables, and
+  // the ones they refer to.
+  [[nodiscard]] virtual int framesInFlight() const = 0;
   // Every frame's time from the file, where the reader reads them; it may
   // be asked from any thread.
   [[nodiscard]] virtual std::shared_ptr<const FrameTimes> times() const = 0;

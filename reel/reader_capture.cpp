@@ -65,6 +65,8 @@ class CaptureReader final : public Reader {
   [[nodiscard]] double frameCount() const override { return frameCount_; }
   [[nodiscard]] bool exact() const override { return false; }
   [[nodiscard]] const std::string& format() const override { return format_; }
+  // The frame its decoder holds and the picture converted from it.
+  [[nodiscard]] int framesInFlight() const override { return 2; }
   [[nodiscard]] std::shared_ptr<const FrameTimes> times() const override {
     return nullptr;
   }

@@ -22,6 +22,13 @@ namespace drs {
 namespace {
 
 constexpr double kMsPerSecond = 1000.0;
+// The most frames a decoder keeps to refer to at 2160p (H.264 and HEVC at
+// level 5 allow six), and the one waiting to be handed out.
+constexpr int kReferenceFrames = 7;
+// What each of a decoder's frame threads holds, in frames of the video:
+// the frame it decodes and tables of its own about as large (measured,
+// H.264 at 1080p and 2160p and HEVC 10-bit at 2160p: 1.6 to 2.3).
+constexpr int kFramesPerThread = 2;
 
 // The turn that shows the stream's frames upright, as FFmpeg's own tool
 // turns them: its display matrix gives the angle counter-clockwise.
@@ -170,6 +177,12 @@ class FfmpegReader final : public Reader {
   [[nodiscard]] double frameCount() const override { return frameCount_; }
   [[nodiscard]] bool exact() const override { return times_->timed(); }
   [[nodiscard]] const std::string& format() const override { return format_; }
+  [[nodiscard]] int framesInFlight() const override {
+    const AVCodecContext& decoder = *opened_.codec;
+    const bool threaded = (decoder.active_thread_type & FF_THREAD_FRAME) != 0;
+    return (threaded ? kFramesPerThread * decoder.thread_count : 1) +
+           kReferenceFrames;
+  }
   [[nodiscard]] std::shared_ptr<const FrameTimes> times() const override {
     return times_;
   }

@@ -78,6 +78,13 @@ std::size_t Reel::frameBytes() const {
   return shared_->firstBytes;
 }
 
+int Reel::framesInFlight() const {
+  Lock lock(shared_->mutex);
+  if (!opened_) return 0;
+  shared_->changed.wait(lock, [&] { return shared_->openTried; });
+  return shared_->framesInFlight;
+}
+
 cv::Size Reel::frameSize() const {
   Lock lock(shared_->mutex);
   if (!opened_) return {};
@@ -167,14 +174,12 @@ ReelCounters Reel::counters() const {
   return counters;
 }
 
-std::size_t frameBudget(double bytesPerSecond, double pairBytes) {
-  // Beside the seconds behind: the frames ahead, the one on screen, and
-  // the spare memory the next frames are decoded into.
-  constexpr auto kBesideFrames =
-      static_cast<double>(kAheadFrames + 1 + kSpareFrames);
-  const double wanted =
-      std::max(static_cast<double>(kLeastBudgetBytes),
-               bytesPerSecond * kHeldSeconds + pairBytes * kBesideFrames);
+std::size_t frameBudget(double bytesPerSecond, double pairBytes,
+                        double inFlightBytes) {
+  constexpr auto kBesideFrames = static_cast<double>(kAheadFrames + 1);
+  const double wanted = std::max(static_cast<double>(kLeastBudgetBytes),
+                                 bytesPerSecond * kHeldSeconds +
+                                     pairBytes * kBesideFrames + inFlightBytes);
   std::uint64_t limit = physicalMemoryBytes() / kMemoryShare;
   const std::uint64_t free = availableMemoryBytes() / kFreeShare;
   if (free > 0 && (limit == 0 || free < limit)) limit = free;
@@ -182,7 +187,7 @@ std::size_t frameBudget(double bytesPerSecond, double pairBytes) {
   return static_cast<std::size_t>(std::min(wanted, static_cast<double>(limit)));
 }
 
-std::size_t defaultFrameBudget() { return frameBudget(0.0, 0.0); }
+std::size_t defaultFrameBudget() { return frameBudget(0.0, 0.0, 0.0); }
 
 int decoderThreadsPerVideo() {
   // Both videos decode at once while playing: each takes half, so that

@@ -78,6 +78,8 @@ class Reel {
   [[nodiscard]] cv::Size frameSize() const;
   // The memory the store counts for that frame; 0 where none decodes.
   [[nodiscard]] std::size_t frameBytes() const;
+  // How many frames its decoder holds beside those stored, once opened.
+  [[nodiscard]] int framesInFlight() const;
 
   // The frame on screen, or about to be, and whether playback goes on from
   // it: the thread keeps the frames ahead of it and, while paused, fills
@@ -116,9 +118,11 @@ constexpr double kHeldSeconds = 3.0;
 
 // The budget for the frames of both videos, which decode `bytesPerSecond`
 // together and take `pairBytes` for a frame of each: kHeldSeconds of them
-// behind the pair on screen, and never less than 1 GiB, within a quarter
-// of the machine's memory and half of what is free now.
-std::size_t frameBudget(double bytesPerSecond, double pairBytes);
+// behind the pair on screen, beside the pairs ahead and on screen and
+// the `inFlightBytes` that both decoders hold, and never less than 1 GiB,
+// within a quarter of the machine's memory and half of what is free now.
+std::size_t frameBudget(double bytesPerSecond, double pairBytes,
+                        double inFlightBytes);
 // The budget before the frames' size is known.
 std::size_t defaultFrameBudget();
 

@@ -50,6 +50,7 @@ struct ReelShared {
   bool openedOk = false;
   double framesPerSecond = 0.0;
   double frameCount = 0.0;
+  int framesInFlight = 0;      // held by the decoder beside those stored
   bool lengthLearned = false;  // frameCount is every frame counted
   std::string format;          // of the frames as the reader converts them
   std::optional<double> firstTimeMs;  // of frame 0, once decoded

@@ -75,7 +75,11 @@ bool openVideo(Shared& s, Decoder& d) {
   const Lock lock(s.mutex);
   s.framesPerSecond = framesPerSecond;
   if (!s.lengthLearned) s.frameCount = frameCount;
-  if (opened) s.times = d.reader->times();
+  if (opened) {
+    s.times = d.reader->times();
+    s.framesInFlight = d.reader->framesInFlight();
+    s.store.setFramesInFlight(static_cast<std::size_t>(s.framesInFlight));
+  }
   s.openedOk = opened;
   s.openTried = true;
   s.changed.notify_all();

@@ -18,6 +18,11 @@ void FrameStore::setBudget(std::size_t budgetBytes) {
   evictFarthest();
 }
 
+void FrameStore::setFramesInFlight(std::size_t frames) {
+  framesInFlight_ = frames;
+  evictFarthest();
+}
+
 void FrameStore::setFocus(FrameIndex focus) { focus_ = focus; }
 
 void FrameStore::put(FrameIndex index, StoredFrame frame) {
@@ -99,7 +104,7 @@ std::optional<FrameRun> FrameStore::runAround(FrameIndex index) const {
 }
 
 std::size_t FrameStore::budgetForFrames() const {
-  const std::size_t reserve = kSpareFrames * frameBytes_;
+  const std::size_t reserve = framesInFlight_ * frameBytes_;
   return budget_ > reserve ? budget_ - reserve : 0;
 }
 

@@ -12,8 +12,8 @@
 namespace drs {
 
 // Frames' worth of memory kept, within the budget, for the frames the
-// decoder holds in flight: its pool hands a dropped frame's memory to the
-// next frame decoded.
+// decoder holds in flight, until the reader tells how many: its pool hands
+// a dropped frame's memory to the next frame decoded.
 constexpr std::size_t kSpareFrames = 2;
 
 struct StoredFrame {
@@ -36,6 +36,9 @@ class FrameStore {
   explicit FrameStore(std::size_t budgetBytes = 0) : budget_(budgetBytes) {}
 
   void setBudget(std::size_t budgetBytes);
+  // How many frames the decoder holds beside those stored: the budget
+  // keeps room for them.
+  void setFramesInFlight(std::size_t frames);
   // The frame that distances are measured from: the one on screen.
   void setFocus(FrameIndex focus);
   // Whether a frame put at `index` now would stay: the store has room, or
@@ -76,6 +79,7 @@ class FrameStore {
   std::size_t bytes_ = 0;
   std::size_t budget_;
   std::size_t frameBytes_ = 0;  // of the last frame put
+  std::size_t framesInFlight_ = kSpareFrames;
   FrameIndex focus_ = 0;
 };
 

@@ -93,13 +93,19 @@ TEST(FrameStore, AStoreTooSmallForOneFrameKeepsTheNearest) {
   EXPECT_EQ(store.capacity(), 1);
 }
 
-TEST(FrameStore, ShrinkingTheBudgetDropsFramesAtOnce) {
+TEST(FrameStore, ShrinkingTheBudgetOrTheRoomLeftDropsFramesAtOnce) {
   FrameStore store = tenFrames();
   store.setFocus(5);
   for (FrameIndex index = 0; index < 10; ++index)
     store.put(index, frameShowing(1));
   store.setBudget(roomFor(4));
   EXPECT_EQ(store.count(), 4U);
+  EXPECT_TRUE(store.holds(5));
+  // A decoder that holds three frames more than the spare ones takes
+  // their room from the budget too.
+  store.setFramesInFlight(kSpareFrames + 3);
+  EXPECT_EQ(store.count(), 1U);
+  EXPECT_EQ(store.capacity(), 1);
   EXPECT_TRUE(store.holds(5));
 }
 
