@@ -141,8 +141,12 @@ std::string speedOf(const Intent& intent) {
       "%gx", static_cast<double>(intent.baseDelayMs) / intent.frameDelayMs);
 }
 
+bool sameFrame(const Frame& a, const Frame& b) {
+  return a.decoded() == b.decoded() && a.picture().data == b.picture().data;
+}
+
 // Over the whole pair at the common size, as the screen's 8 bits show it.
-double pairSignalToNoise(PlayerState& state) {
+double measureSignalToNoise(PlayerState& state) {
   ConverterPair& converters = state.picture.converters;
   cv::Mat first = converters[0].whole(frameOf(state, 0));
   cv::Mat second = converters[1].whole(frameOf(state, 1));
@@ -152,13 +156,27 @@ double pairSignalToNoise(PlayerState& state) {
   return peakSignalToNoise(first, second);
 }
 
+double pairSignalToNoise(PlayerState& state) {
+  PairSignalToNoise& known = state.picture.signalToNoise;
+  const Frame& first = frameOf(state, 0);
+  const Frame& second = frameOf(state, 1);
+  if (known.fit == state.picture.pairFit && sameFrame(known.first, first) &&
+      sameFrame(known.second, second))
+    return known.db;
+  known = {first, second, state.picture.pairFit, measureSignalToNoise(state)};
+  return known.db;
+}
+
 std::string settingsLine(PlayerState& state) {
   const Intent& intent = state.intent;
   std::string line = formatNumber("zoom %.2fx", intent.zoom) + "   speed " +
                      speedOf(intent) + "   offset " +
                      (intent.offset > 0 ? "+" : "") +
                      std::to_string(intent.offset);
-  if (intent.viewMode != Difference) return line;
+  if (intent.viewMode != Difference) {
+    state.picture.signalToNoise = {};
+    return line;
+  }
   line += formatNumber("   difference x%.0f", differenceGain(intent));
   const double psnr = pairSignalToNoise(state);
   line += std::isinf(psnr) ? "   PSNR inf dB"

@@ -34,6 +34,15 @@ struct VideoState {
 };
 
 // The picture on screen and how it was cut.
+// The PSNR of a pair, with the frames it was measured on: held, so that
+// they are known again by their memory.
+struct PairSignalToNoise {
+  Frame first;
+  Frame second;
+  int fit = -1;
+  double db = 0.0;
+};
+
 struct PictureState {
   cv::Mat display;
   cv::Mat labelled;  // the display with its band of labels
@@ -52,6 +61,9 @@ struct PictureState {
   cv::Size windowFittedTo;
   // What the loop's own pictures and figures convert the frames with.
   ConverterPair converters = convertersFor(coresAllowed());
+  // Of the pair last labelled in the difference view: measuring it
+  // converts both frames whole, too much for every pass while paused.
+  PairSignalToNoise signalToNoise;
 };
 
 struct PacingState {
