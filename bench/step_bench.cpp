@@ -11,7 +11,8 @@
 // the first two the process may run on (or on each --cores LIST given, as
 // taskset -c takes it), each in a process of its own; --only 1080p or
 // --only 2160p runs one pair. It needs the ffmpeg command to write its
-// clips.
+// clips. DUALREELSCOPE_BENCH_SCREEN=1920x1080 fits the pictures to a
+// screen of that size, as a window would.
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,7 @@
 
 #include "app/startup.h"
 #include "bench/common.h"
+#include "platform/screen.h"
 #include "player/loop.h"
 #include "tests/fixtures/tempdir.h"
 
@@ -145,6 +147,22 @@ struct Result {
   std::size_t budgetBytes = 0;  // for both videos' frames
 };
 
+// With DUALREELSCOPE_BENCH_SCREEN=WIDTHxHEIGHT, the pictures are fitted
+// to a screen of that size as the window fits them, and composed ahead as
+// in a window; else they are shown at their own size.
+void fitToScreen(drs::PlayerState& state) {
+  const char* screen = std::getenv("DUALREELSCOPE_BENCH_SCREEN");
+  int width = 0;
+  int height = 0;
+  if (screen == nullptr || std::sscanf(screen, "%dx%d", &width, &height) != 2 ||
+      width <= 0 || height <= 0)
+    return;
+  state.screen.fitPicture = [width, height](const std::string&,
+                                            cv::Size picture, int belowRows) {
+    return drs::shownSize(picture, {width, std::max(1, height - belowRows)});
+  };
+}
+
 // Plays the presses, from kStepAt where `jump` (as a seek there leaves
 // the videos), else from the start.
 Result play(const std::string& path1, const std::string& path2,
@@ -157,6 +175,7 @@ Result play(const std::string& path1, const std::string& path2,
   timing.presses = presses;
   timing.lastKeyMs = nowMs();
   install(state, timing);
+  fitToScreen(state);
   state.clock = drs::systemClock();
   std::ostringstream quiet;
   state.console = &quiet;
