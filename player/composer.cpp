@@ -98,7 +98,12 @@ void Composer::start(const PictureKey& key, const Frame& frame1,
                      const Frame& frame2) {
   {
     const Lock lock(shared_->mutex);
-    if (shared_->wanted || shared_->ready) return;
+    if (shared_->wanted) return;
+    if (shared_->ready && shared_->ready->key == key) return;
+    // One not taken is one the loop went past: the pairs after a seek, or
+    // a neighbour not stepped to.
+    shared_->ready.reset();
+    shared_->readySet = kNoSet;
     shared_->wanted = key;
     shared_->frame1 = frame1;
     shared_->frame2 = frame2;
@@ -110,12 +115,11 @@ std::optional<ComposedPicture> Composer::take(const PictureKey& key) {
   Lock lock(shared_->mutex);
   if (shared_->wanted && *shared_->wanted == key)
     shared_->changed.wait(lock, [&] { return !shared_->wanted; });
+  if (!shared_->ready || !(shared_->ready->key == key)) return std::nullopt;
   std::optional<ComposedPicture> picture = std::move(shared_->ready);
-  const int set = shared_->readySet;
+  shared_->heldSet = shared_->readySet;
   shared_->ready.reset();
   shared_->readySet = kNoSet;
-  if (!picture || !(picture->key == key)) return std::nullopt;
-  shared_->heldSet = set;
   return picture;
 }
 

@@ -47,11 +47,12 @@ class Composer {
   Composer& operator=(Composer&&) = delete;
 
   // Begins composing the frames (decoded frames, never written to) as the
-  // key says, unless a picture is under way or waits to be taken.
+  // key says, in place of a picture for another key that waits to be
+  // taken; unless a picture is under way, or this one waits already.
   void start(const PictureKey& key, const Frame& frame1, const Frame& frame2);
   // The picture for the key, waiting for it if it is under way; nothing
-  // where another was composed, which is then dropped. The picture taken
-  // before is the composer's again.
+  // where another waits or is under way. The picture taken before is the
+  // composer's again.
   std::optional<ComposedPicture> take(const PictureKey& key);
 
  private:

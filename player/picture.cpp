@@ -56,11 +56,19 @@ Composer& composerFor(PlayerState& state, FrameIndex first) {
   return state.composers[static_cast<std::size_t>(first) % 2];
 }
 
+std::optional<ComposedPicture> takeFromEither(PlayerState& state,
+                                              const PictureKey& key) {
+  for (Composer& composer : state.composers) {
+    if (std::optional<ComposedPicture> composed = composer.take(key))
+      return composed;
+  }
+  return std::nullopt;
+}
+
 bool takeComposed(PlayerState& state, const Composition& how) {
   if (!state.screen.fitPicture || state.videos[0].shown < 0) return false;
-  std::optional<ComposedPicture> composed =
-      composerFor(state, state.videos[0].shown)
-          .take({state.videos[0].shown, state.videos[1].shown, how});
+  std::optional<ComposedPicture> composed = takeFromEither(
+      state, {state.videos[0].shown, state.videos[1].shown, how});
   if (!composed) return false;
   PictureState& picture = state.picture;
   picture.display = composed->display;
@@ -198,7 +206,8 @@ const cv::Mat& pictureToShow(PlayerState& state) {
 namespace {
 
 // False where the pair is not held yet.
-bool composeNext(PlayerState& state, FrameIndex next1, FrameIndex next2) {
+bool composeNext(PlayerState& state, Composer& composer, FrameIndex next1,
+                 FrameIndex next2) {
   const std::optional<StoredFrame> frame1 = state.videos[0].reel.peek(next1);
   const std::optional<StoredFrame> frame2 = state.videos[1].reel.peek(next2);
   if (!frame1 || !frame2) return false;
@@ -206,22 +215,40 @@ bool composeNext(PlayerState& state, FrameIndex next1, FrameIndex next2) {
       commonSize(frame1->picture.size(), frame2->picture.size());
   if (common != commonOf(state.picture)) return false;
   // The next pair is shown in the fit chosen now.
-  composerFor(state, next1)
-      .start({next1, next2, compositionIn(state, state.intent.fitMode)},
-             frame1->picture, frame2->picture);
+  composer.start({next1, next2, compositionIn(state, state.intent.fitMode)},
+                 frame1->picture, frame2->picture);
   return true;
+}
+
+// What playback shows next: on from the wanted pair, which is the pair on
+// screen or, once rewound, the one before the first.
+void composePlayedNext(PlayerState& state) {
+  const FrameIndex next1 = state.intent.want[0] + 1;
+  const FrameIndex next2 = state.intent.want[1] + 1;
+  if (composeNext(state, composerFor(state, next1), next1, next2))
+    composeNext(state, composerFor(state, next1 + 1), next1 + 1, next2 + 1);
+}
+
+// Paused, the next key is most often a step: both pairs a step away are
+// composed while the viewer looks.
+void composeNeighbours(PlayerState& state) {
+  constexpr std::size_t kBehind = 0;
+  constexpr std::size_t kAhead = 1;
+  const FrameIndex at1 = state.intent.want[0];
+  const FrameIndex at2 = state.intent.want[1];
+  composeNext(state, state.composers[kAhead], at1 + 1, at2 + 1);
+  composeNext(state, state.composers[kBehind], at1 - 1, at2 - 1);
 }
 
 }  // namespace
 
 void composeAhead(PlayerState& state) {
-  if (!state.screen.fitPicture || !state.intent.playing) return;
-  // What playback shows next: on from the wanted pair, which is the pair
-  // on screen or, once rewound, the one before the first.
-  const FrameIndex next1 = state.intent.want[0] + 1;
-  const FrameIndex next2 = state.intent.want[1] + 1;
-  if (composeNext(state, next1, next2))
-    composeNext(state, next1 + 1, next2 + 1);
+  if (!state.screen.fitPicture) return;
+  if (state.intent.playing) {
+    composePlayedNext(state);
+  } else {
+    composeNeighbours(state);
+  }
 }
 
 }  // namespace drs

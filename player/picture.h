@@ -24,8 +24,9 @@ void preparePicture(PlayerState& state);
 // The picture as the window shows it: the display, with the band of
 // labels below it where they are on.
 const cv::Mat& pictureToShow(PlayerState& state);
-// In a window, while playing, hands the next pair to the composer where
-// both its frames are held and it would be composed as this one was.
+// In a window, hands the pairs likely to be shown next to the composers,
+// where both their frames are held: while playing the next two, paused
+// the pairs a step behind and a step ahead.
 void composeAhead(PlayerState& state);
 
 }  // namespace drs

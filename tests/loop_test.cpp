@@ -5,6 +5,7 @@
 #include <cmath>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/screen.h"
 #include "player/keys.h"
@@ -186,15 +187,24 @@ cv::Size threeQuarters(const std::string& /*title*/, cv::Size picture,
 }
 
 // Frames of two sizes, so that each is aligned; keys that change the fit,
-// the view, the zoom and the pan while playing must still give, picture
-// for picture, what aligning and composing each pair in turn gives: a key
-// recomposes the pair on screen, the deadline brings the next pair.
+// the view, the zoom and the pan while playing, and steps while paused,
+// must still give, picture for picture, what aligning and composing each
+// pair in turn gives: a key recomposes the pair on screen, the deadline
+// brings the next pair, a step the pair it steps to. In a window the pairs
+// likely next are composed ahead, which must not change what is shown.
 TEST(Loop, ShowsExactlyWhatComposingInTurnShows) {
   constexpr int kFitKey = 'f';
-  const std::deque<int> settingKeys = {
-      kNoKey, kNoKey, kFitKey, kNoKey, kFitKey, kFitKey, '4',   'e',
-      'd',    kNoKey, '1',     'q',    '2',     kFitKey, 'e',   's',
-      kNoKey, '3',    kNoKey,  'w',    kFitKey, 'q',     kNoKey};
+  using testing::kLeftArrow;
+  using testing::kRightArrow;
+  const std::vector<std::deque<int>> keyLists = {
+      {kNoKey, kNoKey, kFitKey, kNoKey, kFitKey, kFitKey, '4',   'e',
+       'd',    kNoKey, '1',     'q',    '2',     kFitKey, 'e',   's',
+       kNoKey, '3',    kNoKey,  'w',    kFitKey, 'q',     kNoKey},
+      {kNoKey,      kNoKey,      kNoKey,      kSpace,     kLeftArrow,
+       kRightArrow, kRightArrow, kRightArrow, kFitKey,    kLeftArrow,
+       '4',         kRightArrow, kLeftArrow,  kLeftArrow, '3',
+       kNoKey,      kRightArrow, kRightArrow, 'q',        kLeftArrow,
+       kLeftArrow,  kLeftArrow}};
   const int frames = 12;
   fixtures::TempDir dir;
   const std::string first = dir.file("first.avi");
@@ -203,39 +213,50 @@ TEST(Loop, ShowsExactlyWhatComposingInTurnShows) {
       fixtures::writeClip(first, {{160, 120}, frames, 25.0, kFirstReel}));
   ASSERT_TRUE(
       fixtures::writeClip(second, {{96, 72}, frames, 25.0, kSecondReel}));
-  for (const bool window : {false, true}) {
-    Script script;
-    script.keys = settingKeys;
-    script.keys.push_back(kEsc);
-    PlayerState state;
-    testing::openPlayer(state, script, first, second);
-    if (window) state.screen.fitPicture = threeQuarters;
-    runPlayer(state);
-    ASSERT_EQ(script.shown.size(), settingKeys.size() + 1);
+  for (const std::deque<int>& keys : keyLists) {
+    for (const bool window : {false, true}) {
+      Script script;
+      script.keys = keys;
+      script.keys.push_back(kEsc);
+      PlayerState state;
+      testing::openPlayer(state, script, first, second);
+      if (window) state.screen.fitPicture = threeQuarters;
+      runPlayer(state);
+      ASSERT_EQ(script.shown.size(), keys.size() + 1);
 
-    Script unused;
-    PlayerState inTurn;
-    testing::openPlayer(inTurn, unused, first, second);
-    if (window) inTurn.screen.fitPicture = threeQuarters;
-    FrameIndex index = 0;
-    for (std::size_t pass = 0; pass < script.shown.size(); ++pass) {
-      const int key = pass == 0 ? kNoKey : settingKeys[pass - 1];
-      if (pass > 0 && key != kNoKey) {
-        applyKey(inTurn.intent, factsOf(inTurn), key);
-      } else {
-        for (VideoState& video : inTurn.videos) {
-          video.frame = video.reel.take(index)->picture;
-          video.shown = index;
+      Script unused;
+      PlayerState inTurn;
+      testing::openPlayer(inTurn, unused, first, second);
+      if (window) inTurn.screen.fitPicture = threeQuarters;
+      Intent& intent = inTurn.intent;
+      for (std::size_t pass = 0; pass < script.shown.size(); ++pass) {
+        const int key = pass == 0 ? kNoKey : keys[pass - 1];
+        if (pass == 0) {
+          intent.want = {0, 0};
+        } else if (key != kNoKey) {
+          applyKey(intent, factsOf(inTurn), key);
+        } else if (intent.playing) {
+          for (FrameIndex& wanted : intent.want) ++wanted;
         }
-        takeNewPair(inTurn);
-        ++index;
+        if (intent.want[0] != inTurn.videos[0].shown) {
+          for (std::size_t video = 0; video < kVideos; ++video) {
+            VideoState& shown = inTurn.videos[video];
+            shown.frame = shown.reel.take(intent.want[video])->picture;
+            shown.shown = intent.want[video];
+          }
+          takeNewPair(inTurn);
+        }
+        placeViewRect(inTurn);
+        composeView(inTurn);
+        const cv::Mat& shown = script.shown[pass];
+        const std::string where =
+            std::string(window ? "in a window" : "without a window") +
+            ", list " + std::to_string(&keys - keyLists.data()) + ", pass " +
+            std::to_string(pass);
+        ASSERT_EQ(shown.size(), inTurn.picture.display.size()) << where;
+        EXPECT_EQ(cv::norm(shown, inTurn.picture.display, cv::NORM_INF), 0.0)
+            << where;
       }
-      placeViewRect(inTurn);
-      composeView(inTurn);
-      const cv::Mat& shown = script.shown[pass];
-      ASSERT_EQ(shown.size(), inTurn.picture.display.size()) << window << pass;
-      EXPECT_EQ(cv::norm(shown, inTurn.picture.display, cv::NORM_INF), 0.0)
-          << (window ? "in a window" : "without a window") << ", pass " << pass;
     }
   }
 }
