@@ -33,7 +33,6 @@ struct VideoState {
   Frame frame;
 };
 
-// The picture on screen and how it was cut.
 // The PSNR of a pair, with the frames it was measured on: held, so that
 // they are known again by their memory.
 struct PairSignalToNoise {
@@ -43,6 +42,7 @@ struct PairSignalToNoise {
   double db = 0.0;
 };
 
+// The picture on screen and how it was cut.
 struct PictureState {
   cv::Mat display;
   cv::Mat labelled;  // the display with its band of labels
