@@ -90,7 +90,11 @@ cv::Rect neededBounds(const cv::Rect2d& region, cv::Size frame, cv::Size grid,
 }
 
 cv::Mat FrameConverter::whole(const Frame& frame) {
-  return wholePicture(frame, scaler_);
+  if (frame.decoded() == nullptr) return frame.picture();
+  scaler_.convert(*frame.decoded(), frame.tags(), converted_);
+  if (frame.turn() == kNoTurn) return converted_;
+  cv::rotate(converted_, upright_, frame.turn());
+  return upright_;
 }
 
 cv::Mat& FrameConverter::shown(cv::Size size) {

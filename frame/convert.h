@@ -34,7 +34,9 @@ class FrameConverter {
   // The rest, on the vision library's threads: what was converted brought
   // to the destination, of the size `to` given to convert.
   void finish(Beyond beyond, cv::Mat& destination);
-  // The whole frame, upright, as 8-bit BGR.
+  // The whole frame, upright, as 8-bit BGR: what a figure over the whole
+  // frame and a test read. Its pixels are the converter's (or the
+  // frame's own picture), until the converter's next conversion.
   cv::Mat whole(const Frame& frame);
   // A picture of the size shown, kept from pass to pass while the size
   // stays, for what a view composes from this converter's frames.
@@ -43,6 +45,7 @@ class FrameConverter {
  private:
   ColourConverter scaler_;
   cv::Mat converted_;  // where the scaler writes, padded as it needs
+  cv::Mat upright_;    // a turned frame's converted pixels, turned
   cv::Mat shown_;
   // Between convert and finish: what the region is taken from, and the
   // region in its pixels; empty where the region lies wholly beyond the

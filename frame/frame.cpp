@@ -86,16 +86,6 @@ std::size_t Frame::bytes() const {
   return bufferBytes(*decoded_);
 }
 
-cv::Mat wholePicture(const Frame& frame, ColourConverter& converter) {
-  if (frame.decoded() == nullptr) return frame.picture();
-  cv::Mat picture;
-  converter.convert(*frame.decoded(), frame.tags(), picture);
-  if (frame.turn() == kNoTurn) return picture;
-  cv::Mat upright;
-  cv::rotate(picture, upright, frame.turn());
-  return upright;
-}
-
 bool samePicture(const cv::Mat& a, const cv::Mat& b) {
   if (a.size() != b.size() || a.type() != b.type()) return false;
   const std::size_t rowBytes = a.cols * a.elemSize();

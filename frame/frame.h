@@ -46,10 +46,6 @@ class Frame {
   cv::Mat picture_;
 };
 
-// The whole frame, upright, as 8-bit BGR: what a figure over the whole
-// frame and a test read. `converter` keeps its scaler for the next.
-cv::Mat wholePicture(const Frame& frame, ColourConverter& converter);
-
 // The same pixels: planes sample for sample, or pictures pixel for pixel.
 bool samePicture(const Frame& a, const Frame& b);
 bool samePicture(const cv::Mat& a, const cv::Mat& b);

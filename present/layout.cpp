@@ -49,11 +49,13 @@ Beyond beyondOf(const Composition& how) {
   return how.fitMode == Crop ? Beyond::Black : Beyond::Edge;
 }
 
+cv::Rect2d regionOf(const Composition& how, const Frame& frame) {
+  return onFramePixels(how.fitMode, how.viewRect, frame.size(), how.common);
+}
+
 void placeFrame(const Composition& how, const Frame& frame,
                 FrameConverter& converter, cv::Mat& destination) {
-  converter.place(
-      frame, onFramePixels(how.fitMode, how.viewRect, frame.size(), how.common),
-      beyondOf(how), destination);
+  converter.place(frame, regionOf(how, frame), beyondOf(how), destination);
 }
 
 // Both videos' conversions at once: each is one pass of the scaler, whose
@@ -64,14 +66,10 @@ void placeFrame(const Composition& how, const Frame& frame,
 // library's threads.
 void placeBoth(const Composition& how, const Frame& frame1, const Frame& frame2,
                ConverterPair& converters, cv::Mat& place1, cv::Mat& place2) {
-  const auto convert = [&how](FrameConverter& converter, const Frame& frame,
-                              cv::Size to) {
-    converter.convert(
-        frame,
-        onFramePixels(how.fitMode, how.viewRect, frame.size(), how.common), to);
-  };
-  std::thread second([&] { convert(converters[1], frame2, place2.size()); });
-  convert(converters[0], frame1, place1.size());
+  std::thread second([&] {
+    converters[1].convert(frame2, regionOf(how, frame2), place2.size());
+  });
+  converters[0].convert(frame1, regionOf(how, frame1), place1.size());
   second.join();
   converters[0].finish(beyondOf(how), place1);
   converters[1].finish(beyondOf(how), place2);

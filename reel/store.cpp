@@ -5,8 +5,6 @@
 namespace drs {
 namespace {
 
-std::size_t bytesOf(const Frame& picture) { return picture.bytes(); }
-
 FrameIndex distance(FrameIndex a, FrameIndex b) {
   return a > b ? a - b : b - a;
 }
@@ -26,10 +24,10 @@ void FrameStore::setFramesInFlight(std::size_t frames) {
 void FrameStore::setFocus(FrameIndex focus) { focus_ = focus; }
 
 void FrameStore::put(FrameIndex index, StoredFrame frame) {
-  const std::size_t size = bytesOf(frame.picture);
+  const std::size_t size = frame.picture.bytes();
   auto found = frames_.find(index);
   if (found != frames_.end()) {
-    bytes_ -= bytesOf(found->second.picture);
+    bytes_ -= found->second.picture.bytes();
     found->second = std::move(frame);
   } else {
     frames_.emplace(index, std::move(frame));
@@ -82,7 +80,7 @@ void FrameStore::dropInexact() {
       ++it;
       continue;
     }
-    bytes_ -= bytesOf(it->second.picture);
+    bytes_ -= it->second.picture.bytes();
     it = frames_.erase(it);
   }
 }
@@ -136,7 +134,7 @@ void FrameStore::evictFarthest() {
     const bool dropLowest =
         distance(lowest->first, focus_) > distance(highest->first, focus_);
     const auto farthest = dropLowest ? lowest : highest;
-    bytes_ -= bytesOf(farthest->second.picture);
+    bytes_ -= farthest->second.picture.bytes();
     frames_.erase(farthest);
   }
 }
