@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <opencv2/videoio.hpp>
 #include <random>
@@ -159,6 +160,25 @@ std::optional<std::size_t> threadsRunning() {
   return count;
 }
 
+// The threads of this process once those that have ended are gone from the
+// system's list. A joined thread is woken before the kernel has removed its
+// task, so for a moment after a join the list may still hold it.
+std::optional<std::size_t> threadsRunningOnceEndedAreGone(
+    std::size_t expected) {
+  // Removal takes microseconds; this only bounds a thread that never ends.
+  constexpr auto kLongestRemoval = std::chrono::seconds(10);
+  // Short beside the test's own time, long beside a removal.
+  constexpr auto kPoll = std::chrono::milliseconds(1);
+  const auto deadline = std::chrono::steady_clock::now() + kLongestRemoval;
+  std::optional<std::size_t> count = threadsRunning();
+  while (count && *count > expected &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kPoll);
+    count = threadsRunning();
+  }
+  return count;
+}
+
 // A reel destroyed while its thread decodes a chunk waits for the frame
 // under way and ends cleanly, with every thread it started, its reader's
 // and its decoder's among them (the sanitizers tell of the rest).
@@ -179,7 +199,8 @@ TEST(Reel, EndsWhileDecoding) {
         reel.steer(150, playing);
       }
       if (before) {
-        EXPECT_EQ(threadsRunning(), before) << reader.name;
+        EXPECT_EQ(threadsRunningOnceEndedAreGone(*before), before)
+            << reader.name;
       }
     }
   }
