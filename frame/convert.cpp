@@ -11,6 +11,8 @@ namespace {
 // size, and for the last bilinear step's taps.
 constexpr int kMarginPerHalving = 4;
 constexpr int kBilinearMargin = 2;
+// The scaler's fast converter of 8-bit video takes its rows in pairs.
+constexpr int kFastConverterRows = 2;
 
 bool onWholePixels(const cv::Rect2d& region) {
   return region.x == std::floor(region.x) && region.y == std::floor(region.y) &&
@@ -55,6 +57,17 @@ int halvingsReach(const cv::Rect2d& region, cv::Size to) {
   return reach;
 }
 
+// The power of two that placing a region halves it by, both ways at
+// once, before the last step (see placeRegion).
+int halvingsBefore(const cv::Rect2d& region, cv::Size to) {
+  int halvings = 1;
+  while (region.width >= 2.0 * halvings * to.width &&
+         region.height >= 2.0 * halvings * to.height) {
+    halvings *= 2;
+  }
+  return halvings;
+}
+
 int floorTo(int value, int step) {
   return value >= 0 ? value / step * step
                     : -((-value + step - 1) / step) * step;
@@ -72,7 +85,10 @@ cv::Rect neededBounds(const cv::Rect2d& region, cv::Size frame, cv::Size grid,
   // a part starting on a multiple of `reach` pairs them as the whole
   // frame would.
   const int stepX = std::max(grid.width, 1) * reach;
-  const int stepY = std::max(grid.height, 1) * reach;
+  // Down, even rows at least: the scaler converts 8-bit video of an odd
+  // height by its general way, which spreads the chroma otherwise than
+  // its fast converter does for the whole frame.
+  const int stepY = std::max(grid.height, kFastConverterRows) * reach;
   const int left = std::max(
       0, floorTo(static_cast<int>(std::floor(region.x)) - margin, stepX));
   const int top = std::max(
@@ -116,6 +132,18 @@ void FrameConverter::convert(const Frame& frame, const cv::Rect2d& region,
     return;
   }
   const cv::Size size = frame.size();
+  const cv::Rect bounds = neededBounds(region, size, grid, to);
+  if (bounds.empty()) {
+    // Wholly beyond the frame, on the margin of a crop.
+    source_ = cv::Mat();
+    return;
+  }
+  region_ = cv::Rect2d(region.x - bounds.x, region.y - bounds.y, region.width,
+                       region.height);
+  if (convertHalved(*decoded, frame.tags(), bounds,
+                    halvingsBefore(region, to))) {
+    return;
+  }
   if (const std::optional<cv::Rect> cut = straightCut(
           region, size, grid, to, deeperThanEightBits(frame.tags().format))) {
     scaler_.convert(*decoded, frame.tags(), *cut, to, converted_);
@@ -123,16 +151,35 @@ void FrameConverter::convert(const Frame& frame, const cv::Rect2d& region,
     region_ = cv::Rect2d(0, 0, to.width, to.height);
     return;
   }
-  const cv::Rect bounds = neededBounds(region, size, grid, to);
-  if (bounds.empty()) {
-    // Wholly beyond the frame, on the margin of a crop.
-    source_ = cv::Mat();
-    return;
-  }
   scaler_.convert(*decoded, frame.tags(), bounds, bounds.size(), converted_);
   source_ = converted_;
-  region_ = cv::Rect2d(region.x - bounds.x, region.y - bounds.y, region.width,
-                       region.height);
+}
+
+bool FrameConverter::convertHalved(const AVFrame& decoded,
+                                   const ColourTags& tags,
+                                   const cv::Rect& bounds, int halvings) {
+  // Deeper video goes the scaler's general way, at a cost for each pixel
+  // converted: its planes are averaged all the way, to 4:4:4. 8-bit video
+  // keeps its format for the fast converter, which costs a fifth of the
+  // general way for each pixel: averaged to twice the size shown, its
+  // last halving is done on the converted picture.
+  const bool deeper = deeperThanEightBits(tags.format);
+  const HalvedChroma chroma = deeper ? HalvedChroma::Full : HalvedChroma::Kept;
+  const int factor = deeper ? halvings : halvings / 2;
+  if (factor < 2 ||
+      PlaneHalver::halvedFormat(tags.format, chroma) == AV_PIX_FMT_NONE) {
+    return false;
+  }
+  const AVFrame* halved = halver_.halve(decoded, bounds, factor, chroma);
+  if (halved == nullptr) return false;
+  ColourTags halvedTags = tags;
+  halvedTags.format = static_cast<AVPixelFormat>(halved->format);
+  const cv::Rect all(0, 0, halved->width, halved->height);
+  scaler_.convert(*halved, halvedTags, all, all.size(), converted_);
+  source_ = converted_;
+  region_ = cv::Rect2d(region_.x / factor, region_.y / factor,
+                       region_.width / factor, region_.height / factor);
+  return true;
 }
 
 void FrameConverter::finish(Beyond beyond, cv::Mat& destination) {

@@ -1,7 +1,8 @@
 #pragma once
 // What the picture shows of a frame, converted when it is shown: only the
-// rectangle shown, and at the size shown where the frame is shrunk, in
-// one pass of FFmpeg's scaler on several threads. Enlarged, the
+// rectangle shown, by FFmpeg's scaler on several threads; shrunk by two or
+// more, its planes averaged down first, so that the colours are converted
+// near the size shown (see PlaneHalver). Enlarged, the
 // rectangle's own pixels are converted and then placed as a picture's
 // are (see placeRegion), so that the geometry and the sharp blocks from
 // two times up are the same whichever reader gave the frame.
@@ -11,6 +12,7 @@
 
 #include "frame/colour.h"
 #include "frame/frame.h"
+#include "frame/halve.h"
 #include "frame/resample.h"
 
 namespace drs {
@@ -27,8 +29,8 @@ class FrameConverter {
   // finish.
   void place(const Frame& frame, const cv::Rect2d& region, Beyond beyond,
              cv::Mat& destination);
-  // The scaler's part of placing the region at the size `to`, which uses
-  // threads of the scaler's own and none of the vision library's: two
+  // The scaler's part of placing the region at the size `to`, on threads
+  // of the scaler's own, and the averaging of the planes before it: two
   // converters may convert side by side.
   void convert(const Frame& frame, const cv::Rect2d& region, cv::Size to);
   // The rest, on the vision library's threads: what was converted brought
@@ -43,7 +45,14 @@ class FrameConverter {
   cv::Mat& shown(cv::Size size);
 
  private:
+  // Video shrunk by two or more: its planes averaged down before the
+  // colours are converted (see PlaneHalver); false where it is not
+  // taken that way.
+  bool convertHalved(const AVFrame& decoded, const ColourTags& tags,
+                     const cv::Rect& bounds, int halvings);
+
   ColourConverter scaler_;
+  PlaneHalver halver_;
   cv::Mat converted_;  // where the scaler writes, padded as it needs
   cv::Mat upright_;    // a turned frame's converted pixels, turned
   cv::Mat shown_;

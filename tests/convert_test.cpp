@@ -18,9 +18,12 @@ namespace drs {
 namespace {
 
 const cv::Size kSize(320, 240);
-// The scaler's filter against halvings and a bilinear step, on the sharp
-// edges of the tool's test picture; a pixel off is 3.4 to 5.9.
-constexpr double kMeanLevelsOffShrunk = 3.0;
+// The scaler's filter, or 8-bit planes averaged before their colours are
+// converted, against halvings and a bilinear step of the converted
+// picture, on the sharp and saturated edges of the tool's test picture:
+// up to 3.1 levels on average. Where each stands is judged apart, against
+// a pixel off (see ShowsShrunkRegionsInTheirPlace).
+constexpr double kMeanLevelsOffShrunk = 3.5;
 
 struct Format {
   const char* name;
@@ -77,10 +80,6 @@ TEST_P(Converted, ShowsEnlargedCutAndCroppedRegionsAsTheWholeFrameDoes) {
                  {10.5, 7.25, 100.3, 80.1},
                  {150, 120},
                  Beyond::Edge},
-           Shown{"between pixels, shrunk",
-                 {33.5, 17.25, 250.3, 190.1},
-                 {70, 50},
-                 Beyond::Edge},
            Shown{"past the edge onto black",
                  {-20, -10, 100, 80},
                  {100, 80},
@@ -101,7 +100,7 @@ TEST_P(Converted, ShowsEnlargedCutAndCroppedRegionsAsTheWholeFrameDoes) {
 double meanLevelsOff(const cv::Mat& a, const cv::Mat& b) {
   cv::Mat difference;
   cv::absdiff(a, b, difference);
-  return cv::mean(difference)[0];
+  return cv::mean(difference.reshape(1))[0];
 }
 
 cv::Mat greyOf(const cv::Mat& picture) {
@@ -111,16 +110,20 @@ cv::Mat greyOf(const cv::Mat& picture) {
 }
 
 // Shrunk, the scaler brings the rectangle to its size in the pass that
-// converts it, with a filter of its own: the same picture, its sharp
-// edges rounded otherwise by a few levels on average, and nearer to the
+// converts it, with a filter of its own, or 8-bit video's planes are
+// averaged before its colours are converted: the same picture, its sharp
+// edges rounded otherwise by a few levels on average (and its colours
+// beyond the screen's clipped after the averaging), and nearer to the
 // whole frame's in its own place than a pixel off in any direction. The
 // place is judged in grey: the whole 8-bit frame's chroma is repeated,
 // not interpolated (see ColourConverter), and its colour edges sit half a
 // chroma sample off where the scaler places them.
 TEST_P(Converted, ShowsShrunkRegionsInTheirPlace) {
   for (const cv::Rect2d region :
-       {cv::Rect2d(0, 0, 320, 240), cv::Rect2d(40, 20, 200, 160)}) {
-    for (const cv::Size to : {cv::Size(160, 120), cv::Size(100, 75)}) {
+       {cv::Rect2d(0, 0, 320, 240), cv::Rect2d(40, 20, 200, 160),
+        cv::Rect2d(33.5, 17.25, 250.3, 190.1)}) {
+    for (const cv::Size to :
+         {cv::Size(160, 120), cv::Size(100, 75), cv::Size(70, 50)}) {
       cv::Mat ours;
       cv::Mat theirs;
       place(region, to, Beyond::Edge, ours, theirs);
@@ -141,6 +144,8 @@ TEST_P(Converted, ShowsShrunkRegionsInTheirPlace) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, Converted,
                          ::testing::Values(Format{"yuv420p", "yuv420p"},
+                                           Format{"yuv422p", "yuv422p"},
+                                           Format{"yuv444p", "yuv444p"},
                                            Format{"yuv422p10", "yuv422p10le"},
                                            Format{"yuv444p12", "yuv444p12le"},
                                            Format{"gbrp", "gbrp"},
