@@ -2,7 +2,9 @@
 // common rate, and for a 2160p60 HEVC 10-bit pair (where the ffmpeg tool
 // with libx265 is there), the mean rate of passes over ten seconds of the
 // real loop in the real window, as a ratio to the rate the first clip
-// reports, and the passes that came more than half a frame late.
+// reports, and the passes that came more than half a frame late; then the
+// same over the second half of those ten seconds, by when the store holds
+// what it keeps and decoding no longer takes memory new to the process.
 //
 // Run under X (Xvfb will do): build/bench/dualreelscope_pacing_bench, under
 // `taskset -c LIST` for the cores it is to run on.
@@ -37,6 +39,11 @@ struct Rate {
 struct Measured {
   double rate = 0.0;
   int late = 0;
+  // The same over the measured span's second half, once the store holds
+  // what it keeps: until then each frame decoded takes memory new to the
+  // process, which the system clears first.
+  double laterRate = 0.0;
+  int laterLate = 0;
 };
 
 // Plays until the measured span is over, counting the passes in it and
@@ -46,7 +53,9 @@ Measured measurePasses(drs::PlayerState& state) {
   const double period = 1.0 / state.pacing.framesPerSecond;
   double measureStart = 0.0;
   double lastPass = 0.0;
+  double laterStart = 0.0;
   int passes = 0;
+  int laterPasses = 0;
   Measured measured;
   const auto realWait = state.screen.waitEvent;
   state.screen.waitEvent = [&](int delayMs, const drs::AwaitFrames& frames) {
@@ -55,15 +64,22 @@ Measured measurePasses(drs::PlayerState& state) {
     const double now = drs::bench::secondsNow();
     if (now - start < kSettleSeconds) return key;
     if (passes == 0) measureStart = now;
-    if (passes > 0 && now - lastPass > kLatePeriods * period) ++measured.late;
+    const bool later = passes > 0 && now - measureStart >= kMeasuredSeconds / 2;
+    if (later && laterPasses == 0) laterStart = now;
+    const bool late = passes > 0 && now - lastPass > kLatePeriods * period;
+    if (late) ++measured.late;
+    if (late && laterPasses > 0) ++measured.laterLate;
     lastPass = now;
     ++passes;
+    if (later) ++laterPasses;
     return now - measureStart >= kMeasuredSeconds ? kEsc : key;
   };
   std::ostringstream quiet;
   state.console = &quiet;
   drs::runPlayer(state);
-  measured.rate = (passes - 1) / (drs::bench::secondsNow() - measureStart);
+  const double end = drs::bench::secondsNow();
+  measured.rate = (passes - 1) / (end - measureStart);
+  measured.laterRate = (laterPasses - 1) / (end - laterStart);
   return measured;
 }
 
@@ -76,8 +92,10 @@ bool report(const char* name, const char* codec, const std::string& path1,
   }
   const double reported = state.pacing.framesPerSecond;
   const Measured measured = measurePasses(state);
-  std::printf("%-12s %-6s %10.4f %10.4f %8.4f %6d\n", name, codec, reported,
-              measured.rate, measured.rate / reported, measured.late);
+  std::printf("%-12s %-6s %10.4f %10.4f %8.4f %6d %10.4f %8.4f %6d\n", name,
+              codec, reported, measured.rate, measured.rate / reported,
+              measured.late, measured.laterRate, measured.laterRate / reported,
+              measured.laterLate);
   std::fflush(stdout);
   cv::destroyAllWindows();
   return true;
@@ -111,8 +129,9 @@ int main() {
       "pacing: mean passes per second over %.0f s, 1920x1080 pair, view 3, %d "
       "threads\n",
       kMeasuredSeconds, cv::getNumThreads());
-  std::printf("%-12s %-6s %10s %10s %8s %6s\n", "rate", "codec", "nominal",
-              "measured", "ratio", "late");
+  std::printf("%-12s %-6s %10s %10s %8s %6s %10s %8s %6s\n", "rate", "codec",
+              "nominal", "measured", "ratio", "late", "2nd half", "ratio",
+              "late");
   for (const Rate& rate : rates) {
     const int frames =
         static_cast<int>(rate.fps * (kMeasuredSeconds + kSettleSeconds + 2.0));
