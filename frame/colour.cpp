@@ -94,43 +94,6 @@ void setSiting(SwsContext* scaler, AVChromaLocation siting) {
   av_opt_set_int(scaler, "src_v_chr_pos", down, 0);
 }
 
-// Hands the scaler a picture's memory as a frame of its own, freed by
-// nobody: the picture keeps it.
-void noFree(void* /*opaque*/, std::uint8_t* /*data*/) {}
-
-// The scaler's converters write whole blocks of pixels, past the end of a
-// row whose width is not a multiple of theirs, and past the last row, as
-// FFmpeg's own frames leave room for: each row of the picture is padded
-// to a multiple of this many pixels, and a row more is kept below it.
-constexpr int kRowPixelMultiple = 64;
-constexpr int kRowsBelow = 1;
-
-int paddedWidth(int width) {
-  return (width + kRowPixelMultiple - 1) / kRowPixelMultiple *
-         kRowPixelMultiple;
-}
-
-// Whether the picture has the size and type, and the room around its rows
-// that the scaler writes into.
-bool hasRoomFor(const cv::Mat& picture, cv::Size size) {
-  if (picture.empty() || picture.size() != size || picture.type() != CV_8UC3)
-    return false;
-  const auto rowBytes =
-      static_cast<std::size_t>(paddedWidth(size.width)) * picture.elemSize();
-  const std::uint8_t* end =
-      picture.data + picture.step * static_cast<std::size_t>(size.height);
-  return picture.step >= rowBytes &&
-         picture.datalimit >= end + picture.step * kRowsBelow;
-}
-
-// A picture of the size whose memory has that room: a view of a larger one.
-void makeRoom(cv::Mat& picture, cv::Size size) {
-  if (hasRoomFor(picture, size)) return;
-  const cv::Mat larger(size.height + kRowsBelow, paddedWidth(size.width),
-                       CV_8UC3);
-  picture = larger(cv::Rect({0, 0}, size));
-}
-
 }  // namespace
 
 bool deeperThanEightBits(AVPixelFormat format) {
@@ -239,7 +202,7 @@ bool convertInto(SwsContext* scaler, const AVFrame& from, cv::Mat& picture) {
   const ffmpeg::Frame into(av_frame_alloc());
   if (into == nullptr) return false;
   into->buf[0] = av_buffer_create(picture.data, picture.step * picture.rows,
-                                  noFree, nullptr, 0);
+                                  ffmpeg::noFree, nullptr, 0);
   into->data[0] = picture.data;
   into->linesize[0] = static_cast<int>(picture.step);
   into->width = picture.cols;
@@ -297,7 +260,7 @@ void ColourConverter::convert(const AVFrame& frame, const ColourTags& tags,
                               cv::Mat& picture) {
   const Setting setting{tags, cut.size(), size};
   if (!matches(setting)) setUp(setting);
-  makeRoom(picture, size);
+  ffmpeg::makeScalerRoom(picture, size, CV_8UC3);
   const ffmpeg::Frame view(av_frame_alloc());
   const bool converted = scaler_ != nullptr && view != nullptr &&
                          cutOf(frame, cut, *view) &&

@@ -5,6 +5,38 @@ extern "C" {
 }
 
 namespace drs::ffmpeg {
+namespace {
+
+// Each row is padded to a multiple of this many samples, and a row more
+// is kept below the last.
+constexpr int kRowSampleMultiple = 64;
+constexpr int kRowsBelow = 1;
+
+int paddedWidth(int width) {
+  return (width + kRowSampleMultiple - 1) / kRowSampleMultiple *
+         kRowSampleMultiple;
+}
+
+bool hasRoomFor(const cv::Mat& picture, cv::Size size, int type) {
+  if (picture.empty() || picture.size() != size || picture.type() != type)
+    return false;
+  const auto rowBytes =
+      static_cast<std::size_t>(paddedWidth(size.width)) * picture.elemSize();
+  const std::uint8_t* end =
+      picture.data + picture.step * static_cast<std::size_t>(size.height);
+  return picture.step >= rowBytes &&
+         picture.datalimit >= end + picture.step * kRowsBelow;
+}
+
+}  // namespace
+
+void noFree(void* /*opaque*/, std::uint8_t* /*data*/) {}
+
+void makeScalerRoom(cv::Mat& picture, cv::Size size, int type) {
+  if (hasRoomFor(picture, size, type)) return;
+  const cv::Mat larger(size.height + kRowsBelow, paddedWidth(size.width), type);
+  picture = larger(cv::Rect({0, 0}, size));
+}
 
 Input openInput(const std::string& path) {
   // The console is the program's own: a damaged file would fill it with

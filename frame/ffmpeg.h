@@ -1,7 +1,9 @@
 #pragma once
 // FFmpeg's objects, each owned by a handle that frees it as FFmpeg asks.
 
+#include <cstdint>
 #include <memory>
+#include <opencv2/core.hpp>
 #include <string>
 
 extern "C" {
@@ -41,5 +43,15 @@ using Scaler = std::unique_ptr<SwsContext, FreeScaler>;
 // The file opened by its demuxer, its streams not yet probed; nothing
 // where no demuxer takes it. FFmpeg's own messages stay off the console.
 Input openInput(const std::string& path);
+
+// Memory handed to FFmpeg as a buffer that nobody frees: its owner keeps
+// it.
+void noFree(void* opaque, std::uint8_t* data);
+
+// Gives `picture` the size and type, with the room around its rows that
+// the scaler takes and writes whole blocks of samples in, past the end of
+// a row and past the last row, as FFmpeg's own frames leave room for;
+// kept as it is where it has them already.
+void makeScalerRoom(cv::Mat& picture, cv::Size size, int type);
 
 }  // namespace drs::ffmpeg

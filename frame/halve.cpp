@@ -11,21 +11,6 @@ extern "C" {
 namespace drs {
 namespace {
 
-// The scaler's readers take whole blocks of samples, past the end of a
-// row and past the last row, as FFmpeg's own frames leave room for: each
-// row of a plane is padded to a multiple of this many samples, and a row
-// more is kept below it.
-constexpr int kRowSampleMultiple = 64;
-constexpr int kRowsBelow = 1;
-
-void makeRoom(cv::Mat& plane, cv::Size size, int type) {
-  if (plane.size() == size && plane.type() == type) return;
-  const int padded = (size.width + kRowSampleMultiple - 1) /
-                     kRowSampleMultiple * kRowSampleMultiple;
-  const cv::Mat larger(size.height + kRowsBelow, padded, type);
-  plane = larger(cv::Rect({0, 0}, size));
-}
-
 // One plane averaged down by `across` and `down`, powers of two; the
 // plane itself where both are one. Each step halves it, by the vision
 // library's own area averaging, whose exact halvings take a fraction of a
@@ -41,14 +26,12 @@ cv::Mat averagedDown(const cv::Mat& plane, int across, int down, cv::Mat& into,
     cv::Mat& target = halvings % 2 == 1 ? into : between;
     const cv::Size size(across > 1 ? current.cols / 2 : current.cols,
                         down > 1 ? current.rows / 2 : current.rows);
-    makeRoom(target, size, plane.type());
+    ffmpeg::makeScalerRoom(target, size, plane.type());
     cv::resize(current, target, size, 0, 0, cv::INTER_AREA);
     current = target;
   }
   return current;
 }
-
-void noFree(void* /*opaque*/, std::uint8_t* /*data*/) {}
 
 // The 4:4:4 format of a planar Y'CbCr format's depth, for the formats
 // averaged here.
@@ -135,7 +118,8 @@ const AVFrame* PlaneHalver::halve(const AVFrame& frame, const cv::Rect& cut,
   halved_->height = cut.height / factor / grid.height * grid.height;
   // Counted so that a reference to it holds no copy; the planes are ours,
   // or the frame's, which the caller keeps.
-  halved_->buf[0] = av_buffer_create(halved_->data[0], 1, noFree, nullptr, 0);
+  halved_->buf[0] =
+      av_buffer_create(halved_->data[0], 1, ffmpeg::noFree, nullptr, 0);
   return halved_->buf[0] != nullptr ? halved_.get() : nullptr;
 }
 
