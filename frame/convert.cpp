@@ -166,10 +166,8 @@ bool FrameConverter::convertHalved(const AVFrame& decoded,
   const bool deeper = deeperThanEightBits(tags.format);
   const HalvedChroma chroma = deeper ? HalvedChroma::Full : HalvedChroma::Kept;
   const int factor = deeper ? halvings : halvings / 2;
-  if (factor < 2 ||
-      PlaneHalver::halvedFormat(tags.format, chroma) == AV_PIX_FMT_NONE) {
-    return false;
-  }
+  if (factor < 2) return false;
+  // None for the formats it does not average.
   const AVFrame* halved = halver_.halve(decoded, bounds, factor, chroma);
   if (halved == nullptr) return false;
   ColourTags halvedTags = tags;

@@ -74,14 +74,15 @@ cv::Mat planeCut(const AVFrame& frame, int plane, const cv::Rect& cut,
   return {size, type, start, static_cast<std::size_t>(frame.linesize[plane])};
 }
 
-}  // namespace
-
-AVPixelFormat PlaneHalver::halvedFormat(AVPixelFormat format,
-                                        HalvedChroma chroma) {
+// The format of a frame averaged down, AV_PIX_FMT_NONE for formats not
+// averaged here.
+AVPixelFormat halvedFormat(AVPixelFormat format, HalvedChroma chroma) {
   const AVPixelFormat full = fullChromaOf(format);
   if (full == AV_PIX_FMT_NONE || chroma == HalvedChroma::Full) return full;
   return format;
 }
+
+}  // namespace
 
 const AVFrame* PlaneHalver::halve(const AVFrame& frame, const cv::Rect& cut,
                                   int factor, HalvedChroma chroma) {

@@ -25,14 +25,12 @@ enum class HalvedChroma { Kept, Full };
 
 class PlaneHalver {
  public:
-  // The format of frames of this format averaged here, AV_PIX_FMT_NONE
-  // where they are not: planar Y'CbCr of 8, 10 or 12 bits without alpha,
-  // whose chroma is subsampled by at most two each way.
-  static AVPixelFormat halvedFormat(AVPixelFormat format, HalvedChroma chroma);
   // `cut` of the frame, which starts on multiples of `factor` times the
   // chroma grid, averaged `factor` times down each way. An odd last row or
   // column of a halving is left out, as in the halvings of a converted
-  // picture. The frame given lives until the next call.
+  // picture. The frame given lives until the next call. Nothing for the
+  // formats not averaged here: only planar Y'CbCr of 8, 10 or 12 bits
+  // without alpha, whose chroma is subsampled by at most two each way, is.
   const AVFrame* halve(const AVFrame& frame, const cv::Rect& cut, int factor,
                        HalvedChroma chroma);
 
