@@ -117,10 +117,13 @@ std::string writeBenchClip(const std::string& stem,
 }
 
 bool openInWindow(PlayerState& state, const std::string& path1,
-                  const std::string& path2) {
+                  const std::string& path2,
+                  std::optional<std::size_t> budgetBytes) {
   state.videos[0].path = path1;
   state.videos[1].path = path2;
-  if (!openReels(state)) return false;
+  OpenOptions options;
+  options.budgetBytes = budgetBytes;
+  if (!openReels(state, options)) return false;
   state.clock = systemClock();
   prepareState(state);
   state.screen = windowScreen(state.windowTitle);

@@ -2,6 +2,7 @@
 // What the benchmarks share: generated clips and a window to play them in.
 
 #include <opencv2/core.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,11 @@ bool writeLongGopClip(const std::string& path, const fixtures::ClipSpec& recipe,
 // frames read.
 int readEveryFrame(const std::string& path, ReaderKind kind);
 
-// Opens both clips into a state that plays in the real window.
+// Opens both clips into a state that plays in the real window, with the
+// budget given for their frames, else the program's own.
 bool openInWindow(PlayerState& state, const std::string& path1,
-                  const std::string& path2);
+                  const std::string& path2,
+                  std::optional<std::size_t> budgetBytes = std::nullopt);
 
 double secondsNow();
 // The machine's one steady clock, in ms: the same in every process.

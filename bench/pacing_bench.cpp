@@ -7,11 +7,14 @@
 // what it keeps and decoding no longer takes memory new to the process.
 //
 // Run under X (Xvfb will do): build/bench/dualreelscope_pacing_bench, under
-// `taskset -c LIST` for the cores it is to run on.
+// `taskset -c LIST` for the cores it is to run on; `--only RATE` (e.g.
+// "2160p60 10b") runs one case, and `--cache MIB` gives both videos' frames
+// that budget.
 
 #include <cstdio>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/highgui.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,10 +86,21 @@ Measured measurePasses(drs::PlayerState& state) {
   return measured;
 }
 
+// `--cache MIB` on the command line: the budget for both videos' frames,
+// as the program's own option sets it.
+std::optional<std::size_t> budgetGiven(int argc, char** argv) {
+  constexpr std::size_t kMib = 1024 * 1024;
+  for (int word = 1; word + 1 < argc; ++word) {
+    if (std::string(argv[word]) == "--cache")
+      return std::stoul(argv[word + 1]) * kMib;
+  }
+  return std::nullopt;
+}
+
 bool report(const char* name, const char* codec, const std::string& path1,
-            const std::string& path2) {
+            const std::string& path2, std::optional<std::size_t> budget) {
   drs::PlayerState state;
-  if (!drs::bench::openInWindow(state, path1, path2)) {
+  if (!drs::bench::openInWindow(state, path1, path2, budget)) {
     std::printf("%-12s the clips could not be opened\n", name);
     return false;
   }
@@ -117,13 +131,14 @@ bool writeHevcPair(const drs::fixtures::TempDir& dir, std::string& first,
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   const std::vector<Rate> rates = {{"24000/1001", 24000.0 / 1001.0},
                                    {"25", 25.0},
                                    {"30000/1001", 30000.0 / 1001.0},
                                    {"30", 30.0},
                                    {"50", 50.0},
                                    {"60", 60.0}};
+  const std::optional<std::size_t> budget = budgetGiven(argc, argv);
   drs::fixtures::TempDir dir;
   std::printf(
       "pacing: mean passes per second over %.0f s, 1920x1080 pair, view 3, %d "
@@ -133,6 +148,7 @@ int main() {
               "nominal", "measured", "ratio", "late", "2nd half", "ratio",
               "late");
   for (const Rate& rate : rates) {
+    if (!drs::bench::pairChosen({rate.name, kFullHd}, argc, argv)) continue;
     const int frames =
         static_cast<int>(rate.fps * (kMeasuredSeconds + kSettleSeconds + 2.0));
     std::string path1;
@@ -143,9 +159,12 @@ int main() {
     drs::bench::writeBenchClip(
         dir.file("second"),
         {kFullHd, frames, rate.fps, drs::fixtures::kSecondReel}, path2);
-    if (codec.empty() || !report(rate.name, codec.c_str(), path1, path2))
+    if (codec.empty() ||
+        !report(rate.name, codec.c_str(), path1, path2, budget))
       return 1;
   }
+  constexpr const char* kHevcName = "2160p60 10b";
+  if (!drs::bench::pairChosen({kHevcName, kFullHd}, argc, argv)) return 0;
   std::string hevc1;
   std::string hevc2;
   if (!writeHevcPair(dir, hevc1, hevc2)) {
@@ -154,5 +173,5 @@ int main() {
         "is needed)\n");
     return 0;
   }
-  return report("2160p60 10b", "HEVC", hevc1, hevc2) ? 0 : 1;
+  return report(kHevcName, "HEVC", hevc1, hevc2, budget) ? 0 : 1;
 }

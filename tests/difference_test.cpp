@@ -10,6 +10,7 @@
 
 #include "frame/convert.h"
 #include "present/layout.h"
+#include "tests/fixtures/files.h"
 #include "tests/fixtures/tempdir.h"
 
 namespace drs {
@@ -57,12 +58,7 @@ TEST(Difference, TheViewComposesTheDifferenceOfTheShownRectangle) {
 double ffmpegPsnr(const std::string& first, const std::string& second) {
   const std::string command = "ffmpeg -nostdin -hide_banner -i " + first +
                               " -i " + second + " -lavfi psnr -f null - 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return NAN;
-  std::string output;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-  pclose(pipe);
+  const std::string output = fixtures::commandOutput(command);
   const std::size_t at = output.find("average:");
   if (at == std::string::npos) return NAN;
   return std::stod(output.substr(at + 8));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <opencv2/videoio.hpp>
 #include <random>
@@ -459,6 +460,59 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DamagedStream,
                          [](const auto& info) {
                            return gappedName(info.param);
                          });
+
+// A transport stream whose pictures change size part way, as broadcasts
+// and joined recordings do: the reel serves the frames that FFmpeg's own
+// tools decode of it, each at its own size, one after the other in each
+// part, while frames of the first size are still held.
+TEST(Reel, ServesAStreamWhosePicturesChangeSize) {
+  fixtures::TempDir dir;
+  constexpr int kFramesEach = 30;
+  const std::vector<cv::Size> sizes = {{176, 144}, {320, 240}};
+  std::string parts;
+  for (std::size_t part = 0; part < sizes.size(); ++part) {
+    const std::string written =
+        dir.file("part" + std::to_string(part) + ".avi");
+    const std::string coded = dir.file("part" + std::to_string(part) + ".ts");
+    ASSERT_TRUE(fixtures::writeClip(
+        written, {sizes[part], kFramesEach, 25.0, kFirstReel}));
+    // Groups of frames that refer to those before them, so that the
+    // decoder holds frames of the first size across the change.
+    ASSERT_TRUE(fixtures::runFfmpeg(
+        "-i " + written + " -c:v mpeg2video -q:v 2 -g 12 " +
+        (part == 0 ? "" : "-output_ts_offset 1.2 ") + coded));
+    parts += coded + " ";
+  }
+  const std::string path = dir.file("joined.ts");
+  ASSERT_EQ(std::system(("cat " + parts + "> " + path).c_str()), 0);
+  const std::vector<int> widths = fixtures::ffprobeFrameWidths(path);
+  ASSERT_GE(widths.size(), static_cast<std::size_t>(2 * kFramesEach - 2));
+  Reel reel;
+  ASSERT_TRUE(reel.open(path, kRoomy, ReaderKind::Ffmpeg));
+  std::vector<cv::Mat> pictures;
+  for (FrameIndex index = 0;; ++index) {
+    reel.steer(index, true);
+    const std::optional<StoredFrame> frame = reel.take(index);
+    if (!frame) break;
+    pictures.push_back(pictureOf(frame->picture));
+  }
+  ASSERT_EQ(pictures.size(), widths.size());
+  for (std::size_t index = 0; index < pictures.size(); ++index) {
+    ASSERT_EQ(pictures[index].cols, widths[index]) << index;
+    const int shown = fixtures::shownIndex(pictures[index], kFirstReel);
+    const bool partStarts = index == 0 || widths[index] != widths[index - 1];
+    if (partStarts) {
+      EXPECT_EQ(shown, 0) << index;
+    } else {
+      EXPECT_EQ(shown,
+                fixtures::shownIndex(pictures[index - 1], kFirstReel) + 1)
+          << index;
+    }
+  }
+  const std::optional<StoredFrame> first = reel.take(0);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(samePicture(pictureOf(first->picture), pictures[0]));
+}
 
 // Matroska counts its length over all its streams, its times' offset
 // included: the video's own frames are what count, for the position shown
