@@ -35,6 +35,7 @@ bool Reel::open(const std::string& path, std::size_t budgetBytes,
   decoder->path = path;
   decoder->kind = kind;
   shared_->store.setBudget(budgetBytes);
+  shared_->store.setPlaying(shared_->playing);
   thread_ = std::thread([shared = shared_.get(), owned = std::move(decoder)] {
     runReel(*shared, *owned);
   });
@@ -103,6 +104,7 @@ void Reel::steer(FrameIndex focus, bool playing) {
     shared_->focus = focus;
     shared_->playing = playing;
     shared_->store.setFocus(std::max<FrameIndex>(0, focus));
+    shared_->store.setPlaying(playing);
   }
   shared_->changed.notify_all();
 }

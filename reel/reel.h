@@ -17,8 +17,6 @@
 
 namespace drs {
 
-// Frames kept decoded ahead of the one on screen.
-constexpr FrameIndex kAheadFrames = 8;
 // Frames decoded in one go behind the run held while paused, at the least:
 // each such chunk starts with a seek, and a key that needs a frame not yet
 // held waits for at most the chunk under way. Where seeks cost more than

@@ -23,6 +23,13 @@ void FrameStore::setFramesInFlight(std::size_t frames) {
 
 void FrameStore::setFocus(FrameIndex focus) { focus_ = focus; }
 
+void FrameStore::setPlaying(bool playing) { playing_ = playing; }
+
+FrameIndex FrameStore::reach(FrameIndex index) const {
+  const FrameIndex away = distance(index, focus_);
+  return playing_ && index < focus_ ? away + kAheadFrames : away;
+}
+
 void FrameStore::put(FrameIndex index, StoredFrame frame) {
   const std::size_t size = frame.picture.bytes();
   auto found = frames_.find(index);
@@ -115,10 +122,9 @@ FrameIndex FrameStore::capacity() const {
 bool FrameStore::wouldKeep(FrameIndex index) const {
   if (static_cast<FrameIndex>(frames_.size()) < capacity()) return true;
   if (frames_.empty()) return true;
-  const FrameIndex farthest =
-      std::max(distance(frames_.begin()->first, focus_),
-               distance(std::prev(frames_.end())->first, focus_));
-  return distance(index, focus_) < farthest;
+  const FrameIndex farthest = std::max(reach(frames_.begin()->first),
+                                       reach(std::prev(frames_.end())->first));
+  return reach(index) < farthest;
 }
 
 FrameIndex FrameStore::countHeld(FrameIndex first, FrameIndex last) const {
@@ -131,8 +137,7 @@ void FrameStore::evictFarthest() {
   while (bytes_ > budgetForFrames() && frames_.size() > 1) {
     const auto lowest = frames_.begin();
     const auto highest = std::prev(frames_.end());
-    const bool dropLowest =
-        distance(lowest->first, focus_) > distance(highest->first, focus_);
+    const bool dropLowest = reach(lowest->first) > reach(highest->first);
     const auto farthest = dropLowest ? lowest : highest;
     bytes_ -= farthest->second.picture.bytes();
     frames_.erase(farthest);

@@ -16,6 +16,9 @@ namespace drs {
 // a dropped frame's memory to the next frame decoded.
 constexpr std::size_t kSpareFrames = 2;
 
+// Frames kept decoded ahead of the one on screen.
+constexpr FrameIndex kAheadFrames = 8;
+
 struct StoredFrame {
   Frame picture;        // as decoded
   double timeMs = 0.0;  // the video's own time of the frame
@@ -41,6 +44,11 @@ class FrameStore {
   void setFramesInFlight(std::size_t frames);
   // The frame that distances are measured from: the one on screen.
   void setFocus(FrameIndex focus);
+  // While playing, a frame behind the focus counts kAheadFrames farther
+  // off than it is: playback needs the frames ahead first, and a store
+  // with room for few frames would otherwise drop each one decoded ahead
+  // for those just shown, and decode it again.
+  void setPlaying(bool playing);
   // Whether a frame put at `index` now would stay: the store has room, or
   // holds a frame farther from the focus.
   [[nodiscard]] bool wouldKeep(FrameIndex index) const;
@@ -72,6 +80,8 @@ class FrameStore {
 
  private:
   void evictFarthest();
+  // How far the frame is from the focus, for keeping it.
+  [[nodiscard]] FrameIndex reach(FrameIndex index) const;
   // The budget less the room its spare memory may take.
   [[nodiscard]] std::size_t budgetForFrames() const;
 
@@ -81,6 +91,7 @@ class FrameStore {
   std::size_t frameBytes_ = 0;  // of the last frame put
   std::size_t framesInFlight_ = kSpareFrames;
   FrameIndex focus_ = 0;
+  bool playing_ = false;
 };
 
 }  // namespace drs

@@ -53,6 +53,7 @@ TEST(FrameStore, DropsTheFarthestFromTheFocusFirst) {
     const char* name;
     FrameIndex focus;
     std::vector<FrameIndex> kept;
+    bool playing = false;
   };
   for (const Case& c : {
            // Frames 0..9 held, then one more at 10: which goes?
@@ -60,9 +61,16 @@ TEST(FrameStore, DropsTheFarthestFromTheFocusFirst) {
            Case{"a jump back: those far ahead", 3, range(0, 9)},
            Case{"the focus at 6: the first, farther than the last", 6,
                 range(1, 10)},
+           Case{"paused at 4: the last, farther than the first", 4,
+                range(0, 9)},
+           // Else a small store drops each frame read ahead, and reads it
+           // again once playback gets there.
+           Case{"playing at 4: behind before the frames read ahead", 4,
+                range(1, 10), true},
        }) {
     FrameStore store = tenFrames();
     store.setFocus(c.focus);
+    store.setPlaying(c.playing);
     for (FrameIndex index = 0; index <= 10; ++index)
       store.put(index, frameShowing(1));
     EXPECT_EQ(held(store, 20), c.kept) << c.name;
