@@ -4,9 +4,11 @@
 // without a window (a screen that shows nothing); the real loop in the
 // real window at the shortest wait, each with its ratio to decoding alone;
 // then the window's own limit (one ready picture shown again and again with
-// that wait) and the loop's ratio to it; and the resident memory at the
-// end. The clips are camera-like: soft shapes that pan, with grain, so that
-// decoding costs what footage costs.
+// that wait) and the loop's ratio to it; the resident memory at the end;
+// and, where mpv is installed, its pairs a second for side by side pairs
+// of equal size (both as one picture, through hstack, in a window of the
+// size ours showed) and ours against it. The clips are camera-like: soft shapes
+// that pan, with grain, so that decoding costs what footage costs.
 //
 // build/bench/dualreelscope_speed_bench runs every case on all cores and on
 // the first two the process may run on (or on each --cores LIST given, as
@@ -55,6 +57,7 @@ struct Case {
   int fit;
   double zoom;
   bool labels = false;
+  bool hevc = false;  // the clips made HEVC Main10, as cameras deliver 4K
 };
 
 const std::vector<Case> kCases = {
@@ -94,6 +97,14 @@ const std::vector<Case> kCases = {
      drs::Horizontal,
      drs::Scale,
      1.0},
+    {"2160p+2160p HEVC10 view3",
+     {3840, 2160},
+     {3840, 2160},
+     drs::Horizontal,
+     drs::Scale,
+     1.0,
+     false,
+     true},
     {"1080p+1080p zoom4",
      {1920, 1080},
      {1920, 1080},
@@ -128,6 +139,18 @@ struct Clips {
   std::string codec;
 };
 
+// The clip made again as HEVC Main10 by the ffmpeg tool; empty where it
+// has no libx265.
+std::string toHevc(const std::string& path) {
+  const std::string hevc = path + ".hevc.mp4";
+  const std::string command =
+      "ffmpeg -nostdin -loglevel error -y -i \"" + path +
+      "\" -c:v libx265 -preset ultrafast -pix_fmt yuv420p10le -x265-params "
+      "log-level=error \"" +
+      hevc + "\"";
+  return std::system(command.c_str()) == 0 ? hevc : "";
+}
+
 Clips writeClips(const std::filesystem::path& dir, const Case& c,
                  const std::string& tag) {
   Clips clips;
@@ -137,6 +160,11 @@ Clips writeClips(const std::filesystem::path& dir, const Case& c,
   drs::bench::writeBenchClip(
       (dir / ("second" + tag)).string(),
       {c.second, kFrames, 24.0, drs::fixtures::kSecondReel}, clips.second);
+  if (c.hevc && !clips.codec.empty()) {
+    clips.first = toHevc(clips.first);
+    clips.second = toHevc(clips.second);
+    clips.codec = clips.first.empty() || clips.second.empty() ? "" : "HEVC10";
+  }
   return clips;
 }
 
@@ -147,7 +175,7 @@ bool chosen(const Case& c, const std::string& only) {
 std::string sizesTag(const Case& c) {
   return std::to_string(c.first.width) + "x" + std::to_string(c.first.height) +
          "-" + std::to_string(c.second.width) + "x" +
-         std::to_string(c.second.height);
+         std::to_string(c.second.height) + (c.hevc ? "-hevc" : "");
 }
 
 void applyCase(drs::PlayerState& state, const Case& c) {
@@ -229,7 +257,7 @@ double withoutWindow(const Clips& clips, const Case& c) {
   return passes / (drs::bench::secondsNow() - start);
 }
 
-double inWindow(const Clips& clips, const Case& c) {
+double inWindow(const Clips& clips, const Case& c, cv::Size& shown) {
   drs::PlayerState state;
   if (!drs::bench::openInWindow(state, clips.first, clips.second)) return 0.0;
   applyCase(state, c);
@@ -241,8 +269,41 @@ double inWindow(const Clips& clips, const Case& c) {
   const double start = drs::bench::secondsNow();
   drs::runPlayer(state);
   const double seconds = drs::bench::secondsNow() - start;
+  shown = state.picture.display.size();
   cv::destroyAllWindows();
   return passes / seconds;
+}
+
+// mpv's time to show `frames` pairs of the two clips side by side as one
+// picture, as fast as it can, in a window of the size ours showed, through
+// the output that works under Xvfb; negative where it does not run.
+double mpvSeconds(const Clips& clips, cv::Size shown, int frames) {
+  const std::string command =
+      "mpv --no-config --really-quiet --no-audio --vo=x11 --untimed "
+      "--hwdec=no --geometry=" +
+      std::to_string(shown.width) + "x" + std::to_string(shown.height) +
+      " --frames=" + std::to_string(frames) +
+      " --lavfi-complex='[vid1][vid2]hstack[vo]' --external-file=\"" +
+      clips.second + "\" \"" + clips.first + "\" >/dev/null 2>&1";
+  const double start = drs::bench::secondsNow();
+  if (std::system(command.c_str()) != 0) return -1.0;
+  return drs::bench::secondsNow() - start;
+}
+
+// Frames mpv is timed on first, and whose time is taken off the whole
+// run's: what remains is its rate once it plays, without its start-up.
+constexpr int kMpvStartFrames = 24;
+
+// mpv's pairs a second for side by side pairs of equal size, where it is
+// installed; 0 where it is not, or the case is not such a pair.
+double mpvRate(const Clips& clips, const Case& c, cv::Size shown) {
+  if (c.view != drs::Horizontal || c.first != c.second || c.zoom != 1.0 ||
+      c.labels || shown.area() == 0)
+    return 0.0;
+  const double start = mpvSeconds(clips, shown, kMpvStartFrames);
+  const double whole = mpvSeconds(clips, shown, kFrames);
+  if (start < 0.0 || whole <= start) return 0.0;
+  return (kFrames - kMpvStartFrames) / (whole - start);
 }
 
 // The window system's own limit: the first pair's picture, composed as the
@@ -291,22 +352,30 @@ int runCase(std::size_t index, const Clips& clips) {
   // The memory of one player in the window, before any other has run: each
   // fills a store of its own, and freed memory need not go back to the
   // system before the next.
-  double window = inWindow(clips, c);
+  cv::Size shown;
+  double window = inWindow(clips, c, shown);
   const long peakKb = drs::bench::peakResidentKb();
   double limit = 0.0;
+  double mpv = 0.0;
   for (int round = 0; round < kRounds; ++round) {
     // The limit is the faster of reading one video after the other and
     // reading both at once, as the loop does.
     decode =
         std::max({decode, decodeOnly(clips, false), decodeOnly(clips, true)});
     pass = std::max(pass, withoutWindow(clips, c));
-    window = std::max(window, inWindow(clips, c));
+    window = std::max(window, inWindow(clips, c, shown));
     limit = std::max(limit, windowFloor(clips, c));
+    mpv = std::max(mpv, mpvRate(clips, c, shown));
   }
-  std::printf("%-24s %-6s %3d %8.1f %8.1f %6.2f %8.1f %6.2f %8.1f %6.2f %8ld\n",
+  std::printf("%-26s %-6s %3d %8.1f %8.1f %6.2f %8.1f %6.2f %8.1f %6.2f %8ld",
               c.name, clips.codec.c_str(), cv::getNumberOfCPUs(), decode, pass,
               pass / decode, window, window / decode, limit, window / limit,
               peakKb / 1024);
+  if (mpv > 0.0) {
+    std::printf(" %8.1f %6.2f\n", mpv, window / mpv);
+  } else {
+    std::printf(" %8s %6s\n", "-", "-");
+  }
   return 0;
 }
 
@@ -372,9 +441,9 @@ int main(int argc, char** argv) {
   const drs::fixtures::TempDir dir;
   const std::vector<Clips> clips = writeChosen(dir.path(), options.only);
   if (clips.empty()) return 1;
-  std::printf("%-24s %-6s %3s %8s %8s %6s %8s %6s %8s %6s %8s\n", "pair",
-              "codec", "cpu", "decode", "no-win", "ratio", "window", "ratio",
-              "floor", "ratio", "peakMiB");
+  std::printf("%-26s %-6s %3s %8s %8s %6s %8s %6s %8s %6s %8s %8s %6s\n",
+              "pair", "codec", "cpu", "decode", "no-win", "ratio", "window",
+              "ratio", "floor", "ratio", "peakMiB", "mpv", "ratio");
   for (const std::string& cores : drs::bench::coreSets(argc, argv)) {
     for (std::size_t index = 0; index < kCases.size(); ++index) {
       if (!chosen(kCases[index], options.only)) continue;
