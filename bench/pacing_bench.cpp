@@ -89,7 +89,7 @@ Measured measurePasses(drs::PlayerState& state) {
 // `--cache MIB` on the command line: the budget for both videos' frames,
 // as the program's own option sets it.
 std::optional<std::size_t> budgetGiven(int argc, char** argv) {
-  constexpr std::size_t kMib = 1024 * 1024;
+  constexpr std::size_t kMib = std::size_t{1024} * 1024;
   for (int word = 1; word + 1 < argc; ++word) {
     if (std::string(argv[word]) == "--cache")
       return std::stoul(argv[word + 1]) * kMib;
