@@ -35,7 +35,7 @@ bool Reel::open(const std::string& path, std::size_t budgetBytes,
   decoder->path = path;
   decoder->kind = kind;
   shared_->store.setBudget(budgetBytes);
-  shared_->store.setPlaying(shared_->playing);
+  shared_->store.setPlaying(true);  // until steered: playback starts
   thread_ = std::thread([shared = shared_.get(), owned = std::move(decoder)] {
     runReel(*shared, *owned);
   });
@@ -102,7 +102,6 @@ void Reel::steer(FrameIndex focus, bool playing) {
   {
     const Lock lock(shared_->mutex);
     shared_->focus = focus;
-    shared_->playing = playing;
     shared_->store.setFocus(std::max<FrameIndex>(0, focus));
     shared_->store.setPlaying(playing);
   }

@@ -39,7 +39,6 @@ struct ReelShared {
   FrameStore store;
   FrameIndex demand = kUnknownPosition;
   FrameIndex focus = 0;
-  bool playing = true;
   FrameIndex length = kUnknownLength;
   bool seeksExact = true;
   bool quitting = false;

@@ -49,6 +49,7 @@ class FrameStore {
   // with room for few frames would otherwise drop each one decoded ahead
   // for those just shown, and decode it again.
   void setPlaying(bool playing);
+  [[nodiscard]] bool playing() const { return playing_; }
   // Whether a frame put at `index` now would stay: the store has room, or
   // holds a frame farther from the focus.
   [[nodiscard]] bool wouldKeep(FrameIndex index) const;

@@ -47,7 +47,7 @@ std::optional<Task> nextTask(const Lock& lock, const Shared& s) {
     if (!s.store.holds(index) && s.store.wouldKeep(index))
       return Task{index, lastAhead, false};
   }
-  if (s.playing || focus >= s.length) return std::nullopt;
+  if (s.store.playing() || focus >= s.length) return std::nullopt;
   return behindTask(lock, s, focus);
 }
 
