@@ -7,8 +7,11 @@
 // that wait) and the loop's ratio to it; the resident memory at the end;
 // and, where mpv is installed, its pairs a second for side by side pairs
 // of equal size (both as one picture, through hstack, in a window of the
-// size ours showed) and ours against it. The clips are camera-like: soft shapes
-// that pan, with grain, so that decoding costs what footage costs.
+// size ours showed) and ours against it. For the difference, a second line
+// gives side by side without a window as well, where both views compose
+// each video at its own size, and the difference's cost against it (its
+// time a pair over side by side's). The clips are camera-like: soft
+// shapes that pan, with grain, so that decoding costs what footage costs.
 //
 // build/bench/dualreelscope_speed_bench runs every case on all cores and on
 // the first two the process may run on (or on each --cores LIST given, as
@@ -357,6 +360,11 @@ int runCase(std::size_t index, const Clips& clips) {
   const long peakKb = drs::bench::peakResidentKb();
   double limit = 0.0;
   double mpv = 0.0;
+  // The difference against both side by side at the same size: without a
+  // window each video is composed at its own size in either view.
+  Case sideBySide = c;
+  sideBySide.view = drs::Horizontal;
+  double besidePass = 0.0;
   for (int round = 0; round < kRounds; ++round) {
     // The limit is the faster of reading one video after the other and
     // reading both at once, as the loop does.
@@ -366,6 +374,8 @@ int runCase(std::size_t index, const Clips& clips) {
     window = std::max(window, inWindow(clips, c, shown));
     limit = std::max(limit, windowFloor(clips, c));
     mpv = std::max(mpv, mpvRate(clips, c, shown));
+    if (c.view == drs::Difference)
+      besidePass = std::max(besidePass, withoutWindow(clips, sideBySide));
   }
   std::printf("%-26s %-6s %3d %8.1f %8.1f %6.2f %8.1f %6.2f %8.1f %6.2f %8ld",
               c.name, clips.codec.c_str(), cv::getNumberOfCPUs(), decode, pass,
@@ -375,6 +385,10 @@ int runCase(std::size_t index, const Clips& clips) {
     std::printf(" %8.1f %6.2f\n", mpv, window / mpv);
   } else {
     std::printf(" %8s %6s\n", "-", "-");
+  }
+  if (besidePass > 0.0) {
+    std::printf("%-26s side by side without a window %8.1f, its cost %.2f\n",
+                c.name, besidePass, besidePass / pass);
   }
   return 0;
 }

@@ -190,6 +190,13 @@ void FrameConverter::finish(Beyond beyond, cv::Mat& destination) {
   source_ = cv::Mat();
 }
 
+cv::Mat FrameConverter::takeAsPlaced(cv::Size to) {
+  if (source_.empty()) return {};
+  cv::Mat placed = placedAsIs(source_, region_, to, kShownType);
+  if (!placed.empty()) source_ = cv::Mat();
+  return placed;
+}
+
 void FrameConverter::place(const Frame& frame, const cv::Rect2d& region,
                            Beyond beyond, cv::Mat& destination) {
   convert(frame, region, destination.size());

@@ -36,6 +36,11 @@ class FrameConverter {
   // The rest, on the vision library's threads: what was converted brought
   // to the destination, of the size `to` given to convert.
   void finish(Beyond beyond, cv::Mat& destination);
+  // Instead of finish, where what was converted is already the picture
+  // that finish would place, of the size `to` given to convert: those
+  // pixels, the converter's (or the frame's own picture) until its next
+  // conversion; empty, with finish still to come, where it is not.
+  cv::Mat takeAsPlaced(cv::Size to);
   // The whole frame, upright, as 8-bit BGR: what a figure over the whole
   // frame and a test read. Its pixels are the converter's (or the
   // frame's own picture), until the converter's next conversion.

@@ -254,6 +254,15 @@ void placeRegion(const cv::Mat& source, const cv::Rect2d& region, Beyond beyond,
   resampleRegion(source, region, beyond, destination);
 }
 
+cv::Mat placedAsIs(const cv::Mat& source, const cv::Rect2d& region,
+                   cv::Size size, int type) {
+  if (!onWholePixels(region) || source.type() != type) return {};
+  const cv::Rect cut(region);
+  if (cut.size() != size || (cut & cv::Rect({0, 0}, source.size())) != cut)
+    return {};
+  return source(cut);
+}
+
 void blackenAround(cv::Mat& canvas, const cv::Rect& placed) {
   const cv::Scalar black = cv::Scalar::all(0);
   canvas.rowRange(0, placed.y).setTo(black);

@@ -22,6 +22,13 @@ enum class Beyond { Edge, Black };
 void placeRegion(const cv::Mat& source, const cv::Rect2d& region, Beyond beyond,
                  cv::Mat& destination);
 
+// The pixels that placeRegion would copy unchanged into a destination of
+// `size` and `type`: the region's own, where it lies on whole pixels
+// inside source at that size and type; empty where placing would change
+// them. A picture composed from them needs no copy first.
+cv::Mat placedAsIs(const cv::Mat& source, const cv::Rect2d& region,
+                   cv::Size size, int type);
+
 // Blackens a canvas around the rectangle a picture was placed in, each
 // pixel once.
 void blackenAround(cv::Mat& canvas, const cv::Rect& placed);

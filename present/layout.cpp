@@ -62,17 +62,31 @@ void placeFrame(const Composition& how, const Frame& frame,
 // own threads wait on its slowest slice, so two passes side by side keep
 // the cores busier than two in turn. The second runs on a thread of ours
 // for the pass, whose hand-over the thread sanitizer sees, as it would
-// not one of the vision library's workers. What follows runs on the
-// library's threads.
+// not one of the vision library's workers.
+void convertBoth(const Composition& how, const Frame& frame1,
+                 const Frame& frame2, ConverterPair& converters, cv::Size to) {
+  std::thread second(
+      [&] { converters[1].convert(frame2, regionOf(how, frame2), to); });
+  converters[0].convert(frame1, regionOf(how, frame1), to);
+  second.join();
+}
+
+// What follows the conversions runs on the library's threads.
 void placeBoth(const Composition& how, const Frame& frame1, const Frame& frame2,
                ConverterPair& converters, cv::Mat& place1, cv::Mat& place2) {
-  std::thread second([&] {
-    converters[1].convert(frame2, regionOf(how, frame2), place2.size());
-  });
-  converters[0].convert(frame1, regionOf(how, frame1), place1.size());
-  second.join();
+  convertBoth(how, frame1, frame2, converters, place1.size());
   converters[0].finish(beyondOf(how), place1);
   converters[1].finish(beyondOf(how), place2);
+}
+
+// The converted pixels as shown, without a copy where they are already
+// the picture, as they are at zoom 1 and up to the fit.
+cv::Mat shownOf(const Composition& how, FrameConverter& converter) {
+  cv::Mat placed = converter.takeAsPlaced(how.shown);
+  if (!placed.empty()) return placed;
+  cv::Mat& shown = converter.shown(how.shown);
+  converter.finish(beyondOf(how), shown);
+  return shown;
 }
 
 // The difference is taken pixel by pixel from the very rectangles that
@@ -81,9 +95,9 @@ void placeBoth(const Composition& how, const Frame& frame1, const Frame& frame2,
 void composeDifference(const Composition& how, const Frame& frame1,
                        const Frame& frame2, ConverterPair& converters,
                        cv::Mat& display) {
-  cv::Mat& first = converters[0].shown(how.shown);
-  cv::Mat& second = converters[1].shown(how.shown);
-  placeBoth(how, frame1, frame2, converters, first, second);
+  convertBoth(how, frame1, frame2, converters, how.shown);
+  const cv::Mat first = shownOf(how, converters[0]);
+  const cv::Mat second = shownOf(how, converters[1]);
   display.create(how.shown, kShownType);
   differencePicture(first, second, how.gain, display);
 }
