@@ -130,6 +130,15 @@ bool openInWindow(PlayerState& state, const std::string& path1,
   return true;
 }
 
+std::optional<std::size_t> budgetGiven(int argc, char** argv) {
+  constexpr std::size_t kMib = std::size_t{1024} * 1024;
+  for (int word = 1; word + 1 < argc; ++word) {
+    if (std::string(argv[word]) == "--cache")
+      return std::stoul(argv[word + 1]) * kMib;
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 long statusFieldKb(const std::string& field) {

@@ -35,6 +35,10 @@ bool openInWindow(PlayerState& state, const std::string& path1,
                   const std::string& path2,
                   std::optional<std::size_t> budgetBytes = std::nullopt);
 
+// `--cache MIB` on the command line: the budget for both videos' frames,
+// as the program's own option sets it.
+std::optional<std::size_t> budgetGiven(int argc, char** argv);
+
 double secondsNow();
 // The machine's one steady clock, in ms: the same in every process.
 double steadyMs();

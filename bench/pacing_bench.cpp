@@ -86,17 +86,6 @@ Measured measurePasses(drs::PlayerState& state) {
   return measured;
 }
 
-// `--cache MIB` on the command line: the budget for both videos' frames,
-// as the program's own option sets it.
-std::optional<std::size_t> budgetGiven(int argc, char** argv) {
-  constexpr std::size_t kMib = std::size_t{1024} * 1024;
-  for (int word = 1; word + 1 < argc; ++word) {
-    if (std::string(argv[word]) == "--cache")
-      return std::stoul(argv[word + 1]) * kMib;
-  }
-  return std::nullopt;
-}
-
 bool report(const char* name, const char* codec, const std::string& path1,
             const std::string& path2, std::optional<std::size_t> budget) {
   drs::PlayerState state;
@@ -138,7 +127,7 @@ int main(int argc, char** argv) {
                                    {"30", 30.0},
                                    {"50", 50.0},
                                    {"60", 60.0}};
-  const std::optional<std::size_t> budget = budgetGiven(argc, argv);
+  const std::optional<std::size_t> budget = drs::bench::budgetGiven(argc, argv);
   drs::fixtures::TempDir dir;
   std::printf(
       "pacing: mean passes per second over %.0f s, 1920x1080 pair, view 3, %d "

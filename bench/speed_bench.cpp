@@ -21,7 +21,8 @@
 // --write DIR writes the chosen cases' clips into DIR, to be kept, and
 // prints a line for each case: its index, its two files and their codec,
 // for --case INDEX FIRST SECOND CODEC to play them in another build (the
-// Windows one under wine: bench/windows_vs_linux.sh).
+// Windows one under wine: bench/windows_vs_linux.sh). --cache MIB gives
+// both videos' frames that budget, as the program's --cache does.
 
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +32,7 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/highgui.hpp>
 #include <opencv2/videoio.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -188,10 +190,13 @@ void applyCase(drs::PlayerState& state, const Case& c) {
   state.intent.labels = c.labels;
 }
 
-void openBoth(drs::PlayerState& state, const Clips& clips, const Case& c) {
+void openBoth(drs::PlayerState& state, const Clips& clips, const Case& c,
+              std::optional<std::size_t> budget) {
   state.videos[0].path = clips.first;
   state.videos[1].path = clips.second;
-  drs::openReels(state);
+  drs::OpenOptions options;
+  options.budgetBytes = budget;
+  drs::openReels(state, options);
   applyCase(state, c);
 }
 
@@ -237,9 +242,10 @@ void countPasses(drs::PlayerState& state, int& passes) {
 
 // The program's own loop, reading ahead as it does, behind a screen that
 // shows nothing and never waits.
-double withoutWindow(const Clips& clips, const Case& c) {
+double withoutWindow(const Clips& clips, const Case& c,
+                     std::optional<std::size_t> budget) {
   drs::PlayerState state;
-  openBoth(state, clips, c);
+  openBoth(state, clips, c, budget);
   state.screen.show = [](const std::string&, const cv::Mat&) {};
   state.screen.waitEvent = [](int, const drs::AwaitFrames& frames) {
     if (!frames) return drs::kNoEvent;
@@ -260,9 +266,11 @@ double withoutWindow(const Clips& clips, const Case& c) {
   return passes / (drs::bench::secondsNow() - start);
 }
 
-double inWindow(const Clips& clips, const Case& c, cv::Size& shown) {
+double inWindow(const Clips& clips, const Case& c, cv::Size& shown,
+                std::optional<std::size_t> budget) {
   drs::PlayerState state;
-  if (!drs::bench::openInWindow(state, clips.first, clips.second)) return 0.0;
+  if (!drs::bench::openInWindow(state, clips.first, clips.second, budget))
+    return 0.0;
   applyCase(state, c);
   state.intent.frameDelayMs = 0;
   int passes = 0;
@@ -343,7 +351,8 @@ double windowFloor(const Clips& clips, const Case& c) {
   return kFrames / seconds;
 }
 
-int runCase(std::size_t index, const Clips& clips) {
+int runCase(std::size_t index, const Clips& clips,
+            std::optional<std::size_t> budget) {
   // As the program does at start-up.
   drs::fitLibraryThreads();
   drs::keepWaitsFine();
@@ -356,7 +365,7 @@ int runCase(std::size_t index, const Clips& clips) {
   // fills a store of its own, and freed memory need not go back to the
   // system before the next.
   cv::Size shown;
-  double window = inWindow(clips, c, shown);
+  double window = inWindow(clips, c, shown, budget);
   const long peakKb = drs::bench::peakResidentKb();
   double limit = 0.0;
   double mpv = 0.0;
@@ -370,12 +379,13 @@ int runCase(std::size_t index, const Clips& clips) {
     // reading both at once, as the loop does.
     decode =
         std::max({decode, decodeOnly(clips, false), decodeOnly(clips, true)});
-    pass = std::max(pass, withoutWindow(clips, c));
-    window = std::max(window, inWindow(clips, c, shown));
+    pass = std::max(pass, withoutWindow(clips, c, budget));
+    window = std::max(window, inWindow(clips, c, shown, budget));
     limit = std::max(limit, windowFloor(clips, c));
     mpv = std::max(mpv, mpvRate(clips, c, shown));
     if (c.view == drs::Difference)
-      besidePass = std::max(besidePass, withoutWindow(clips, sideBySide));
+      besidePass =
+          std::max(besidePass, withoutWindow(clips, sideBySide, budget));
   }
   std::printf("%-26s %-6s %3d %8.1f %8.1f %6.2f %8.1f %6.2f %8.1f %6.2f %8ld",
               c.name, clips.codec.c_str(), cv::getNumberOfCPUs(), decode, pass,
@@ -418,6 +428,7 @@ std::vector<Clips> writeChosen(const std::filesystem::path& dir,
 struct Options {
   std::string only;
   std::string writeTo;
+  std::string cache;  // passed on to each case's process
 };
 
 Options readOptions(int argc, char** argv) {
@@ -426,6 +437,8 @@ Options readOptions(int argc, char** argv) {
     const std::string name = argv[word];
     if (name == "--only") options.only = argv[word + 1];
     if (name == "--write") options.writeTo = argv[word + 1];
+    if (name == "--cache")
+      options.cache = std::string(" --cache ") + argv[word + 1];
     // --cores is read by coreSets.
   }
   return options;
@@ -434,9 +447,10 @@ Options readOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 6 && std::string(argv[1]) == "--case") {
+  if (argc >= 6 && std::string(argv[1]) == "--case") {
     return runCase(static_cast<std::size_t>(std::stoul(argv[2])),
-                   {argv[3], argv[4], argv[5]});
+                   {argv[3], argv[4], argv[5]},
+                   drs::bench::budgetGiven(argc, argv));
   }
   const Options options = readOptions(argc, argv);
   if (!options.writeTo.empty()) {
@@ -465,7 +479,7 @@ int main(int argc, char** argv) {
       const std::string command = std::string(cores) + "\"" + argv[0] +
                                   "\" --case " + std::to_string(index) + " \"" +
                                   pair.first + "\" \"" + pair.second + "\" " +
-                                  pair.codec;
+                                  pair.codec + options.cache;
       std::fflush(stdout);
       if (std::system(command.c_str()) != 0)
         std::printf("%s: failed\n", kCases[index].name);
