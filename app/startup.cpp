@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <exception>
 #include <iostream>
+#include <limits>
 #include <opencv2/core/utils/logger.hpp>
 
 #include "platform/platform.h"
@@ -93,8 +93,8 @@ std::optional<std::size_t> parseByteSize(const std::string& text) {
   const std::string units = "KMGT";
   double scale = 1.0;
   if (!unit.empty()) {
-    const std::size_t power = units.find(static_cast<char>(
-        std::toupper(static_cast<unsigned char>(unit[0]))));
+    const std::size_t power = units.find(
+        static_cast<char>(std::toupper(static_cast<unsigned char>(unit[0]))));
     if (unit.size() != 1 || power == std::string::npos) return std::nullopt;
     scale = std::pow(kKiB, static_cast<double>(power + 1));
   }
@@ -171,6 +171,7 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
   keepConsoleBytes();
   fitLibraryThreads();
   keepWaitsFine();
+  giveLargeBlocksBack();
   std::string cache;
   bool cacheGiven = false;
   const std::vector<std::string> words =

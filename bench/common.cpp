@@ -12,6 +12,7 @@
 
 #include "app/startup.h"
 #include "frame/convert.h"
+#include "platform/platform.h"
 #include "player/loop.h"
 #include "reel/reel.h"
 
@@ -128,6 +129,12 @@ bool openInWindow(PlayerState& state, const std::string& path1,
   prepareState(state);
   state.screen = windowScreen(state.windowTitle);
   return true;
+}
+
+void startAsTheProgramDoes() {
+  fitLibraryThreads();
+  keepWaitsFine();
+  giveLargeBlocksBack();
 }
 
 std::optional<std::size_t> budgetGiven(int argc, char** argv) {

@@ -121,6 +121,7 @@ bool writeHevcPair(const drs::fixtures::TempDir& dir, std::string& first,
 }  // namespace
 
 int main(int argc, char** argv) {
+  drs::bench::startAsTheProgramDoes();
   const std::vector<Rate> rates = {{"24000/1001", 24000.0 / 1001.0},
                                    {"25", 25.0},
                                    {"30000/1001", 30000.0 / 1001.0},

@@ -30,6 +30,7 @@ constexpr std::array<int, 22> kKeys{'1', '2',    '3', '4', 'f', 'e', 'e', 'd',
 }  // namespace
 
 int main() {
+  drs::bench::startAsTheProgramDoes();
   drs::fixtures::TempDir dir;
   std::string path1;
   std::string path2;

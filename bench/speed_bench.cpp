@@ -353,9 +353,7 @@ double windowFloor(const Clips& clips, const Case& c) {
 
 int runCase(std::size_t index, const Clips& clips,
             std::optional<std::size_t> budget) {
-  // As the program does at start-up.
-  drs::fitLibraryThreads();
-  drs::keepWaitsFine();
+  drs::bench::startAsTheProgramDoes();
   const Case& c = kCases[index];
   // The best of a few alternating runs: the first warms the file cache and
   // the decoder's threads, and a shared machine's noise only ever slows.

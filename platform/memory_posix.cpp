@@ -1,5 +1,6 @@
 // The machine's memory on POSIX systems (Linux, the BSDs, macOS).
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -47,6 +48,16 @@ std::uint64_t availableMemoryBytes() {
   }
 #endif
   return 0;
+}
+
+void* takePages(std::size_t bytes) {
+  void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return pages == MAP_FAILED ? nullptr : pages;
+}
+
+void givePagesBack(void* pages, std::size_t bytes) {
+  if (pages != nullptr) munmap(pages, bytes);
 }
 
 }  // namespace drs

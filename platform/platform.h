@@ -2,6 +2,7 @@
 // What the program needs of the platform beyond the vision library: one
 // header, with one implementation per platform chosen by the build.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <opencv2/core.hpp>
@@ -96,5 +97,18 @@ std::uint64_t physicalMemoryBytes();
 // The memory that programs may take now without the system swapping, in
 // bytes; 0 when it cannot be told.
 std::uint64_t availableMemoryBytes();
+
+// A large block straight from the system, in whole pages, and given back
+// to it when freed: pictures taken and dropped by the hundred would leave
+// the allocator's heaps holding memory freed in the middle of them (a
+// gigabyte and more at 2160p). Null where the system refuses it.
+void* takePages(std::size_t bytes);
+void givePagesBack(void* pages, std::size_t bytes);
+
+// Has the C library take blocks of a few MiB and up (pictures and their
+// planes) straight from the system, and give them back when they are
+// freed, where it can be told so: else its heaps keep what a run of
+// seeks and views frees in their middle, a hundred MiB and more at 2160p.
+void giveLargeBlocksBack();
 
 }  // namespace drs

@@ -116,4 +116,12 @@ std::uint64_t availableMemoryBytes() {
   return status.ullAvailPhys;
 }
 
+void* takePages(std::size_t bytes) {
+  return VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+}
+
+void givePagesBack(void* pages, std::size_t /*bytes*/) {
+  if (pages != nullptr) VirtualFree(pages, 0, MEM_RELEASE);
+}
+
 }  // namespace drs

@@ -4,11 +4,13 @@
 // say.
 
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include "frame/colour.h"
 #include "frame/ffmpeg.h"
 #include "reel/capture.h"
+#include "reel/decoder_buffers.h"
 #include "reel/frame_times.h"
 #include "reel/reader.h"
 #include "reel/stream_length.h"
@@ -93,6 +95,8 @@ bool codedOnTheirOwn(const AVCodec& decoder) {
 // The demuxer and the decoder of one opening of the file.
 struct Opened {
   ffmpeg::Input input;
+  // Before the codec, which takes its pictures' memory from it to the end.
+  std::unique_ptr<DecoderBuffers> buffers;
   ffmpeg::Codec codec;
   int stream = -1;
 };
@@ -115,7 +119,12 @@ std::optional<Opened> openStream(const std::string& path, int threads) {
   opened.codec->thread_count = threads;
   opened.codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   opened.codec->pkt_timebase = stream.time_base;
-  if (codedOnTheirOwn(*decoder)) opened.codec->get_buffer2 = clearedBuffer;
+  if (codedOnTheirOwn(*decoder)) {
+    opened.codec->get_buffer2 = clearedBuffer;
+  } else {
+    opened.buffers = std::make_unique<DecoderBuffers>();
+    opened.buffers->serve(*opened.codec);
+  }
   if (avcodec_open2(opened.codec.get(), decoder, nullptr) < 0)
     return std::nullopt;
   return opened;

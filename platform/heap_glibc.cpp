@@ -1,0 +1,17 @@
+// The heap's large blocks on the GNU C library.
+
+#include <malloc.h>
+
+#include "platform/platform.h"
+
+namespace drs {
+
+void giveLargeBlocksBack() {
+  // A 2160p picture's planes are 2 to 25 MiB; a block of 4 MiB and up is
+  // then its own mapping. Left to itself the library raises this bound to
+  // the largest block freed, and serves such blocks from its heaps.
+  constexpr int kOwnMappingFrom = 4 << 20;
+  mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
+}
+
+}  // namespace drs

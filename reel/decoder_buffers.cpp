@@ -1,0 +1,136 @@
+#include "reel/decoder_buffers.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include "platform/platform.h"
+
+namespace drs {
+namespace {
+
+// The alignment of a plane's start that FFmpeg's widest vector code reads
+// with (AVX-512), whatever the allocator's own.
+constexpr std::uintptr_t kPlaneAlign = 64;
+// What FFmpeg's own pools add past a plane: decoders' vector code reads a
+// little beyond its end.
+constexpr std::size_t kPastTheEnd = 16;
+
+// The size of a buffer's mapping is kept in front of it, a whole
+// alignment's width, so that its pictures start aligned.
+constexpr std::size_t kSizeInFront = 64;
+
+void givePictureBack(void* /*opaque*/, std::uint8_t* data) {
+  std::uint8_t* const pages = data - kSizeInFront;
+  std::size_t bytes = 0;
+  std::memcpy(&bytes, pages, sizeof bytes);
+  givePagesBack(pages, bytes);
+}
+
+// Each buffer whole pages of its own: freed, it goes back to the system,
+// and a long run of seeks and steps leaves no heap full of holes.
+AVBufferRef* pagesOfItsOwn(std::size_t bytes) {
+  const std::size_t mapped = bytes + kSizeInFront;
+  auto* const pages = static_cast<std::uint8_t*>(takePages(mapped));
+  if (pages == nullptr) return nullptr;
+  std::memcpy(pages, &mapped, sizeof mapped);
+  AVBufferRef* buffer = av_buffer_create(pages + kSizeInFront, bytes,
+                                         givePictureBack, nullptr, 0);
+  if (buffer == nullptr) givePagesBack(pages, mapped);
+  return buffer;
+}
+
+// Frames this pool cannot describe go to FFmpeg's own buffers: pictures
+// with a palette, frames in a device's memory, and decoders that write
+// into memory of their own.
+bool ours(const AVCodecContext& codec, const AVFrame& frame) {
+  if ((codec.codec->capabilities & AV_CODEC_CAP_DR1) == 0) return false;
+  if (codec.hw_frames_ctx != nullptr || codec.hwaccel != nullptr) return false;
+  const AVPixFmtDescriptor* format =
+      av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+  return format != nullptr &&
+         (format->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL |
+                           AV_PIX_FMT_FLAG_BITSTREAM)) == 0;
+}
+
+// As FFmpeg's own pools lay a picture out: padded as the decoder asks,
+// widened until every row meets the alignment it asks of that plane.
+bool layOut(AVCodecContext& codec, const AVFrame& frame, int linesizes[4],
+            std::size_t sizes[4]) {
+  int width = frame.width;
+  int height = frame.height;
+  int align[AV_NUM_DATA_POINTERS] = {};
+  avcodec_align_dimensions2(&codec, &width, &height, align);
+  const auto format = static_cast<AVPixelFormat>(frame.format);
+  bool unaligned = true;
+  while (unaligned) {
+    if (av_image_fill_linesizes(linesizes, format, width) < 0) return false;
+    width += width & ~(width - 1);
+    unaligned = false;
+    for (int plane = 0; plane < 4; ++plane) {
+      if (align[plane] > 0 && linesizes[plane] % align[plane] != 0)
+        unaligned = true;
+    }
+  }
+  const std::ptrdiff_t lines[4] = {linesizes[0], linesizes[1], linesizes[2],
+                                   linesizes[3]};
+  return av_image_fill_plane_sizes(sizes, format, height, lines) >= 0;
+}
+
+}  // namespace
+
+void DecoderBuffers::serve(AVCodecContext& codec) {
+  codec.opaque = this;
+  codec.get_buffer2 = &DecoderBuffers::getBuffer;
+}
+
+int DecoderBuffers::getBuffer(AVCodecContext* codec, AVFrame* frame,
+                              int flags) {
+  if (!ours(*codec, *frame))
+    return avcodec_default_get_buffer2(codec, frame, flags);
+  return static_cast<DecoderBuffers*>(codec->opaque)->fill(*codec, *frame);
+}
+
+bool DecoderBuffers::fitPools(AVCodecContext& codec, const AVFrame& frame) {
+  if (pools_[0] && frame.format == format_ && frame.width == width_ &&
+      frame.height == height_)
+    return true;
+  for (Pool& pool : pools_) pool.reset();
+  format_ = AV_PIX_FMT_NONE;
+  std::size_t sizes[kPlanes] = {};
+  if (!layOut(codec, frame, linesizes_.data(), sizes)) return false;
+  for (int plane = 0; plane < kPlanes && sizes[plane] > 0; ++plane) {
+    pools_[plane].reset(av_buffer_pool_init(
+        sizes[plane] + kPastTheEnd + kPlaneAlign - 1, pagesOfItsOwn));
+    if (!pools_[plane]) return false;
+  }
+  format_ = frame.format;
+  width_ = frame.width;
+  height_ = frame.height;
+  return true;
+}
+
+int DecoderBuffers::fill(AVCodecContext& codec, AVFrame& frame) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (!fitPools(codec, frame)) return AVERROR(ENOMEM);
+  for (int plane = 0; plane < kPlanes && pools_[plane]; ++plane) {
+    frame.buf[plane] = av_buffer_pool_get(pools_[plane].get());
+    if (frame.buf[plane] == nullptr) {
+      for (AVBufferRef*& taken : frame.buf) av_buffer_unref(&taken);
+      return AVERROR(ENOMEM);
+    }
+    std::uint8_t* const start = frame.buf[plane]->data;
+    const auto offset = reinterpret_cast<std::uintptr_t>(start) % kPlaneAlign;
+    frame.data[plane] = start + (offset == 0 ? 0 : kPlaneAlign - offset);
+    frame.linesize[plane] = linesizes_[plane];
+  }
+  frame.extended_data = frame.data;
+  return 0;
+}
+
+}  // namespace drs
