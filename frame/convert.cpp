@@ -185,7 +185,7 @@ void FrameConverter::finish(Beyond beyond, cv::Mat& destination) {
     destination.setTo(cv::Scalar::all(0));
     return;
   }
-  placeRegion(source_, region_, beyond, destination);
+  placeRegion(source_, region_, beyond, destination, halvings_);
   // The frame's own picture is not kept beyond its pass.
   source_ = cv::Mat();
 }

@@ -61,6 +61,7 @@ class FrameConverter {
   cv::Mat converted_;  // where the scaler writes, padded as it needs
   cv::Mat upright_;    // a turned frame's converted pixels, turned
   cv::Mat shown_;
+  HalvingScratch halvings_;
   // Between convert and finish: what the region is taken from, and the
   // region in its pixels; empty where the region lies wholly beyond the
   // frame.

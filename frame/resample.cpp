@@ -131,7 +131,9 @@ cv::Rect halvingBounds(cv::Size picture, const cv::Rect2d& region) {
 // Only the part of the source that the region needs is halved, and the
 // region follows into the halved picture's pixels.
 cv::Mat halvedAround(const cv::Mat& source, cv::Rect2d& region, cv::Size to,
-                     cv::Mat& first, cv::Mat& second) {
+                     HalvingScratch& scratch) {
+  cv::Mat& first = scratch.first;
+  cv::Mat& second = scratch.second;
   cv::Mat current = source;
   cv::Mat* into = &first;
   while (shrinksByHalf(region.size(), to)) {
@@ -169,7 +171,7 @@ bool wholeSpan(int from, int to, int length, int span, int& start, int& end) {
 // on whole pixels of the destination; false, with nothing written, where
 // it does not.
 bool placeInsideOnBlack(const cv::Mat& source, const cv::Rect& region,
-                        cv::Mat& destination) {
+                        cv::Mat& destination, HalvingScratch& scratch) {
   const cv::Rect inside = region & cv::Rect({0, 0}, source.size());
   if (inside.empty()) {
     destination.setTo(cv::Scalar::all(0));
@@ -189,23 +191,21 @@ bool placeInsideOnBlack(const cv::Mat& source, const cv::Rect& region,
   if (landed.empty()) return false;
   blackenAround(destination, landed);
   cv::Mat place = destination(landed);
-  placeInto(source(inside), place);
+  placeInto(source(inside), place, scratch);
   return true;
 }
 
 // One resampling from the region's own pixels, the filters chosen as
 // placeInto chooses them: the region need not lie on whole pixels.
 void resampleRegion(const cv::Mat& source, cv::Rect2d region, Beyond beyond,
-                    cv::Mat& destination) {
+                    cv::Mat& destination, HalvingScratch& scratch) {
   const cv::Size to = destination.size();
-  cv::Mat first;
-  cv::Mat second;
   cv::Mat from = convertedFor(source, destination);
   int interpolation = cv::INTER_LINEAR;
   if (enlargesInBlocks(region.size(), to)) {
     interpolation = cv::INTER_NEAREST;
   } else {
-    from = halvedAround(from, region, to, first, second);
+    from = halvedAround(from, region, to, scratch);
   }
   // Each destination pixel's centre, mapped to the source's pixel grid.
   const double across = region.width / to.width;
@@ -220,7 +220,8 @@ void resampleRegion(const cv::Mat& source, cv::Rect2d region, Beyond beyond,
 
 }  // namespace
 
-void placeInto(const cv::Mat& source, cv::Mat& destination) {
+void placeInto(const cv::Mat& source, cv::Mat& destination,
+               HalvingScratch& scratch) {
   const cv::Mat same = convertedFor(source, destination);
   if (same.size() == destination.size()) {
     same.copyTo(destination);
@@ -230,28 +231,36 @@ void placeInto(const cv::Mat& source, cv::Mat& destination) {
     cv::resize(same, destination, destination.size(), 0, 0, cv::INTER_NEAREST);
     return;
   }
-  cv::Mat first;
-  cv::Mat second;
   cv::Rect2d whole(0.0, 0.0, same.cols, same.rows);
-  const cv::Mat halved =
-      halvedAround(same, whole, destination.size(), first, second);
+  const cv::Mat halved = halvedAround(same, whole, destination.size(), scratch);
   cv::resize(halved, destination, destination.size(), 0, 0, cv::INTER_LINEAR);
+}
+
+void placeInto(const cv::Mat& source, cv::Mat& destination) {
+  HalvingScratch scratch;
+  placeInto(source, destination, scratch);
+}
+
+void placeRegion(const cv::Mat& source, const cv::Rect2d& region, Beyond beyond,
+                 cv::Mat& destination, HalvingScratch& scratch) {
+  if (onWholePixels(region)) {
+    const cv::Rect cut(region);
+    if ((cut & cv::Rect({0, 0}, source.size())) == cut) {
+      placeInto(source(cut), destination, scratch);
+      return;
+    }
+    if (beyond == Beyond::Black &&
+        placeInsideOnBlack(source, cut, destination, scratch)) {
+      return;
+    }
+  }
+  resampleRegion(source, region, beyond, destination, scratch);
 }
 
 void placeRegion(const cv::Mat& source, const cv::Rect2d& region, Beyond beyond,
                  cv::Mat& destination) {
-  if (onWholePixels(region)) {
-    const cv::Rect cut(region);
-    if ((cut & cv::Rect({0, 0}, source.size())) == cut) {
-      placeInto(source(cut), destination);
-      return;
-    }
-    if (beyond == Beyond::Black &&
-        placeInsideOnBlack(source, cut, destination)) {
-      return;
-    }
-  }
-  resampleRegion(source, region, beyond, destination);
+  HalvingScratch scratch;
+  placeRegion(source, region, beyond, destination, scratch);
 }
 
 cv::Mat placedAsIs(const cv::Mat& source, const cv::Rect2d& region,

@@ -13,6 +13,16 @@ namespace drs {
 // pixel becomes a sharp block of its own colour.
 void placeInto(const cv::Mat& source, cv::Mat& destination);
 
+// The pictures that halvings on the way to a smaller size are made in:
+// kept by what places a picture on every pass, they are made once, where
+// a new block of a few MiB each pass would be pages new to the process.
+struct HalvingScratch {
+  cv::Mat first;
+  cv::Mat second;
+};
+void placeInto(const cv::Mat& source, cv::Mat& destination,
+               HalvingScratch& scratch);
+
 // What lies beyond a picture's edge: its edge pixels again, or black.
 enum class Beyond { Edge, Black };
 
@@ -21,6 +31,8 @@ enum class Beyond { Edge, Black };
 // between pixels and reach past the edges, with what `beyond` says there.
 void placeRegion(const cv::Mat& source, const cv::Rect2d& region, Beyond beyond,
                  cv::Mat& destination);
+void placeRegion(const cv::Mat& source, const cv::Rect2d& region, Beyond beyond,
+                 cv::Mat& destination, HalvingScratch& scratch);
 
 // The pixels that placeRegion would copy unchanged into a destination of
 // `size` and `type`: the region's own, where it lies on whole pixels

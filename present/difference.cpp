@@ -53,10 +53,6 @@ double squaredError(const cv::Mat& a, const cv::Mat& b) {
   return sum;
 }
 
-}  // namespace
-
-namespace {
-
 // Any difference past this many levels from grey, once amplified, shows
 // as black or white: held within it first, the amplified difference fits
 // 16 bits whatever the gain.
