@@ -161,6 +161,19 @@ void advancePlayback(PlayerState& state) {
   for (FrameIndex& want : state.intent.want) ++want;
 }
 
+// The next pair's time has come: where either frame is not decoded yet,
+// both stores stop growing, as memory new to the process would only
+// slow decoding further.
+void noteFallingBehind(PlayerState& state) {
+  if (!state.intent.playing) return;
+  bool behind = false;
+  for (std::size_t video = 0; video < kVideos; ++video) {
+    if (!state.videos[video].reel.peek(state.intent.want[video])) behind = true;
+  }
+  if (!behind) return;
+  for (VideoState& video : state.videos) video.reel.fellBehind();
+}
+
 // View, zoom and pan show at once on the pair on screen; a step or a
 // seek shows when its frames are there, and playback goes on at once with
 // the next pair.
@@ -235,6 +248,7 @@ bool handleEvent(PlayerState& state, const LoopEvent& event) {
     case EventKind::Deadline:
       printStatus(state);
       advancePlayback(state);
+      noteFallingBehind(state);
       return true;
     case EventKind::Key:
       return applyViewerKey(state, event.key);

@@ -108,6 +108,11 @@ void Reel::steer(FrameIndex focus, bool playing) {
   shared_->changed.notify_all();
 }
 
+void Reel::fellBehind() {
+  const Lock lock(shared_->mutex);
+  shared_->store.keepToSize();
+}
+
 void Reel::request(FrameIndex index) {
   {
     const Lock lock(shared_->mutex);

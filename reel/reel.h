@@ -85,6 +85,9 @@ class Reel {
   void steer(FrameIndex focus, bool playing);
   // Asks for a frame soon, as the next frame on screen.
   void request(FrameIndex index);
+  // Playback came to a frame before it was decoded: until the next pause,
+  // the store keeps to its size (see FrameStore::keepToSize).
+  void fellBehind();
   // Waits up to timeoutMs for the frame (or for the word that there is
   // none); true when take would answer at once.
   bool waitFor(FrameIndex index, double timeoutMs);

@@ -23,14 +23,33 @@ void FrameStore::setFramesInFlight(std::size_t frames) {
 
 void FrameStore::setFocus(FrameIndex focus) { focus_ = focus; }
 
-void FrameStore::setPlaying(bool playing) { playing_ = playing; }
+void FrameStore::setPlaying(bool playing) {
+  playing_ = playing;
+  if (!playing) growing_ = true;
+}
 
 FrameIndex FrameStore::reach(FrameIndex index) const {
   const FrameIndex away = distance(index, focus_);
   return playing_ && index < focus_ ? away + kAheadFrames : away;
 }
 
+// A store that grows takes memory new to the process for each frame, which
+// the system clears first: at 2160p in 10 bits that is more than the cores
+// have beside decoding, so a pair that plays in real time from a full store
+// fell behind while it filled, and at the fastest rate the clearing was a
+// share of every frame. Once playback has fallen behind, the memory of a
+// frame far behind is reused instead; paused, the store fills behind.
+void FrameStore::dropFarBehind(std::size_t bytes) {
+  while (bytes_ > bytes && frames_.size() > 1 &&
+         frames_.begin()->first < focus_ - kBehindWhileLate) {
+    bytes_ -= frames_.begin()->second.picture.bytes();
+    frames_.erase(frames_.begin());
+  }
+}
+
 void FrameStore::put(FrameIndex index, StoredFrame frame) {
+  const bool keepSize = playing_ && !growing_;
+  const std::size_t before = bytes_;
   const std::size_t size = frame.picture.bytes();
   auto found = frames_.find(index);
   if (found != frames_.end()) {
@@ -41,6 +60,7 @@ void FrameStore::put(FrameIndex index, StoredFrame frame) {
   }
   bytes_ += size;
   frameBytes_ = size;
+  if (keepSize) dropFarBehind(before);
   evictFarthest();
 }
 

@@ -18,6 +18,9 @@ constexpr std::size_t kSpareFrames = 2;
 
 // Frames kept decoded ahead of the one on screen.
 constexpr FrameIndex kAheadFrames = 8;
+// Frames kept behind the focus while the store keeps to its size, for a
+// step back right after a pause.
+constexpr FrameIndex kBehindWhileLate = kAheadFrames;
 
 struct StoredFrame {
   Frame picture;        // as decoded
@@ -58,8 +61,12 @@ class FrameStore {
 
   // Keeps a frame (replacing one held at that index), then drops the
   // frames farthest from the focus until the store fits its budget; the
-  // nearest frame always stays.
+  // nearest frame always stays. While it keeps to its size, a frame put
+  // takes the place of one far behind rather than growing the store.
   void put(FrameIndex index, StoredFrame frame);
+  // Playback fell behind: until the next pause the store keeps to its
+  // size, so that no frame decoded takes memory new to the process.
+  void keepToSize() { growing_ = false; }
   [[nodiscard]] const StoredFrame* find(FrameIndex index) const;
   [[nodiscard]] bool holds(FrameIndex index) const {
     return find(index) != nullptr;
@@ -81,6 +88,9 @@ class FrameStore {
 
  private:
   void evictFarthest();
+  // Drops frames far behind the focus, the farthest first, until the
+  // store holds no more than `bytes`.
+  void dropFarBehind(std::size_t bytes);
   // How far the frame is from the focus, for keeping it.
   [[nodiscard]] FrameIndex reach(FrameIndex index) const;
   // The budget less the room its spare memory may take.
@@ -93,6 +103,7 @@ class FrameStore {
   std::size_t framesInFlight_ = kSpareFrames;
   FrameIndex focus_ = 0;
   bool playing_ = false;
+  bool growing_ = true;
 };
 
 }  // namespace drs

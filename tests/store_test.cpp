@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace drs {
@@ -46,6 +47,38 @@ TEST(FrameStore, PlayingOnKeepsTheFramesBehindWithinTheBudget) {
   }
   EXPECT_EQ(held(store, 50), range(31, 40));
   EXPECT_EQ(store.capacity(), 10);
+}
+
+// Playing on through a store with room for a hundred frames: it grows
+// with every frame, until playback has fallen behind; from then on each
+// frame takes the place of one far behind, so that decoding late is not
+// slowed further by memory new to the process. Paused, it grows again.
+TEST(FrameStore, KeepsToItsSizeWhilePlayingOnceBehind) {
+  struct Case {
+    const char* name;
+    bool fellBehind;
+    std::vector<FrameIndex> kept;
+  };
+  constexpr FrameIndex kLast = 60;
+  constexpr FrameIndex kBehindFrom = 20;
+  for (const Case& c : {
+           Case{"on time", false, range(0, kLast)},
+           // The twenty frames held when it fell behind, the latest.
+           Case{"behind", true, range(kLast - kBehindFrom + 1, kLast)},
+       }) {
+    SCOPED_TRACE(c.name);
+    FrameStore store(roomFor(100));
+    store.setPlaying(true);
+    for (FrameIndex index = 0; index <= kLast; ++index) {
+      store.setFocus(std::max<FrameIndex>(0, index - 1));
+      if (c.fellBehind && index == kBehindFrom) store.keepToSize();
+      store.put(index, frameShowing(static_cast<int>(index)));
+    }
+    EXPECT_EQ(held(store, kLast), c.kept);
+    store.setPlaying(false);
+    store.put(kLast + 1, frameShowing(0));
+    EXPECT_EQ(store.count(), c.kept.size() + 1);
+  }
 }
 
 TEST(FrameStore, DropsTheFarthestFromTheFocusFirst) {
