@@ -25,7 +25,7 @@ constexpr char kSecondPrompt[] = "video file #2: ";
 constexpr char kRejectedMessage[] = "press any key to exit.";
 constexpr char kBadViewMessage[] =
     "invalid view: use 1 (1st video), 2 (2nd video), 3 (side by side), 4 "
-    "(one above the other) or 5 (the difference).\n";
+    "(one above the other), 5 (the difference) or 6 (split).\n";
 constexpr char kCannotOpenMessage[] = "can't open video. ";
 constexpr char kNoWindowMessage[] = "can't open a window: no display found. ";
 constexpr char kLibraryErrorMessage[] = "\nvideo playback stopped: ";
@@ -126,7 +126,7 @@ std::vector<std::string> withoutCacheOption(int argc, const char* const* argv,
 std::optional<int> readInitialView(const cv::CommandLineParser& parser) {
   const int view = parser.get<int>(kViewKey);
   if (!parser.check()) return std::nullopt;
-  if (view < First || view > Difference) return std::nullopt;
+  if (view < First || view > Split) return std::nullopt;
   return view;
 }
 

@@ -50,7 +50,7 @@ constexpr float kCentre = 0.5F;  // the middle of the picture
 std::string buildWindowTitle(const std::string& path1,
                              const std::string& path2);
 
-// The view the command line asks for, or nothing when it is not 1 to 5 or
+// The view the command line asks for, or nothing when it is not 1 to 6 or
 // not a number.
 std::optional<int> readInitialView(const cv::CommandLineParser& parser);
 
@@ -62,8 +62,7 @@ std::optional<std::size_t> parseByteSize(const std::string& text);
 // The words of the command line but `--cache=SIZE`, which the frames'
 // budget is set by, given in `cache` (as written: "" where none was given).
 std::vector<std::string> withoutCacheOption(int argc, const char* const* argv,
-                                            std::string& cache,
-                                            bool& given);
+                                            std::string& cache, bool& given);
 
 // A path from the command line, else one word asked for on the console;
 // empty at the end of input.

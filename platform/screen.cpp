@@ -99,8 +99,9 @@ cv::Point2f inPicture(const WindowShared& shared, int x, int y) {
 // Moves one after another are told as the last of them: the picture
 // follows the cursor, not its whole path.
 void keepMouse(WindowShared& shared, const MouseEvent& event) {
-  if (event.kind == MouseEvent::Kind::Move && !shared.mice.empty() &&
-      shared.mice.back().kind == MouseEvent::Kind::Move) {
+  const bool moves = event.kind == MouseEvent::Kind::Move ||
+                     event.kind == MouseEvent::Kind::Hover;
+  if (moves && !shared.mice.empty() && shared.mice.back().kind == event.kind) {
     shared.mice.back() = event;
     return;
   }
@@ -124,8 +125,9 @@ void onMouse(int event, int x, int y, int flags, void* data) {
       mouse.kind = MouseEvent::Kind::Release;
       break;
     case cv::EVENT_MOUSEMOVE:
-      if ((flags & cv::EVENT_FLAG_LBUTTON) == 0) return;
-      mouse.kind = MouseEvent::Kind::Move;
+      mouse.kind = (flags & cv::EVENT_FLAG_LBUTTON) == 0
+                       ? MouseEvent::Kind::Hover
+                       : MouseEvent::Kind::Move;
       break;
     default:
       return;

@@ -18,7 +18,8 @@ constexpr int kWindowClosed = -4;  // by its close button
 constexpr int kMouseEvent = -5;    // takeMouse tells which
 
 struct MouseEvent {
-  enum class Kind { Wheel, Press, Move, Release };
+  // A move with the left button held is a Move, one without it a Hover.
+  enum class Kind { Wheel, Press, Move, Release, Hover };
   Kind kind = Kind::Move;
   cv::Point2f at;  // in the picture last shown, its own pixels
   int steps = 0;   // of the wheel: notches away from the viewer, positive

@@ -139,6 +139,18 @@ int differenceGain(const Intent& intent) {
   return kDifferenceGains[intent.gainStep % kDifferenceGains.size()];
 }
 
+void showSplit(Intent& intent) {
+  if (intent.viewMode == Split) {
+    intent.splitAcross = !intent.splitAcross;
+    return;
+  }
+  intent.viewMode = Split;
+}
+
+void flick(Intent& intent) {
+  intent.viewMode = intent.viewMode == First ? Second : First;
+}
+
 void showDifference(Intent& intent) {
   if (intent.viewMode == Difference) {
     intent.gainStep = (intent.gainStep + 1) % kDifferenceGains.size();

@@ -58,6 +58,10 @@ struct Intent {
   std::int32_t frameDelayMs = 40;
   std::size_t gainStep = 0;  // into kDifferenceGains
   bool labels = false;
+  // The split view's divider: where it stands, as a share of the
+  // picture's width (height, where it lies across), and which way.
+  float splitAt = 0.5F;
+  bool splitAcross = false;
   Drag drag;
 };
 
@@ -123,6 +127,11 @@ void showLastPair(Intent& intent, const Facts& facts);
 int differenceGain(const Intent& intent);
 // Into the difference view, or, when in it, on to the next gain.
 void showDifference(Intent& intent);
+// Into the split view, or, when in it, its divider turned the other way.
+void showSplit(Intent& intent);
+// The other video alone, in the same place: from the first to the second
+// and back; from a view of both, the first.
+void flick(Intent& intent);
 
 // The wheel turned `steps` notches (up, positive: in) over the point
 // `at` of the picture (in its common size's pixels): the zoom moves as

@@ -38,6 +38,8 @@ constexpr std::array kKeyCodes{
     KeyCodeRange{'[', kOneCode, KeyCommand::OffsetBack},
     KeyCodeRange{']', kOneCode, KeyCommand::OffsetAhead},
     KeyCodeRange{'0', kOneCode, KeyCommand::OffsetReset},
+    KeyCodeRange{'6', kOneCode, KeyCommand::ShowSplit},
+    KeyCodeRange{'t', kOneCode, KeyCommand::Flicker},
     // Windows (Win32 back end): VK_LEFT and VK_RIGHT shifted up 16 bits.
     KeyCodeRange{0x250000, kWindowsModifierSpan, KeyCommand::Left},
     KeyCodeRange{0x270000, kWindowsModifierSpan, KeyCommand::Right},

@@ -30,6 +30,8 @@ enum class KeyCommand {
   OffsetReset,
   FirstPair,
   LastPair,
+  ShowSplit,
+  Flicker,
 };
 
 // The command of a code from cv::waitKeyEx; None for every other code,

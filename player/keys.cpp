@@ -89,6 +89,12 @@ void applyCommand(Intent& intent, const Facts& facts, KeyCommand command) {
     case KeyCommand::ShowDifference:
       showDifference(intent);
       break;
+    case KeyCommand::ShowSplit:
+      showSplit(intent);
+      break;
+    case KeyCommand::Flicker:
+      flick(intent);
+      break;
     case KeyCommand::ToggleLabels:
       intent.labels = !intent.labels;
       break;

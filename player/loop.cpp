@@ -9,6 +9,7 @@
 #include "player/pacing.h"
 #include "player/picture.h"
 #include "player/status.h"
+#include "present/split.h"
 
 namespace drs {
 namespace {
@@ -208,6 +209,21 @@ std::optional<cv::Point2f> onVideos(const PlayerState& state, cv::Point2f at) {
       static_cast<float>(how.viewRect.y) + (at.y + 0.5F) * down);
 }
 
+// In the split view the divider follows the pointer across the picture,
+// and stays where the pointer left it; true where it moved.
+bool followPointer(PlayerState& state, cv::Point2f at) {
+  const Composition& how = state.picture.how;
+  if (how.viewMode != Split || at.x < 0 || at.y < 0 ||
+      at.x >= static_cast<float>(how.shown.width) ||
+      at.y >= static_cast<float>(how.shown.height))
+    return false;
+  Intent& intent = state.intent;
+  const float share = shareAt(how.shown, at, intent.splitAcross);
+  if (share == intent.splitAt) return false;
+  intent.splitAt = share;
+  return true;
+}
+
 // The wheel zooms about the point under the cursor; a drag with the left
 // button pans; both show at once on the pair on screen.
 void applyMouse(PlayerState& state, const MouseEvent& mouse) {
@@ -225,8 +241,11 @@ void applyMouse(PlayerState& state, const MouseEvent& mouse) {
                 static_cast<double>(how.viewRect.width) / how.slot.width);
       return;
     case MouseEvent::Kind::Move:
-      if (!state.intent.drag.active) return;
-      dragTo(state.intent, common, mouse.at);
+      if (!followPointer(state, mouse.at) && !state.intent.drag.active) return;
+      if (state.intent.drag.active) dragTo(state.intent, common, mouse.at);
+      break;
+    case MouseEvent::Kind::Hover:
+      if (!followPointer(state, mouse.at)) return;
       break;
     case MouseEvent::Kind::Release:
       endDrag(state.intent);

@@ -38,6 +38,8 @@ Composition compositionIn(const PlayerState& state, int fitMode) {
       state.intent.viewMode, state.picture.viewRect, frameOf(state, 0).size(),
       frameOf(state, 1).size(), fit, fitMode);
   how.gain = differenceGain(state.intent);
+  how.splitAt = state.intent.splitAt;
+  how.splitAcross = state.intent.splitAcross;
   return how;
 }
 

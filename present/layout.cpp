@@ -5,13 +5,15 @@
 
 #include "present/align.h"
 #include "present/difference.h"
+#include "present/split.h"
 
 namespace drs {
 namespace {
 
 // The views that show one picture: either video alone, or what differs.
 bool isSingle(int viewMode) {
-  return viewMode == First || viewMode == Second || viewMode == Difference;
+  return viewMode == First || viewMode == Second || viewMode == Difference ||
+         viewMode == Split;
 }
 
 int across(const Composition& how) {
@@ -102,6 +104,20 @@ void composeDifference(const Composition& how, const Frame& frame1,
   differencePicture(first, second, how.gain, display);
 }
 
+// Both videos converted as the difference view converts them, then each
+// side taken from its own: the picture costs one copy of it beside the
+// conversions, where side by side copies both videos.
+void composeSplit(const Composition& how, const Frame& frame1,
+                  const Frame& frame2, ConverterPair& converters,
+                  cv::Mat& display) {
+  convertBoth(how, frame1, frame2, converters, how.shown);
+  const cv::Mat first = shownOf(how, converters[0]);
+  const cv::Mat second = shownOf(how, converters[1]);
+  splitPicture(first, second,
+               dividerAt(how.shown, how.splitAt, how.splitAcross),
+               how.splitAcross, display);
+}
+
 }  // namespace
 
 cv::Size wholeSize(int viewMode, cv::Size common) {
@@ -109,6 +125,7 @@ cv::Size wholeSize(int viewMode, cv::Size common) {
     case First:
     case Second:
     case Difference:
+    case Split:
       return common;
     case Horizontal:
       return {2 * common.width, common.height};
@@ -151,6 +168,9 @@ void composeFrames(const Composition& how, const Frame& frame1,
     case Difference:
       composeDifference(how, frame1, frame2, converters, display);
       return;
+    case Split:
+      composeSplit(how, frame1, frame2, converters, display);
+      return;
     case First:
     case Second: {
       const bool first = how.viewMode == First;
@@ -176,7 +196,8 @@ void composeFrames(const Composition& how, const Frame& frame1,
 bool operator==(const Composition& a, const Composition& b) {
   return a.viewMode == b.viewMode && a.viewRect == b.viewRect &&
          a.fitMode == b.fitMode && a.common == b.common && a.shown == b.shown &&
-         a.slot == b.slot && a.gain == b.gain;
+         a.slot == b.slot && a.gain == b.gain && a.splitAt == b.splitAt &&
+         a.splitAcross == b.splitAcross;
 }
 
 }  // namespace drs

@@ -18,20 +18,20 @@ using FitPicture = std::function<cv::Size(cv::Size full)>;
 // The composition of a pair of frames of these sizes in `viewMode`, with
 // `viewRect` of the common size cut from both as `fitMode` brings them to
 // it, composed at the size that `fit` gives: both slots scaled alike. A
-// view outside 1 to 5 composes nothing.
+// view outside 1 to 6 composes nothing.
 Composition compositionFor(int viewMode, const cv::Rect& viewRect,
                            cv::Size frame1, cv::Size frame2,
                            const FitPicture& fit, int fitMode = Scale);
 
 // The whole picture of a view, unzoomed, for frames of the common size;
-// empty for a view outside 1 to 4.
+// empty for a view outside 1 to 6.
 cv::Size wholeSize(int viewMode, cv::Size common);
 
 // Fills display as `how` says from the two frames at their own sizes
 // (keeping its memory while its size stays), each converted by its own of
 // `converters`; in the views of both, slot1 and slot2 become the frames'
 // places in it, and any odd pixel left over is black. A view outside 1 to
-// 5 leaves display as it was.
+// 6 leaves display as it was.
 void composeFrames(const Composition& how, const Frame& frame1,
                    const Frame& frame2, ConverterPair& converters,
                    cv::Mat& display, cv::Mat& slot1, cv::Mat& slot2);

@@ -13,6 +13,7 @@ enum ViewMode : int {
   Horizontal = 3,
   Vertical = 4,
   Difference = 5,  // the second less the first, amplified, on mid grey
+  Split = 6,       // the first before a divider, the second after it
 };
 enum FitMode : int { Scale = 1, Crop = 2 };
 
@@ -24,7 +25,11 @@ struct Composition {
   cv::Size common;
   cv::Size shown;  // the picture's size
   cv::Size slot;   // each frame's place in it, in the views of both
-  int gain = 1;  // of the difference view
+  int gain = 1;    // of the difference view
+  // Of the split view: where its divider stands, as a share of the
+  // picture's width (height, where it lies across the picture).
+  float splitAt = 0.5F;
+  bool splitAcross = false;
 };
 
 bool operator==(const Composition& a, const Composition& b);

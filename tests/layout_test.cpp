@@ -106,8 +106,8 @@ TEST(ComposeView, ScalesOtherDepthsIntoBytes) {
   EXPECT_EQ(state.display.at<cv::Vec3b>(0, 8), cv::Vec3b(128, 128, 128));
 }
 
-TEST(ComposeView, AViewOutsideOneToFiveLeavesTheDisplayAlone) {
-  for (int view : {0, 6, -1}) {
+TEST(ComposeView, AViewOutsideOneToSixLeavesTheDisplayAlone) {
+  for (int view : {0, 7, -1}) {
     Pair state = pairOf({64, 48}, CV_8UC3, CV_8UC3, {0, 0, 64, 48});
     state.viewMode = view;
     composeView(state);

@@ -179,6 +179,55 @@ TEST_F(LoopTest, LabelsSitBelowAndTheMouseZoomsAndPansAboutThePointer) {
   EXPECT_FLOAT_EQ(state.intent.centerY, expected.centerY);
 }
 
+bool samePixels(const cv::Mat& a, const cv::Mat& b) {
+  return a.size() == b.size() && cv::norm(a, b, cv::NORM_INF) == 0.0;
+}
+
+// 6 shows one picture the size of one video's, the first before the
+// divider and the second after it; the pointer moves the divider, 6 again
+// turns it across the picture; t flicks between the videos alone, and
+// from a view of both goes to the first.
+TEST_F(LoopTest, SixSplitsUnderThePointerAndTFlicksBetweenTheVideos) {
+  MouseEvent hover;
+  hover.kind = MouseEvent::Kind::Hover;
+  hover.at = {40, 30};
+  MouseEvent outside = hover;
+  outside.at = {200, 30};  // past the picture: the divider stays
+  script.mice = {hover, outside};
+  script.keys = {kSpace, '1', '2', '6', kMouseEvent, kMouseEvent,
+                 '6',    't', 't', '3', 't',         kEsc};
+  play(first, second);
+  ASSERT_EQ(script.shown.size(), 11U) << "the outside move shows nothing";
+  const cv::Mat& alone1 = script.shown[2];
+  const cv::Mat& alone2 = script.shown[3];
+  struct Split {
+    std::size_t picture;
+    int divider;
+    bool across;
+  };
+  for (const Split& split :
+       {Split{4, 80, false}, Split{5, 40, false}, Split{6, 30, true}}) {
+    SCOPED_TRACE(split.picture);
+    const cv::Mat& shown = script.shown[split.picture];
+    ASSERT_EQ(shown.size(), alone1.size());
+    const auto part = [&split](const cv::Mat& m, int from, int to) {
+      return split.across ? m.rowRange(from, to) : m.colRange(from, to);
+    };
+    const int length = split.across ? shown.rows : shown.cols;
+    EXPECT_TRUE(samePixels(part(shown, 0, split.divider),
+                           part(alone1, 0, split.divider)));
+    EXPECT_TRUE(samePixels(part(shown, split.divider + 1, length),
+                           part(alone2, split.divider + 1, length)));
+    EXPECT_FALSE(samePixels(part(shown, split.divider, split.divider + 1),
+                            part(alone2, split.divider, split.divider + 1)))
+        << "the divider is drawn";
+  }
+  EXPECT_TRUE(samePixels(script.shown[7], alone1));
+  EXPECT_TRUE(samePixels(script.shown[8], alone2));
+  EXPECT_EQ(script.shown[9].cols, 2 * alone1.cols);
+  EXPECT_TRUE(samePixels(script.shown[10], alone1));
+}
+
 // A window that shows every picture at three quarters of its size, odd
 // sizes rounded up: the next pair is then composed while it is shown.
 cv::Size threeQuarters(const std::string& /*title*/, cv::Size picture,

@@ -34,7 +34,7 @@ TEST(Startup, WindowTitleNamesBothPaths) {
             "Dualreelscope by Quelmo - [1]a.mp4  [2]b.mp4");
 }
 
-TEST(Startup, InitialViewIsOneToFiveAndThreeByDefault) {
+TEST(Startup, InitialViewIsOneToSixAndThreeByDefault) {
   struct Case {
     std::vector<const char*> arguments;
     std::optional<int> view;
@@ -46,7 +46,8 @@ TEST(Startup, InitialViewIsOneToFiveAndThreeByDefault) {
            {{"-v=1"}, 1},
            {{"-v=0"}, std::nullopt},
            {{"-v=5"}, 5},
-           {{"-v=6"}, std::nullopt},
+           {{"-v=6"}, 6},
+           {{"-v=7"}, std::nullopt},
            {{"-v=-1"}, std::nullopt},
            {{"-v=2147483648"}, std::nullopt},
            {{"-v=abc"}, std::nullopt},

@@ -294,7 +294,7 @@ TEST(BadOptions, RefusedOrIgnoredWithAClearWord) {
   };
   for (const Option& option :
        {Option{"-v=0", "invalid view: use 1"},
-        Option{"-v=6", "invalid view: use 1"},
+        Option{"-v=7", "invalid view: use 1"},
         Option{"-v=-1", "invalid view: use 1"},
         Option{"--view=2147483648", "invalid view: use 1"},
         Option{"--view=abc", "invalid view: use 1"},

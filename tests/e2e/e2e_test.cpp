@@ -418,12 +418,10 @@ TEST_F(EndToEnd, RefusesWhatItCannotPlayWithAMessageAndStatus) {
            Case{{clip("a.avi")},
                 "",
                 "video file #2: can't open video. "},  // end of input
-           Case{{clip("a.avi"), clip("b.avi"), "-v=6"},
-                "",
-                "or 5 (the difference).\n"},
+           Case{{clip("a.avi"), clip("b.avi"), "-v=7"}, "", "or 6 (split).\n"},
            Case{{clip("a.avi"), clip("b.avi"), "--view=abc"},
                 "",
-                "or 5 (the difference).\n"},
+                "or 6 (split).\n"},
        }) {
     Session session(c.arguments, c.input);
     const Finished run = session.finish();
@@ -432,6 +430,86 @@ TEST_F(EndToEnd, RefusesWhatItCannotPlayWithAMessageAndStatus) {
     EXPECT_EQ(run.out.substr(run.out.size() - c.message.size()), c.message);
     EXPECT_EQ(run.out.rfind(userManual, 0), 0U);
   }
+}
+
+// Where the picture is in a capture: the part that is not black.
+cv::Rect pictureIn(const cv::Mat& shot) {
+  cv::Mat grey;
+  cv::cvtColor(shot, grey, cv::COLOR_BGR2GRAY);
+  return cv::boundingRect(grey > 0);
+}
+
+// The share of the picture's middle line across the divider (down it,
+// where the divider lies across) that is dark.
+double darkShare(const cv::Mat& shot, bool across) {
+  const cv::Rect picture = pictureIn(shot);
+  if (picture.empty()) return -1.0;
+  cv::Mat grey;
+  cv::cvtColor(shot(picture), grey, cv::COLOR_BGR2GRAY);
+  const cv::Mat line =
+      across ? grey.col(grey.cols / 2) : grey.row(grey.rows / 2);
+  constexpr int kMidLevel = 128;
+  return static_cast<double>(cv::countNonZero(line < kMidLevel)) /
+         static_cast<double>(line.total());
+}
+
+// 6 splits the picture where the pointer is: the first video before the
+// divider, the second after it; 6 again lays the divider across; t shows
+// each video alone in turn.
+TEST_F(EndToEnd, SixSplitsUnderThePointerAndTFlicks) {
+  const std::string dark = clip("dark.avi");
+  const std::string light = clip("light.avi");
+  for (const auto& [path, colour] :
+       {std::pair{dark, "0x404040"}, std::pair{light, "0xe0e0e0"}}) {
+    ASSERT_TRUE(fixtures::runFfmpeg(std::string("-f lavfi -i color=c=") +
+                                    colour + ":s=320x240:r=25:d=10 -c:v ffv1 " +
+                                    path));
+  }
+  Session session({dark, light, "--view=6"});
+  const std::optional<std::string> window = session.waitForWindow();
+  ASSERT_TRUE(window);
+  const auto near = [](double share, double wanted) {
+    constexpr double kPixels = 3.0 / 240.0;  // the divider's own, and rounding
+    return std::abs(share - wanted) <= kPixels;
+  };
+  // Where the pointer may already stand over the window, the divider is
+  // wherever it is: only that both show.
+  const cv::Mat halves =
+      session.captureUntil(*window, [&](const cv::Mat& shot) {
+        const double share = darkShare(shot, false);
+        return share > 0.0 && share < 1.0;
+      });
+  const cv::Rect picture = pictureIn(halves);
+  EXPECT_NEAR(picture.width, kClipSize.width, 2) << "one picture";
+
+  Session::point(
+      *window, {picture.x + picture.width / 4, picture.y + picture.height / 2});
+  const cv::Mat quarter = session.captureUntil(
+      *window,
+      [&](const cv::Mat& shot) { return near(darkShare(shot, false), 0.25); });
+  EXPECT_TRUE(near(darkShare(quarter, false), 0.25))
+      << darkShare(quarter, false);
+
+  Session::sendKeys(*window, "6");
+  Session::point(*window, {picture.x + picture.width / 2,
+                           picture.y + picture.height * 3 / 4});
+  const cv::Mat across = session.captureUntil(
+      *window,
+      [&](const cv::Mat& shot) { return near(darkShare(shot, true), 0.75); });
+  EXPECT_TRUE(near(darkShare(across, true), 0.75)) << darkShare(across, true);
+
+  Session::sendKeys(*window, "t");
+  const cv::Mat first = session.captureUntil(*window, [&](const cv::Mat& shot) {
+    return darkShare(shot, false) == 1.0;
+  });
+  EXPECT_EQ(darkShare(first, false), 1.0) << "the first alone";
+  Session::sendKeys(*window, "t");
+  const cv::Mat second = session.captureUntil(
+      *window,
+      [&](const cv::Mat& shot) { return darkShare(shot, false) == 0.0; });
+  EXPECT_EQ(darkShare(second, false), 0.0) << "the second alone";
+  Session::sendKeys(*window, "Escape");
+  EXPECT_EQ(session.finish().status, 0);
 }
 
 }  // namespace

@@ -205,6 +205,10 @@ void Session::wheel(const std::string& window, cv::Point at, int notches) {
   runCommand(moveTo(window, at) + clicks);
 }
 
+void Session::point(const std::string& window, cv::Point at) {
+  runCommand(moveTo(window, at));
+}
+
 void Session::drag(const std::string& window, cv::Point from, cv::Point to) {
   runCommand(moveTo(window, from) + " mousedown 1");
   runCommand(moveTo(window, (from + to) / 2));

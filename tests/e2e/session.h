@@ -40,6 +40,8 @@ class Session {
   // The mouse wheel turned over a point of the window, `notches` away
   // from the viewer (toward, where negative).
   static void wheel(const std::string& window, cv::Point at, int notches);
+  // The pointer moved to a point of the window, no button held.
+  static void point(const std::string& window, cv::Point at);
   // The left button pressed at one point, the mouse moved, and released.
   static void drag(const std::string& window, cv::Point from, cv::Point to);
   // As a person clicks its close button: the window system's word to
