@@ -7,11 +7,11 @@
 // that wait) and the loop's ratio to it; the resident memory at the end;
 // and, where mpv is installed, its pairs a second for side by side pairs
 // of equal size (both as one picture, through hstack, in a window of the
-// size ours showed) and ours against it. For the difference, a second line
-// gives side by side without a window as well, where both views compose
-// each video at its own size, and the difference's cost against it (its
-// time a pair over side by side's). The clips are camera-like: soft
-// shapes that pan, with grain, so that decoding costs what footage costs.
+// size ours showed) and ours against it. For the difference and the split
+// view, a second line gives side by side without a window as well, where
+// these views compose each video at its own size, and the view's cost
+// against it (its time a pair over side by side's). The clips are camera-like:
+// soft shapes that pan, with grain, so that decoding costs what footage costs.
 //
 // build/bench/dualreelscope_speed_bench runs every case on all cores and on
 // the first two the process may run on (or on each --cores LIST given, as
@@ -120,6 +120,12 @@ const std::vector<Case> kCases = {
      {1920, 1080},
      {1920, 1080},
      drs::Difference,
+     drs::Scale,
+     1.0},
+    {"1080p+1080p view6",
+     {1920, 1080},
+     {1920, 1080},
+     drs::Split,
      drs::Scale,
      1.0},
     {"1080p+1080p view3 labels",
@@ -367,8 +373,9 @@ int runCase(std::size_t index, const Clips& clips,
   const long peakKb = drs::bench::peakResidentKb();
   double limit = 0.0;
   double mpv = 0.0;
-  // The difference against both side by side at the same size: without a
-  // window each video is composed at its own size in either view.
+  // The difference and the split view against both side by side at the
+  // same size: without a window each video is composed at its own size in
+  // any of these views.
   Case sideBySide = c;
   sideBySide.view = drs::Horizontal;
   double besidePass = 0.0;
@@ -381,7 +388,7 @@ int runCase(std::size_t index, const Clips& clips,
     window = std::max(window, inWindow(clips, c, shown, budget));
     limit = std::max(limit, windowFloor(clips, c));
     mpv = std::max(mpv, mpvRate(clips, c, shown));
-    if (c.view == drs::Difference)
+    if (c.view == drs::Difference || c.view == drs::Split)
       besidePass =
           std::max(besidePass, withoutWindow(clips, sideBySide, budget));
   }
