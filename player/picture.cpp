@@ -132,18 +132,22 @@ std::string fileName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+}  // namespace
+
 std::string videoLine(const PlayerState& state, std::size_t video) {
   const VideoState& shown = state.videos[video];
   constexpr double kMsPerSecond = 1000.0;
   std::string line = "[" + std::to_string(video + 1) + "] " +
                      fileName(shown.path) + "   frame " +
-                     std::to_string(shown.shown + 1) + "   " +
+                     std::to_string(shown.shown) + "   " +
                      formatNumber("%.3f s", shown.timeMs / kMsPerSecond);
   // How its colours were taken: what a comparison of colours stands on.
   const std::string format = shown.reel.format();
   if (!format.empty()) line += "   " + format;
   return line;
 }
+
+namespace {
 
 std::string speedOf(const Intent& intent) {
   if (intent.frameDelayMs <= 0) return "as fast as it goes";

@@ -21,6 +21,9 @@ void fitWindowToView(PlayerState& state);
 // composed, or taken from the composer where it composed the very same
 // picture ahead.
 void preparePicture(PlayerState& state);
+// A video's line of the labels: its number, file name, frame number
+// (from 0, as ffmpeg numbers frames), time and colours.
+std::string videoLine(const PlayerState& state, std::size_t video);
 // The picture as the window shows it: the display, with the band of
 // labels below it where they are on.
 const cv::Mat& pictureToShow(PlayerState& state);

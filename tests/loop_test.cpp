@@ -179,6 +179,21 @@ TEST_F(LoopTest, LabelsSitBelowAndTheMouseZoomsAndPansAboutThePointer) {
   EXPECT_FLOAT_EQ(state.intent.centerY, expected.centerY);
 }
 
+// The labels number frames from 0, as ffmpeg does: the first pair is
+// frame 0 of each, and a step on is frame 1.
+TEST_F(LoopTest, TheLabelsNumberFramesFromZero) {
+  script.keys = {kSpace, testing::kRightArrow};
+  testing::openPlayer(state, script, first, second);
+  runPlayer(state);
+  ASSERT_EQ(state.videos[0].shown, 1);
+  EXPECT_NE(videoLine(state, 0).find("first.avi   frame 1   0.040 s"),
+            std::string::npos)
+      << videoLine(state, 0);
+  EXPECT_NE(videoLine(state, 1).find("second.avi   frame 1   0.033 s"),
+            std::string::npos)
+      << videoLine(state, 1);
+}
+
 bool samePixels(const cv::Mat& a, const cv::Mat& b) {
   return a.size() == b.size() && cv::norm(a, b, cv::NORM_INF) == 0.0;
 }
