@@ -160,6 +160,26 @@ void showDifference(Intent& intent) {
 }
 
 void zoomAbout(Intent& intent, cv::Size common, cv::Point2f at, int steps) {
+  zoomTo(intent, common, at, zoomedBy(intent.zoom, steps));
+}
+
+void toggleOneToOne(Intent& intent, cv::Size common, cv::Point2f at,
+                    double oneToOne) {
+  if (intent.beforeOneToOne && intent.zoom == intent.oneToOne) {
+    const ZoomPlace before = *intent.beforeOneToOne;
+    intent.zoom = before.zoom;
+    intent.centerX = before.centerX;
+    intent.centerY = before.centerY;
+    intent.beforeOneToOne.reset();
+    return;
+  }
+  intent.beforeOneToOne =
+      ZoomPlace{intent.zoom, intent.centerX, intent.centerY};
+  zoomTo(intent, common, at, oneToOne);
+  intent.oneToOne = intent.zoom;
+}
+
+void zoomTo(Intent& intent, cv::Size common, cv::Point2f at, double zoom) {
   if (common.empty()) return;
   float centerX = intent.centerX;
   float centerY = intent.centerY;
@@ -168,7 +188,7 @@ void zoomAbout(Intent& intent, cv::Size common, cv::Point2f at, int steps) {
   // Where the point stands in the shown part, kept as the part changes.
   const double fractionX = (at.x - static_cast<double>(shown.x)) / shown.width;
   const double fractionY = (at.y - static_cast<double>(shown.y)) / shown.height;
-  intent.zoom = zoomedBy(intent.zoom, steps);
+  intent.zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
   const double width = common.width / intent.zoom;
   const double height = common.height / intent.zoom;
   intent.centerX =

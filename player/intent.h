@@ -40,6 +40,13 @@ struct Drag {
 // through: x4 shows an encode's loss at a glance, x32 the last bits.
 constexpr std::array<int, 6> kDifferenceGains{4, 8, 16, 32, 1, 2};
 
+// A zoom and where it stands, to go back to.
+struct ZoomPlace {
+  double zoom = 1.0;
+  float centerX = 0.5F;
+  float centerY = 0.5F;
+};
+
 struct Intent {
   // The frame of each video wanted on screen. Once rewound, each stands
   // one before the first frame it shows (kBeforeFirst without an offset):
@@ -63,6 +70,9 @@ struct Intent {
   float splitAt = 0.5F;
   bool splitAcross = false;
   Drag drag;
+  // Where = came from, while the zoom is still the one it set.
+  std::optional<ZoomPlace> beforeOneToOne;
+  double oneToOne = 0.0;
 };
 
 // Both wanted frames stand before the first frames shown: nothing is
@@ -138,6 +148,12 @@ void flick(Intent& intent);
 // many steps, within its limits, about that point, which stays under the
 // cursor where the picture's edges allow.
 void zoomAbout(Intent& intent, cv::Size common, cv::Point2f at, int steps);
+// The same to a zoom given, held within its limits.
+void zoomTo(Intent& intent, cv::Size common, cv::Point2f at, double zoom);
+// To `oneToOne` about the point `at`, as zoomTo; pressed again while the
+// zoom is still the one it set, back to the zoom and place before.
+void toggleOneToOne(Intent& intent, cv::Size common, cv::Point2f at,
+                    double oneToOne);
 // The left button pressed at `at` on screen, where a pixel on screen
 // shows `videoPerScreen` of the videos' pixels, and moved on to `to`: the
 // picture follows the cursor.

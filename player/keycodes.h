@@ -32,6 +32,7 @@ enum class KeyCommand {
   LastPair,
   ShowSplit,
   Flicker,
+  OneToOne,
 };
 
 // The command of a code from cv::waitKeyEx; None for every other code,

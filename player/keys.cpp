@@ -113,6 +113,8 @@ void applyCommand(Intent& intent, const Facts& facts, KeyCommand command) {
     case KeyCommand::LastPair:
       showLastPair(intent, facts);
       break;
+    // Needs the picture on screen and the pointer: the loop carries it out.
+    case KeyCommand::OneToOne:
     case KeyCommand::Quit:
     case KeyCommand::None:
       break;

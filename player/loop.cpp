@@ -5,11 +5,13 @@
 #include <optional>
 #include <thread>
 
+#include "player/keycodes.h"
 #include "player/keys.h"
 #include "player/pacing.h"
 #include "player/picture.h"
 #include "player/status.h"
 #include "present/split.h"
+#include "present/zoom.h"
 
 namespace drs {
 namespace {
@@ -175,27 +177,15 @@ void noteFallingBehind(PlayerState& state) {
   for (VideoState& video : state.videos) video.reel.fellBehind();
 }
 
-// View, zoom and pan show at once on the pair on screen; a step or a
-// seek shows when its frames are there, and playback goes on at once with
-// the next pair.
-bool applyViewerKey(PlayerState& state, int key) {
-  const bool wasPlaying = state.intent.playing;
-  if (applyKey(state.intent, factsOf(state), key)) return false;
-  printStatus(state);
-  if (state.intent.playing && !wasPlaying) advancePlayback(state);
-  if (!waitingForFrames(state)) presentPicture(state);
-  return true;
-}
-
 // Where on the videos a point of the picture on screen lies, in their
 // common size's pixels; nothing outside them (the band of labels, an odd
 // pixel left over).
 std::optional<cv::Point2f> onVideos(const PlayerState& state, cv::Point2f at) {
   const Composition& how = state.picture.how;
   if (how.slot.empty() || how.viewRect.empty()) return std::nullopt;
-  if (how.viewMode == Horizontal && at.x >= how.slot.width)
+  if (how.viewMode == Horizontal && at.x >= static_cast<float>(how.slot.width))
     at.x -= static_cast<float>(how.slot.width);
-  if (how.viewMode == Vertical && at.y >= how.slot.height)
+  if (how.viewMode == Vertical && at.y >= static_cast<float>(how.slot.height))
     at.y -= static_cast<float>(how.slot.height);
   if (at.x < 0 || at.y < 0 || at.x >= static_cast<float>(how.slot.width) ||
       at.y >= static_cast<float>(how.slot.height))
@@ -227,6 +217,7 @@ bool followPointer(PlayerState& state, cv::Point2f at) {
 // The wheel zooms about the point under the cursor; a drag with the left
 // button pans; both show at once on the pair on screen.
 void applyMouse(PlayerState& state, const MouseEvent& mouse) {
+  state.picture.pointer = mouse.at;
   const cv::Size common(state.picture.commonWidth, state.picture.commonHeight);
   const Composition& how = state.picture.how;
   const std::optional<cv::Point2f> point = onVideos(state, mouse.at);
@@ -252,6 +243,35 @@ void applyMouse(PlayerState& state, const MouseEvent& mouse) {
       return;
   }
   if (!waitingForFrames(state)) presentPicture(state);
+}
+
+// = about the point under the pointer, or about the middle of the picture
+// where the pointer is not over a video.
+void zoomOneToOne(PlayerState& state) {
+  const PictureState& picture = state.picture;
+  std::optional<cv::Point2f> at;
+  if (picture.pointer) at = onVideos(state, *picture.pointer);
+  const cv::Rect& rect = picture.viewRect;
+  const cv::Point2f middle(
+      static_cast<float>(rect.x) + static_cast<float>(rect.width) / 2.0F,
+      static_cast<float>(rect.y) + static_cast<float>(rect.height) / 2.0F);
+  toggleOneToOne(state.intent, {picture.commonWidth, picture.commonHeight},
+                 at.value_or(middle),
+                 oneToOneZoom(state.intent.zoom, picture.how,
+                              state.videos[0].frame.size()));
+}
+
+// View, zoom and pan show at once on the pair on screen; a step or a
+// seek shows when its frames are there, and playback goes on at once with
+// the next pair.
+bool applyViewerKey(PlayerState& state, int key) {
+  const bool wasPlaying = state.intent.playing;
+  if (commandForKey(key) == KeyCommand::OneToOne) zoomOneToOne(state);
+  if (applyKey(state.intent, factsOf(state), key)) return false;
+  printStatus(state);
+  if (state.intent.playing && !wasPlaying) advancePlayback(state);
+  if (!waitingForFrames(state)) presentPicture(state);
+  return true;
 }
 
 // False when the loop ends.

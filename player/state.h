@@ -4,6 +4,7 @@
 
 #include <array>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -61,6 +62,8 @@ struct PictureState {
   cv::Size windowFittedTo;
   // What the loop's own pictures and figures convert the frames with.
   ConverterPair converters = convertersFor(coresAllowed());
+  // Where the pointer was last seen, in the picture's pixels.
+  std::optional<cv::Point2f> pointer;
   // Of the pair last labelled in the difference view: measuring it
   // converts both frames whole, too much for every pass while paused.
   PairSignalToNoise signalToNoise;

@@ -53,4 +53,16 @@ cv::Rect computeViewRect(cv::Size common, double zoom, float& centerX,
   return {x, y, cw, ch};
 }
 
+double oneToOneZoom(double zoom, const Composition& how, cv::Size first) {
+  if (how.slot.empty() || how.viewRect.empty() || first.empty()) return zoom;
+  const double pictureToCommon =
+      static_cast<double>(how.slot.width) / how.viewRect.width;
+  // Scaled, a pixel of the first video is common / first of the common
+  // size's; centred at its own size, one.
+  const double commonToFirst =
+      how.fitMode == Scale ? static_cast<double>(how.common.width) / first.width
+                           : 1.0;
+  return zoom / (pictureToCommon * commonToFirst);
+}
+
 }  // namespace drs

@@ -4,6 +4,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "present/view.h"
+
 namespace drs {
 
 constexpr double kZoomThreshold = 1.001;  // up to here the whole picture
@@ -12,5 +14,11 @@ constexpr double kZoomThreshold = 1.001;  // up to here the whole picture
 // be held at an edge, the centre moves to the centre of the held rectangle.
 cv::Rect computeViewRect(cv::Size common, double zoom, float& centerX,
                          float& centerY);
+
+// The zoom at which one pixel of the first video, `first` in size, is one
+// pixel of the picture composed as `how` says at `zoom`: the slot keeps
+// its size as the zoom changes, so the picture's pixels to a video's grow
+// with the zoom. Nothing sensible where the picture is empty: `zoom`.
+double oneToOneZoom(double zoom, const Composition& how, cv::Size first);
 
 }  // namespace drs

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <string>
@@ -192,6 +193,46 @@ TEST_F(LoopTest, TheLabelsNumberFramesFromZero) {
   EXPECT_NE(videoLine(state, 1).find("second.avi   frame 1   0.033 s"),
             std::string::npos)
       << videoLine(state, 1);
+}
+
+// A window whose picture area is 80x60: the 160x120 first video shows at
+// half its size at zoom 1.
+cv::Size intoEightyBySixty(const std::string& /*title*/, cv::Size picture,
+                           int /*belowRows*/) {
+  const double scale = std::min(80.0 / picture.width, 60.0 / picture.height);
+  return {static_cast<int>(std::lround(picture.width * scale)),
+          static_cast<int>(std::lround(picture.height * scale))};
+}
+
+// = zooms to one pixel of the first video on one of the screen, about the
+// point under the pointer; = again goes back to the zoom and place before.
+TEST_F(LoopTest, EqualsShowsTheFirstVideoOneToOneAboutThePointerAndBack) {
+  MouseEvent hover;
+  hover.kind = MouseEvent::Kind::Hover;
+  hover.at = {20, 15};
+  for (const int presses : {1, 2}) {
+    SCOPED_TRACE(presses);
+    Script run;
+    run.mice = {hover};
+    run.keys = {kSpace, '1', kMouseEvent};
+    for (int press = 0; press < presses; ++press) run.keys.push_back('=');
+    PlayerState player;
+    ASSERT_TRUE(testing::openPlayer(player, run, first, second));
+    player.screen.fitPicture = intoEightyBySixty;
+    runPlayer(player);
+    const cv::Rect& rect = player.picture.viewRect;
+    if (presses == 2) {
+      EXPECT_EQ(player.intent.zoom, 1.0);
+      EXPECT_EQ(rect, cv::Rect(0, 0, 160, 120));
+      continue;
+    }
+    EXPECT_DOUBLE_EQ(player.intent.zoom, 2.0);
+    ASSERT_EQ(player.picture.how.shown, cv::Size(80, 60));
+    EXPECT_EQ(rect.size(), cv::Size(80, 60)) << "a pixel for a pixel";
+    // At zoom 1 the pointer stood over (41, 31) of the video: it still does.
+    EXPECT_NEAR(rect.x + 20.5, 41.0, 1.0);
+    EXPECT_NEAR(rect.y + 15.5, 31.0, 1.0);
+  }
 }
 
 bool samePixels(const cv::Mat& a, const cv::Mat& b) {
