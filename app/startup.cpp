@@ -32,6 +32,11 @@ constexpr char kLibraryErrorMessage[] = "\nvideo playback stopped: ";
 constexpr char kBadCacheMessage[] =
     "invalid cache size: use a size such as 2G or 512M.\n";
 constexpr char kCacheOption[] = "--cache=";
+constexpr char kOffsetOption[] = "--offset=";
+constexpr char kBadOffsetMessage[] =
+    "invalid offset: use a whole number of frames, such as 12 or -3.\n";
+// Past any video's frames, and far from where sums of indices overflow.
+constexpr FrameIndex kMostFrames = 1'000'000'000;
 constexpr double kKiB = 1024.0;
 
 int rejectCommandLine(std::istream& in, std::ostream& out) {
@@ -123,6 +128,33 @@ std::vector<std::string> withoutCacheOption(int argc, const char* const* argv,
   return words;
 }
 
+std::optional<std::string> takeOption(std::vector<std::string>& words,
+                                      const std::string& option) {
+  std::optional<std::string> value;
+  for (auto word = words.begin(); word != words.end();) {
+    if (word != words.begin() && word->compare(0, option.size(), option) == 0) {
+      value = word->substr(option.size());
+      word = words.erase(word);
+      continue;
+    }
+    ++word;
+  }
+  return value;
+}
+
+std::optional<FrameIndex> parseFrameCount(const std::string& text) {
+  std::size_t digits = 0;
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) digits = 1;
+  if (digits == text.size()) return std::nullopt;
+  FrameIndex frames = 0;
+  for (std::size_t at = digits; at < text.size(); ++at) {
+    if (text[at] < '0' || text[at] > '9') return std::nullopt;
+    frames = frames * 10 + (text[at] - '0');
+    if (frames > kMostFrames) return std::nullopt;
+  }
+  return text[0] == '-' ? -frames : frames;
+}
+
 std::optional<int> readInitialView(const cv::CommandLineParser& parser) {
   const int view = parser.get<int>(kViewKey);
   if (!parser.check()) return std::nullopt;
@@ -174,8 +206,10 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
   giveLargeBlocksBack();
   std::string cache;
   bool cacheGiven = false;
-  const std::vector<std::string> words =
+  std::vector<std::string> words =
       withoutCacheOption(argc, argv, cache, cacheGiven);
+  const std::optional<std::string> offsetText =
+      takeOption(words, kOffsetOption);
   std::vector<const char*> pointers;
   pointers.reserve(words.size());
   for (const std::string& word : words) pointers.push_back(word.c_str());
@@ -197,6 +231,12 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
       return kExitFailure;
     }
   }
+  std::optional<FrameIndex> offset = 0;
+  if (offsetText) offset = parseFrameCount(*offsetText);
+  if (!offset) {
+    out << kBadOffsetMessage << std::flush;
+    return kExitFailure;
+  }
   PlayerState state;
   state.videos[0].path =
       obtainPath(parser, kFirstPathKey, kFirstPrompt, in, out);
@@ -211,6 +251,7 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
     state.clock = systemClock();
     state.console = &out;
     prepareState(state);
+    startWithOffset(state.intent, *offset);
     state.screen = windowScreen(state.windowTitle);
     return true;
   };

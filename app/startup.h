@@ -64,6 +64,18 @@ std::optional<std::size_t> parseByteSize(const std::string& text);
 std::vector<std::string> withoutCacheOption(int argc, const char* const* argv,
                                             std::string& cache, bool& given);
 
+// Takes every word after the first that starts with `option` (such as
+// "--offset=") out of `words`, and gives what follows it in the last of
+// them; nothing where none was given. Options the library's parser does
+// not know of are taken out first, so that its key list stays as it is
+// printed.
+std::optional<std::string> takeOption(std::vector<std::string>& words,
+                                      const std::string& option);
+
+// A whole number of frames, such as "12" or "-3"; nothing for anything
+// else, or for more frames than any video has.
+std::optional<FrameIndex> parseFrameCount(const std::string& text);
+
 // A path from the command line, else one word asked for on the console;
 // empty at the end of input.
 std::string obtainPath(const cv::CommandLineParser& parser,

@@ -102,7 +102,16 @@ void rewind(Intent& intent) {
 
 void moveSecond(Intent& intent, FrameIndex frames) {
   const bool rewound = isRewound(intent);
-  if (!rewound && intent.want[1] + frames < 0) return;
+  if (!rewound && intent.want[1] + frames < 0) {
+    // The second has no frame before its first: the first moves ahead by
+    // what is left, and the offset goes below 0.
+    const FrameIndex second = -intent.want[1];
+    intent.offset += frames;
+    intent.want[1] += second;
+    intent.want[0] -= frames - second;
+    holdAtFirstShown(intent);
+    return;
+  }
   intent.offset += frames;
   if (rewound) {
     const bool playing = intent.playing;
@@ -115,6 +124,12 @@ void moveSecond(Intent& intent, FrameIndex frames) {
 }
 
 void clearOffset(Intent& intent) { moveSecond(intent, -intent.offset); }
+
+void startWithOffset(Intent& intent, FrameIndex offset) {
+  intent.offset = offset;
+  for (std::size_t video = 0; video < kVideos; ++video)
+    intent.want[video] = firstShown(intent, video);
+}
 
 void showFirstPair(Intent& intent) {
   intent.playing = false;

@@ -124,10 +124,13 @@ void pullBackInside(Intent& intent, const Facts& facts);
 void rewind(Intent& intent);
 
 // The second video alone one frame on (+1) or back (-1), which the offset
-// keeps from then on; never before its first frame.
+// keeps from then on; at its first frame, the first video ahead instead.
 void moveSecond(Intent& intent, FrameIndex frames);
 // The second video back in step with the first.
 void clearOffset(Intent& intent);
+// The offset set before anything is shown: each video wants the first
+// frame it shows with it, the one ahead `offset` frames in.
+void startWithOffset(Intent& intent, FrameIndex offset);
 // The first pair, and the last pair of the shorter video, with the
 // offset, paused. The last is found from the ends known, else from the
 // frame counts the files tell; where neither tells, nothing changes.

@@ -131,8 +131,18 @@ TEST(Offset, TheSecondMovesAloneAndKeepsItsOffsetThroughEverything) {
   EXPECT_EQ(intent.want, (Pair{0, 0}));
   EXPECT_EQ(intent.offset, 0);
   moveSecond(intent, -1);
-  EXPECT_EQ(intent.want, (Pair{0, 0})) << "never before its first frame";
-  EXPECT_EQ(intent.offset, 0);
+  EXPECT_EQ(intent.want, (Pair{1, 0}))
+      << "at the second's first frame, the first moves ahead";
+  EXPECT_EQ(intent.offset, -1);
+  stepBack(intent);
+  EXPECT_EQ(intent.want, (Pair{1, 0})) << "each held at its first shown";
+  intent.want = {0, 2};
+  intent.offset = 2;
+  moveSecond(intent, -5);
+  EXPECT_EQ(intent.want, (Pair{3, 0})) << "back as far as it goes, the rest";
+  EXPECT_EQ(intent.offset, -3);
+  clearOffset(intent);
+  EXPECT_EQ(intent.want, (Pair{3, 3}));
 }
 
 TEST(Offset, TheFirstAndTheLastPairKeepTheOffset) {

@@ -124,5 +124,27 @@ TEST(Startup, TheCacheOptionIsTakenOutOfTheCommandLine) {
   EXPECT_FALSE(given);
 }
 
+// --offset=N is taken out as --cache is, the last given counting, and
+// read as a whole number of frames either way.
+TEST(Startup, TheOffsetIsAWholeNumberOfFramesEitherWay) {
+  std::vector<std::string> words{"dualreelscope", "--offset=1", "a.mp4",
+                                 "--offset=-3", "b.mp4"};
+  EXPECT_EQ(takeOption(words, "--offset="), "-3");
+  EXPECT_EQ(words,
+            (std::vector<std::string>{"dualreelscope", "a.mp4", "b.mp4"}));
+  EXPECT_EQ(takeOption(words, "--offset="), std::nullopt);
+  struct Case {
+    const char* text;
+    std::optional<FrameIndex> frames;
+  };
+  for (const Case& c :
+       {Case{"12", 12}, Case{"-3", -3}, Case{"+4", 4}, Case{"0", 0},
+        Case{"", std::nullopt}, Case{"-", std::nullopt},
+        Case{"1.5", std::nullopt}, Case{"3x", std::nullopt},
+        Case{" 3", std::nullopt}, Case{"99999999999999999999", std::nullopt}}) {
+    EXPECT_EQ(parseFrameCount(c.text), c.frames) << '"' << c.text << '"';
+  }
+}
+
 }  // namespace
 }  // namespace drs

@@ -301,7 +301,10 @@ TEST(BadOptions, RefusedOrIgnoredWithAClearWord) {
         Option{"-v", "invalid view: use 1"},
         Option{"--cache=lots", "invalid cache size: use a size such as 2G"},
         Option{"--cache=0", "invalid cache size: use a size such as 2G"},
-        Option{"--cache=", "invalid cache size: use a size such as 2G"}}) {
+        Option{"--cache=", "invalid cache size: use a size such as 2G"},
+        Option{"--offset=ten", "invalid offset: use a whole number"},
+        Option{"--offset=1.5", "invalid offset: use a whole number"},
+        Option{"--offset=", "invalid offset: use a whole number"}}) {
     Session session({"a.avi", "b.avi", option.argument});
     const Finished run = session.finish();
     EXPECT_EQ(run.status, kExitFailureStatus) << option.argument;

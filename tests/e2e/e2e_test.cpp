@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -187,6 +188,39 @@ TEST_F(EndToEnd, StartsInTheViewGiven) {
     }
     Session::sendKeys(*window, "Escape");
     EXPECT_EQ(session.finish().status, 0) << c.option;
+  }
+}
+
+// --offset=N starts with the second video N frames ahead of the first
+// (behind, where negative); at the second's first frame, [ moves the
+// first ahead instead.
+TEST_F(EndToEnd, TheOffsetGivenHoldsBothWaysAndBracketGoesBelowZero) {
+  for (const int offset : {5, -5}) {
+    SCOPED_TRACE(offset);
+    Session session(
+        {clip("a.avi"), clip("b.avi"), "--offset=" + std::to_string(offset)});
+    const std::optional<std::string> window = session.waitForWindow();
+    ASSERT_TRUE(window);
+    const Reels playing = readReels(session.captureUntil(*window, showsBoth));
+    EXPECT_EQ(playing.secondIndex - playing.firstIndex, offset);
+    Session::sendKeys(*window, "Home");
+    const auto showsPair = [&](int first, int second) {
+      return [&session, &window, first, second] {
+        const Reels reels =
+            readReels(session.captureUntil(*window, [&](const cv::Mat& shot) {
+              const Reels now = readReels(shot);
+              return now.firstIndex == first && now.secondIndex == second;
+            }));
+        return reels.firstIndex == first && reels.secondIndex == second;
+      };
+    };
+    EXPECT_TRUE(showsPair(std::max(0, -offset), std::max(0, offset))());
+    if (offset < 0) {
+      Session::sendKeys(*window, "bracketleft");
+      EXPECT_TRUE(showsPair(-offset + 1, 0)()) << "the first moved ahead";
+    }
+    Session::sendKeys(*window, "Escape");
+    EXPECT_EQ(session.finish().status, 0);
   }
 }
 
