@@ -33,6 +33,13 @@ constexpr char kBadCacheMessage[] =
     "invalid cache size: use a size such as 2G or 512M.\n";
 constexpr char kCacheOption[] = "--cache=";
 constexpr char kOffsetOption[] = "--offset=";
+constexpr char kStartOption[] = "--start=";
+constexpr char kBadStartMessage[] =
+    "invalid start: use a frame number from 0, such as 120, or seconds, "
+    "such as 12.5s.\n";
+constexpr double kMsPerSecond = 1000.0;
+// Beyond any video's length, and within what a time in ms holds exactly.
+constexpr double kLongestSeconds = 1e9;
 constexpr char kBadOffsetMessage[] =
     "invalid offset: use a whole number of frames, such as 12 or -3.\n";
 // Past any video's frames, and far from where sums of indices overflow.
@@ -67,6 +74,15 @@ int playUntilDone(PlayerState& state, std::ostream& out) {
   std::cerr.flush();
   std::fflush(nullptr);
   std::_Exit(status);
+}
+
+// Paused at the place --start= gives: a time is the first video's frame
+// nearest it, by its own times where they are known yet.
+void startAtPlace(PlayerState& state, const StartPlace& place) {
+  FrameIndex frame = place.frame;
+  if (place.seconds)
+    frame = seekTarget(factsOf(state)[0], 0, *place.seconds * kMsPerSecond);
+  startPausedAt(state.intent, frame);
 }
 
 }  // namespace
@@ -155,6 +171,29 @@ std::optional<FrameIndex> parseFrameCount(const std::string& text) {
   return text[0] == '-' ? -frames : frames;
 }
 
+std::optional<StartPlace> parseStart(const std::string& text) {
+  if (text.empty() || text[0] == '-' || text[0] == '+') return std::nullopt;
+  if (text.back() != 's') {
+    const std::optional<FrameIndex> frame = parseFrameCount(text);
+    if (!frame) return std::nullopt;
+    return StartPlace{*frame, std::nullopt};
+  }
+  const std::string number = text.substr(0, text.size() - 1);
+  if (number.empty() ||
+      std::isdigit(static_cast<unsigned char>(number[0])) == 0)
+    return std::nullopt;
+  std::size_t used = 0;
+  double seconds = 0.0;
+  try {
+    seconds = std::stod(number, &used);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (used != number.size() || !(seconds <= kLongestSeconds))
+    return std::nullopt;
+  return StartPlace{0, seconds};
+}
+
 std::optional<int> readInitialView(const cv::CommandLineParser& parser) {
   const int view = parser.get<int>(kViewKey);
   if (!parser.check()) return std::nullopt;
@@ -210,6 +249,7 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
       withoutCacheOption(argc, argv, cache, cacheGiven);
   const std::optional<std::string> offsetText =
       takeOption(words, kOffsetOption);
+  const std::optional<std::string> startText = takeOption(words, kStartOption);
   std::vector<const char*> pointers;
   pointers.reserve(words.size());
   for (const std::string& word : words) pointers.push_back(word.c_str());
@@ -237,6 +277,14 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
     out << kBadOffsetMessage << std::flush;
     return kExitFailure;
   }
+  std::optional<StartPlace> start;
+  if (startText) {
+    start = parseStart(*startText);
+    if (!start) {
+      out << kBadStartMessage << std::flush;
+      return kExitFailure;
+    }
+  }
   PlayerState state;
   state.videos[0].path =
       obtainPath(parser, kFirstPathKey, kFirstPrompt, in, out);
@@ -259,6 +307,7 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
     out << (display ? kCannotOpenMessage : kNoWindowMessage) << std::flush;
     return kExitFailure;
   }
+  if (start) startAtPlace(state, *start);
   const int status = playUntilDone(state, out);
   // Gone from the screen at once: the process itself takes a while to
   // end, as the system takes back the memory its frames held.

@@ -76,6 +76,16 @@ std::optional<std::string> takeOption(std::vector<std::string>& words,
 // else, or for more frames than any video has.
 std::optional<FrameIndex> parseFrameCount(const std::string& text);
 
+// Where --start= asks to start: a frame of the first video, or a time of
+// it in seconds.
+struct StartPlace {
+  FrameIndex frame = 0;
+  std::optional<double> seconds;
+};
+// A frame number from 0 ("120"), or seconds with an s ("12.5s"); nothing
+// for anything else.
+std::optional<StartPlace> parseStart(const std::string& text);
+
 // A path from the command line, else one word asked for on the console;
 // empty at the end of input.
 std::string obtainPath(const cv::CommandLineParser& parser,

@@ -125,6 +125,12 @@ void moveSecond(Intent& intent, FrameIndex frames) {
 
 void clearOffset(Intent& intent) { moveSecond(intent, -intent.offset); }
 
+void startPausedAt(Intent& intent, FrameIndex first) {
+  intent.playing = false;
+  intent.want[0] = std::max(first, firstShown(intent, 0));
+  intent.want[1] = intent.want[0] + intent.offset;
+}
+
 void startWithOffset(Intent& intent, FrameIndex offset) {
   intent.offset = offset;
   for (std::size_t video = 0; video < kVideos; ++video)

@@ -128,6 +128,9 @@ void rewind(Intent& intent);
 void moveSecond(Intent& intent, FrameIndex frames);
 // The second video back in step with the first.
 void clearOffset(Intent& intent);
+// Paused with the first video at frame `first` (at least the first frame
+// it shows with the offset), the second paired with it by the offset.
+void startPausedAt(Intent& intent, FrameIndex first);
 // The offset set before anything is shown: each video wants the first
 // frame it shows with it, the one ahead `offset` frames in.
 void startWithOffset(Intent& intent, FrameIndex offset);

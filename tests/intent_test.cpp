@@ -145,6 +145,22 @@ TEST(Offset, TheSecondMovesAloneAndKeepsItsOffsetThroughEverything) {
   EXPECT_EQ(intent.want, (Pair{3, 3}));
 }
 
+TEST(Offset, AStartGivenPairsTheSecondByTheOffset) {
+  struct Case {
+    FrameIndex offset;
+    FrameIndex start;
+    Pair want;
+  };
+  for (const Case& c : {Case{0, 20, {20, 20}}, Case{5, 20, {20, 25}},
+                        Case{-5, 20, {20, 15}}, Case{-5, 2, {5, 0}}}) {
+    Intent intent;
+    startWithOffset(intent, c.offset);
+    startPausedAt(intent, c.start);
+    EXPECT_EQ(intent.want, c.want) << c.offset << " " << c.start;
+    EXPECT_FALSE(intent.playing);
+  }
+}
+
 TEST(Offset, TheFirstAndTheLastPairKeepTheOffset) {
   struct Case {
     const char* name;

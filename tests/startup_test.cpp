@@ -146,5 +146,29 @@ TEST(Startup, TheOffsetIsAWholeNumberOfFramesEitherWay) {
   }
 }
 
+TEST(Startup, TheStartIsAFrameFromZeroOrSeconds) {
+  struct Case {
+    const char* text;
+    std::optional<FrameIndex> frame;
+    std::optional<double> seconds;
+  };
+  for (const Case& c :
+       {Case{"120", 120, std::nullopt}, Case{"0", 0, std::nullopt},
+        Case{"12.5s", 0, 12.5}, Case{"3s", 0, 3.0},
+        Case{"-3", std::nullopt, std::nullopt},
+        Case{"-1s", std::nullopt, std::nullopt},
+        Case{"s", std::nullopt, std::nullopt},
+        Case{"12.5", std::nullopt, std::nullopt},
+        Case{"1e999s", std::nullopt, std::nullopt},
+        Case{"2.5ss", std::nullopt, std::nullopt},
+        Case{"", std::nullopt, std::nullopt}}) {
+    const std::optional<StartPlace> place = parseStart(c.text);
+    EXPECT_EQ(place.has_value(), c.frame.has_value()) << c.text;
+    if (!place || !c.frame) continue;
+    EXPECT_EQ(place->frame, *c.frame) << c.text;
+    EXPECT_EQ(place->seconds, c.seconds) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace drs

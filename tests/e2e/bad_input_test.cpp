@@ -304,7 +304,9 @@ TEST(BadOptions, RefusedOrIgnoredWithAClearWord) {
         Option{"--cache=", "invalid cache size: use a size such as 2G"},
         Option{"--offset=ten", "invalid offset: use a whole number"},
         Option{"--offset=1.5", "invalid offset: use a whole number"},
-        Option{"--offset=", "invalid offset: use a whole number"}}) {
+        Option{"--offset=", "invalid offset: use a whole number"},
+        Option{"--start=-1", "invalid start: use a frame number from 0"},
+        Option{"--start=1.5", "invalid start: use a frame number from 0"}}) {
     Session session({"a.avi", "b.avi", option.argument});
     const Finished run = session.finish();
     EXPECT_EQ(run.status, kExitFailureStatus) << option.argument;

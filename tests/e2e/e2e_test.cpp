@@ -224,6 +224,36 @@ TEST_F(EndToEnd, TheOffsetGivenHoldsBothWaysAndBracketGoesBelowZero) {
   }
 }
 
+// --start= starts paused at a frame of the first video, or at a time of
+// it, the second paired by the offset.
+TEST_F(EndToEnd, StartsPausedAtTheFrameOrTheTimeGiven) {
+  struct Case {
+    std::vector<std::string> options;
+    int first;
+    int second;
+  };
+  for (const Case& c : {Case{{"--start=20"}, 20, 20},
+                        Case{{"--start=2s", "--offset=-3"}, 50, 47}}) {
+    std::vector<std::string> arguments{clip("a.avi"), clip("b.avi")};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    Session session(arguments);
+    const std::optional<std::string> window = session.waitForWindow();
+    ASSERT_TRUE(window);
+    const Reels reels =
+        readReels(session.captureUntil(*window, [&](const cv::Mat& shot) {
+          const Reels now = readReels(shot);
+          return now.firstIndex == c.first && now.secondIndex == c.second;
+        }));
+    EXPECT_EQ(reels.firstIndex, c.first) << c.options.front();
+    EXPECT_EQ(reels.secondIndex, c.second) << c.options.front();
+    pause(kStillSeconds);
+    EXPECT_EQ(readReels(session.capture(*window)).firstIndex, c.first)
+        << "paused there";
+    Session::sendKeys(*window, "Escape");
+    EXPECT_EQ(session.finish().status, 0);
+  }
+}
+
 // Whether a reel shows at the clip's own shape, to within a pixel or two
 // of rounding.
 bool hasClipShape(const std::optional<cv::Rect>& reel) {
