@@ -1,6 +1,7 @@
 #include "present/layout.h"
 
 #include <algorithm>
+#include <array>
 #include <thread>
 
 #include "present/align.h"
@@ -91,29 +92,35 @@ cv::Mat shownOf(const Composition& how, FrameConverter& converter) {
   return shown;
 }
 
+// Both videos at the size shown, each as its view alone would show it:
+// what the views that compare them pixel by pixel are made of.
+std::array<cv::Mat, 2> shownBoth(const Composition& how, const Frame& frame1,
+                                 const Frame& frame2,
+                                 ConverterPair& converters) {
+  convertBoth(how, frame1, frame2, converters, how.shown);
+  return {shownOf(how, converters[0]), shownOf(how, converters[1])};
+}
+
 // The difference is taken pixel by pixel from the very rectangles that
 // the views of both show, at the size shown: what is converted once is
 // compared once.
 void composeDifference(const Composition& how, const Frame& frame1,
                        const Frame& frame2, ConverterPair& converters,
                        cv::Mat& display) {
-  convertBoth(how, frame1, frame2, converters, how.shown);
-  const cv::Mat first = shownOf(how, converters[0]);
-  const cv::Mat second = shownOf(how, converters[1]);
+  const std::array<cv::Mat, 2> shown =
+      shownBoth(how, frame1, frame2, converters);
   display.create(how.shown, kShownType);
-  differencePicture(first, second, how.gain, display);
+  differencePicture(shown[0], shown[1], how.gain, display);
 }
 
-// Both videos converted as the difference view converts them, then each
-// side taken from its own: the picture costs one copy of it beside the
-// conversions, where side by side copies both videos.
+// Each side taken from its own video: the picture costs one copy of it
+// beside the conversions, where side by side copies both videos.
 void composeSplit(const Composition& how, const Frame& frame1,
                   const Frame& frame2, ConverterPair& converters,
                   cv::Mat& display) {
-  convertBoth(how, frame1, frame2, converters, how.shown);
-  const cv::Mat first = shownOf(how, converters[0]);
-  const cv::Mat second = shownOf(how, converters[1]);
-  splitPicture(first, second,
+  const std::array<cv::Mat, 2> shown =
+      shownBoth(how, frame1, frame2, converters);
+  splitPicture(shown[0], shown[1],
                dividerAt(how.shown, how.splitAt, how.splitAcross),
                how.splitAcross, display);
 }
