@@ -93,6 +93,12 @@ std::string buildWindowTitle(const std::string& path1,
          path2;
 }
 
+void readyForPlayback() {
+  fitLibraryThreads();
+  keepWaitsFine();
+  giveLargeBlocksBack();
+}
+
 std::optional<std::size_t> parseByteSize(const std::string& text) {
   std::size_t used = 0;
   double number = 0.0;
@@ -240,9 +246,7 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
   quietVideoDecoder();
   keepConsoleBytes();
-  fitLibraryThreads();
-  keepWaitsFine();
-  giveLargeBlocksBack();
+  readyForPlayback();
   std::string cache;
   bool cacheGiven = false;
   std::vector<std::string> words =

@@ -50,6 +50,12 @@ constexpr float kCentre = 0.5F;  // the middle of the picture
 std::string buildWindowTitle(const std::string& path1,
                              const std::string& path2);
 
+// What the process sets up before it opens a video, as playing asks:
+// the library's threads sized to the cores allowed, fine waits, and the
+// heaps' large blocks given back to the system when freed. The benchmarks
+// start this way too, so that they measure what the program runs.
+void readyForPlayback();
+
 // The view the command line asks for, or nothing when it is not 1 to 6 or
 // not a number.
 std::optional<int> readInitialView(const cv::CommandLineParser& parser);

@@ -131,12 +131,6 @@ bool openInWindow(PlayerState& state, const std::string& path1,
   return true;
 }
 
-void startAsTheProgramDoes() {
-  fitLibraryThreads();
-  keepWaitsFine();
-  giveLargeBlocksBack();
-}
-
 std::optional<std::size_t> budgetGiven(int argc, char** argv) {
   constexpr std::size_t kMib = std::size_t{1024} * 1024;
   for (int word = 1; word + 1 < argc; ++word) {

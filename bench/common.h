@@ -12,10 +12,6 @@
 
 namespace drs::bench {
 
-// What the program sets up at its start for threads, waits and memory, as
-// it does: each case's process calls this first.
-void startAsTheProgramDoes();
-
 // Writes a clip of camera-like pictures (the recipe's size, length, rate,
 // and its reel as the seed) in H.264 where that encoder is present, else
 // MJPEG; returns the codec used, empty when neither writes.

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "bench/common.h"
 #include "player/loop.h"
 #include "tests/fixtures/files.h"
@@ -121,7 +122,7 @@ bool writeHevcPair(const drs::fixtures::TempDir& dir, std::string& first,
 }  // namespace
 
 int main(int argc, char** argv) {
-  drs::bench::startAsTheProgramDoes();
+  drs::readyForPlayback();
   const std::vector<Rate> rates = {{"24000/1001", 24000.0 / 1001.0},
                                    {"25", 25.0},
                                    {"30000/1001", 30000.0 / 1001.0},

@@ -9,6 +9,7 @@
 #include <opencv2/highgui.hpp>
 #include <sstream>
 
+#include "app/startup.h"
 #include "bench/common.h"
 #include "player/loop.h"
 #include "tests/fixtures/tempdir.h"
@@ -30,7 +31,7 @@ constexpr std::array<int, 22> kKeys{'1', '2',    '3', '4', 'f', 'e', 'e', 'd',
 }  // namespace
 
 int main() {
-  drs::bench::startAsTheProgramDoes();
+  drs::readyForPlayback();
   drs::fixtures::TempDir dir;
   std::string path1;
   std::string path2;

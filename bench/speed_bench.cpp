@@ -359,7 +359,7 @@ double windowFloor(const Clips& clips, const Case& c) {
 
 int runCase(std::size_t index, const Clips& clips,
             std::optional<std::size_t> budget) {
-  drs::bench::startAsTheProgramDoes();
+  drs::readyForPlayback();
   const Case& c = kCases[index];
   // The best of a few alternating runs: the first warms the file cache and
   // the decoder's threads, and a shared machine's noise only ever slows.

@@ -387,7 +387,7 @@ int runCase(const std::string& which, const std::string& a,
 }  // namespace
 
 int main(int argc, char** argv) {
-  drs::bench::startAsTheProgramDoes();
+  drs::readyForPlayback();
   if (argc == 5 && std::string(argv[1]) == "--case")
     return runCase(argv[2], argv[3], argv[4]);
   reportBudgets();
