@@ -257,8 +257,7 @@ void zoomOneToOne(PlayerState& state) {
       static_cast<float>(rect.y) + static_cast<float>(rect.height) / 2.0F);
   toggleOneToOne(state.intent, {picture.commonWidth, picture.commonHeight},
                  at.value_or(middle),
-                 oneToOneZoom(state.intent.zoom, picture.how,
-                              state.videos[0].frame.size()));
+                 oneToOneZoom(picture.how, state.videos[0].frame.size()));
 }
 
 // View, zoom and pan show at once on the pair on screen; a step or a

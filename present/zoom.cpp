@@ -7,7 +7,8 @@ namespace drs {
 namespace {
 
 constexpr float kHalf = 0.5F;
-constexpr int kMinExtent = 1;  // a rectangle is never empty
+constexpr int kMinExtent = 1;       // a rectangle is never empty
+constexpr double kWholeZoom = 1.0;  // the whole picture, the least zoom
 
 // Holds one axis of the rectangle inside [0, full); returns its start.
 int holdInside(float& centre, int full, int extent) {
@@ -53,16 +54,18 @@ cv::Rect computeViewRect(cv::Size common, double zoom, float& centerX,
   return {x, y, cw, ch};
 }
 
-double oneToOneZoom(double zoom, const Composition& how, cv::Size first) {
-  if (how.slot.empty() || how.viewRect.empty() || first.empty()) return zoom;
-  const double pictureToCommon =
-      static_cast<double>(how.slot.width) / how.viewRect.width;
+double oneToOneZoom(const Composition& how, cv::Size first) {
+  if (how.slot.empty() || how.common.empty() || first.empty())
+    return kWholeZoom;
   // Scaled, a pixel of the first video is common / first of the common
   // size's; centred at its own size, one.
   const double commonToFirst =
       how.fitMode == Scale ? static_cast<double>(how.common.width) / first.width
                            : 1.0;
-  return zoom / (pictureToCommon * commonToFirst);
+  const double extent = std::round(how.slot.width * commonToFirst);
+  // Half a pixel over, so that the rectangle's truncated width is exactly
+  // that extent: a pixel more or less would resample every pixel.
+  return std::max(kWholeZoom, how.common.width / (extent + kHalf));
 }
 
 }  // namespace drs

@@ -16,9 +16,8 @@ cv::Rect computeViewRect(cv::Size common, double zoom, float& centerX,
                          float& centerY);
 
 // The zoom at which one pixel of the first video, `first` in size, is one
-// pixel of the picture composed as `how` says at `zoom`: the slot keeps
-// its size as the zoom changes, so the picture's pixels to a video's grow
-// with the zoom. Nothing sensible where the picture is empty: `zoom`.
-double oneToOneZoom(double zoom, const Composition& how, cv::Size first);
+// pixel of a slot the size of `how`'s (which keeps its size as the zoom
+// changes, in a window): at least 1, and 1 where the picture is empty.
+double oneToOneZoom(const Composition& how, cv::Size first);
 
 }  // namespace drs

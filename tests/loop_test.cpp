@@ -226,7 +226,7 @@ TEST_F(LoopTest, EqualsShowsTheFirstVideoOneToOneAboutThePointerAndBack) {
       EXPECT_EQ(rect, cv::Rect(0, 0, 160, 120));
       continue;
     }
-    EXPECT_DOUBLE_EQ(player.intent.zoom, 2.0);
+    EXPECT_NEAR(player.intent.zoom, 2.0, 0.02);
     ASSERT_EQ(player.picture.how.shown, cv::Size(80, 60));
     EXPECT_EQ(rect.size(), cv::Size(80, 60)) << "a pixel for a pixel";
     // At zoom 1 the pointer stood over (41, 31) of the video: it still does.

@@ -405,7 +405,7 @@ cv::Mat middleOf(const cv::Mat& capture, double share) {
 // A one-pixel checkerboard, enlarged, shows only black and white; shrunk
 // two times or more, an even grey, where skipping pixels would show
 // stripes and patches that are not in the video.
-TEST_F(EndToEnd, ACheckerboardStaysSharpEnlargedAndGreyShrunk) {
+TEST_F(EndToEnd, ACheckerboardStaysSharpEnlargedGreyShrunkAndSharpOneToOne) {
   ASSERT_TRUE(cv::imwrite(clip("board-small.png"), checkerboard({64, 48})));
   ASSERT_TRUE(cv::imwrite(clip("board-large.png"), checkerboard({2400, 1800})));
   {
@@ -440,6 +440,18 @@ TEST_F(EndToEnd, ACheckerboardStaysSharpEnlargedAndGreyShrunk) {
   };
   EXPECT_TRUE(evenGrey(session.captureUntil(*window, evenGrey)))
       << "shrunk into the screen";
+  // = shows a pixel of the video on a pixel of the screen: every square
+  // of the board sharp; = again, the whole board shrunk as before.
+  const auto sharp = [](const cv::Mat& shot) {
+    const cv::Mat grey = middleOf(shot, 0.5);
+    return cv::countNonZero(grey == 255) > 0 &&
+           cv::countNonZero((grey != 0) & (grey != 255)) == 0;
+  };
+  Session::sendKeys(*window, "equal");
+  EXPECT_TRUE(sharp(session.captureUntil(*window, sharp))) << "one to one";
+  Session::sendKeys(*window, "equal");
+  EXPECT_TRUE(evenGrey(session.captureUntil(*window, evenGrey)))
+      << "back to the zoom before";
   Session::sendKeys(*window, "Escape");
   EXPECT_EQ(session.finish().status, 0);
 }
