@@ -20,16 +20,20 @@ cv::Mat partOf(const cv::Mat& picture, int from, int to, bool across) {
 
 // Half of each value, moved to the other half of the range: dark turns
 // light and light dark, so the line shows on any picture, and what lies
-// under it still shows at half its contrast.
+// under it still shows at half its contrast. One line of pixels is too
+// little for the library's threads.
 void drawDivider(cv::Mat line) {
   constexpr int kHalfRange = 128;
-  line.forEach<cv::Vec3b>([](cv::Vec3b& pixel, const int* /*position*/) {
-    for (int channel = 0; channel < 3; ++channel) {
-      const int value = pixel[channel];
-      pixel[channel] =
-          static_cast<uchar>(value / 2 + (value < kHalfRange ? kHalfRange : 0));
+  for (int y = 0; y < line.rows; ++y) {
+    auto* pixel = line.ptr<cv::Vec3b>(y);
+    for (int x = 0; x < line.cols; ++x, ++pixel) {
+      for (int channel = 0; channel < 3; ++channel) {
+        const int value = (*pixel)[channel];
+        (*pixel)[channel] = static_cast<uchar>(
+            value / 2 + (value < kHalfRange ? kHalfRange : 0));
+      }
     }
-  });
+  }
 }
 
 }  // namespace
