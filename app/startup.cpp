@@ -85,6 +85,20 @@ void startAtPlace(PlayerState& state, const StartPlace& place) {
   startPausedAt(state.intent, frame);
 }
 
+// A decimal number that the text starts with, and where it ends in
+// `used`; nothing where the text does not start with a digit (no sign, no
+// blank, no "inf").
+std::optional<double> numberAtStart(const std::string& text,
+                                    std::size_t& used) {
+  if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0])) == 0)
+    return std::nullopt;
+  try {
+    return std::stod(text, &used);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::string buildWindowTitle(const std::string& path1,
@@ -101,14 +115,8 @@ void readyForPlayback() {
 
 std::optional<std::size_t> parseByteSize(const std::string& text) {
   std::size_t used = 0;
-  double number = 0.0;
-  try {
-    number = std::stod(text, &used);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  if (used == 0 || !std::isdigit(static_cast<unsigned char>(text[0])))
-    return std::nullopt;
+  const std::optional<double> number = numberAtStart(text, used);
+  if (!number) return std::nullopt;
   std::string unit = text.substr(used);
   for (const std::string suffix : {"iB", "B"}) {
     if (unit.size() > suffix.size() - 1 &&
@@ -125,7 +133,7 @@ std::optional<std::size_t> parseByteSize(const std::string& text) {
     if (unit.size() != 1 || power == std::string::npos) return std::nullopt;
     scale = std::pow(kKiB, static_cast<double>(power + 1));
   }
-  const double bytes = number * scale;
+  const double bytes = *number * scale;
   // At least a byte, and within what a size holds with room to spare.
   if (!(bytes >= 1.0) ||
       bytes >= static_cast<double>(std::numeric_limits<std::size_t>::max() / 2))
@@ -135,18 +143,10 @@ std::optional<std::size_t> parseByteSize(const std::string& text) {
 
 std::vector<std::string> withoutCacheOption(int argc, const char* const* argv,
                                             std::string& cache, bool& given) {
-  std::vector<std::string> words;
-  given = false;
-  const std::string option = kCacheOption;
-  for (int word = 0; word < argc; ++word) {
-    const std::string text = argv[word];
-    if (word > 0 && text.compare(0, option.size(), option) == 0) {
-      cache = text.substr(option.size());
-      given = true;
-      continue;
-    }
-    words.push_back(text);
-  }
+  std::vector<std::string> words(argv, argv + argc);
+  const std::optional<std::string> value = takeOption(words, kCacheOption);
+  given = value.has_value();
+  if (given) cache = *value;
   return words;
 }
 
@@ -185,19 +185,11 @@ std::optional<StartPlace> parseStart(const std::string& text) {
     return StartPlace{*frame, std::nullopt};
   }
   const std::string number = text.substr(0, text.size() - 1);
-  if (number.empty() ||
-      std::isdigit(static_cast<unsigned char>(number[0])) == 0)
-    return std::nullopt;
   std::size_t used = 0;
-  double seconds = 0.0;
-  try {
-    seconds = std::stod(number, &used);
-  } catch (const std::exception&) {
+  const std::optional<double> seconds = numberAtStart(number, used);
+  if (!seconds || used != number.size() || !(*seconds <= kLongestSeconds))
     return std::nullopt;
-  }
-  if (used != number.size() || !(seconds <= kLongestSeconds))
-    return std::nullopt;
-  return StartPlace{0, seconds};
+  return StartPlace{0, *seconds};
 }
 
 std::optional<int> readInitialView(const cv::CommandLineParser& parser) {

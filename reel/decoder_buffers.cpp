@@ -14,15 +14,13 @@ extern "C" {
 namespace drs {
 namespace {
 
-// The alignment of a plane's start that FFmpeg's widest vector code reads
-// with (AVX-512), whatever the allocator's own.
-constexpr std::uintptr_t kPlaneAlign = 64;
 // What FFmpeg's own pools add past a plane: decoders' vector code reads a
 // little beyond its end.
 constexpr std::size_t kPastTheEnd = 16;
 
-// The size of a buffer's mapping is kept in front of it, a whole
-// alignment's width, so that its pictures start aligned.
+// The size of a buffer's mapping is kept in front of it. The mapping
+// starts on a page, so a picture after this many bytes starts on the
+// alignment that FFmpeg's widest vector code reads with (AVX-512).
 constexpr std::size_t kSizeInFront = 64;
 
 void givePictureBack(void* /*opaque*/, std::uint8_t* data) {
@@ -105,8 +103,8 @@ bool DecoderBuffers::fitPools(AVCodecContext& codec, const AVFrame& frame) {
   std::size_t sizes[kPlanes] = {};
   if (!layOut(codec, frame, linesizes_.data(), sizes)) return false;
   for (int plane = 0; plane < kPlanes && sizes[plane] > 0; ++plane) {
-    pools_[plane].reset(av_buffer_pool_init(
-        sizes[plane] + kPastTheEnd + kPlaneAlign - 1, pagesOfItsOwn));
+    pools_[plane].reset(
+        av_buffer_pool_init(sizes[plane] + kPastTheEnd, pagesOfItsOwn));
     if (!pools_[plane]) return false;
   }
   format_ = frame.format;
@@ -124,9 +122,7 @@ int DecoderBuffers::fill(AVCodecContext& codec, AVFrame& frame) {
       for (AVBufferRef*& taken : frame.buf) av_buffer_unref(&taken);
       return AVERROR(ENOMEM);
     }
-    std::uint8_t* const start = frame.buf[plane]->data;
-    const auto offset = reinterpret_cast<std::uintptr_t>(start) % kPlaneAlign;
-    frame.data[plane] = start + (offset == 0 ? 0 : kPlaneAlign - offset);
+    frame.data[plane] = frame.buf[plane]->data;
     frame.linesize[plane] = linesizes_[plane];
   }
   frame.extended_data = frame.data;

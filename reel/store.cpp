@@ -41,7 +41,7 @@ FrameIndex FrameStore::reach(FrameIndex index) const {
 // frame far behind is reused instead; paused, the store fills behind.
 void FrameStore::dropFarBehind(std::size_t bytes) {
   while (bytes_ > bytes && frames_.size() > 1 &&
-         frames_.begin()->first < focus_ - kBehindWhileLate) {
+         frames_.begin()->first < focus_ - kKeptBehindAtSize) {
     bytes_ -= frames_.begin()->second.picture.bytes();
     frames_.erase(frames_.begin());
   }

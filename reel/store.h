@@ -20,7 +20,7 @@ constexpr std::size_t kSpareFrames = 2;
 constexpr FrameIndex kAheadFrames = 8;
 // Frames kept behind the focus while the store keeps to its size, for a
 // step back right after a pause.
-constexpr FrameIndex kBehindWhileLate = kAheadFrames;
+constexpr FrameIndex kKeptBehindAtSize = kAheadFrames;
 
 struct StoredFrame {
   Frame picture;        // as decoded
