@@ -34,6 +34,11 @@ constexpr char kBadCacheMessage[] =
 constexpr char kCacheOption[] = "--cache=";
 constexpr char kOffsetOption[] = "--offset=";
 constexpr char kStartOption[] = "--start=";
+constexpr char kPairOption[] = "--pair=";
+constexpr char kPairByNumber[] = "number";
+constexpr char kPairByTime[] = "time";
+constexpr char kBadPairMessage[] =
+    "invalid pairing: use --pair=number (the default) or --pair=time.\n";
 constexpr char kBadStartMessage[] =
     "invalid start: use a frame number from 0, such as 120, or seconds, "
     "such as 12.5s.\n";
@@ -83,6 +88,14 @@ void startAtPlace(PlayerState& state, const StartPlace& place) {
   if (place.seconds)
     frame = seekTarget(factsOf(state)[0], 0, *place.seconds * kMsPerSecond);
   startPausedAt(state.intent, frame);
+}
+
+// Whether --pair= asks to pair frames by time; nothing for a pairing it
+// does not name.
+std::optional<bool> parsePairing(const std::optional<std::string>& text) {
+  if (!text || *text == kPairByNumber) return false;
+  if (*text == kPairByTime) return true;
+  return std::nullopt;
 }
 
 // A decimal number that the text starts with, and where it ends in
@@ -246,6 +259,7 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
   const std::optional<std::string> offsetText =
       takeOption(words, kOffsetOption);
   const std::optional<std::string> startText = takeOption(words, kStartOption);
+  const std::optional<std::string> pairText = takeOption(words, kPairOption);
   std::vector<const char*> pointers;
   pointers.reserve(words.size());
   for (const std::string& word : words) pointers.push_back(word.c_str());
@@ -281,6 +295,11 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
       return kExitFailure;
     }
   }
+  const std::optional<bool> byTime = parsePairing(pairText);
+  if (!byTime) {
+    out << kBadPairMessage << std::flush;
+    return kExitFailure;
+  }
   PlayerState state;
   state.videos[0].path =
       obtainPath(parser, kFirstPathKey, kFirstPrompt, in, out);
@@ -296,6 +315,7 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
     state.console = &out;
     prepareState(state);
     startWithOffset(state.intent, *offset);
+    state.intent.pairByTime = *byTime;
     state.screen = windowScreen(state.windowTitle);
     return true;
   };
@@ -304,6 +324,7 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
     return kExitFailure;
   }
   if (start) startAtPlace(state, *start);
+  keepPairing(state.intent, factsOf(state));
   const int status = playUntilDone(state, out);
   // Gone from the screen at once: the process itself takes a while to
   // end, as the system takes back the memory its frames held.

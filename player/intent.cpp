@@ -67,6 +67,52 @@ FrameIndex seekTarget(const VideoFacts& video, FrameIndex from,
   return static_cast<FrameIndex>(frame);
 }
 
+namespace {
+
+std::optional<double> msAfterFirst(const VideoFacts& video, FrameIndex frame) {
+  if (video.msFromFirst) {
+    if (const std::optional<double> timed = video.msFromFirst(frame))
+      return timed;
+  }
+  const double fps = video.framesPerSecond;
+  if (!(fps > 0.0) || !std::isfinite(fps)) return std::nullopt;
+  return static_cast<double>(frame) * kMsPerSecond / fps;
+}
+
+std::optional<FrameIndex> frameAt(const VideoFacts& video, double ms) {
+  if (video.shownAt) {
+    if (const std::optional<FrameIndex> timed = video.shownAt(ms)) return timed;
+  }
+  const double fps = video.framesPerSecond;
+  if (!(fps > 0.0) || !std::isfinite(fps)) return std::nullopt;
+  // A frame due at that very time, but for rounding, has come.
+  constexpr double kRoundingFrames = 1e-6;
+  const double frame = std::floor(ms / kMsPerSecond * fps + kRoundingFrames);
+  if (!(frame >= 0.0) ||
+      frame >= static_cast<double>(std::numeric_limits<FrameIndex>::max()))
+    return std::nullopt;
+  return static_cast<FrameIndex>(frame);
+}
+
+}  // namespace
+
+FrameIndex pairedSecond(const Intent& intent, const Facts& facts,
+                        FrameIndex first) {
+  FrameIndex paired = first;
+  if (intent.pairByTime && first >= 0) {
+    const std::optional<double> ms = msAfterFirst(facts[0], first);
+    std::optional<FrameIndex> at;
+    if (ms) at = frameAt(facts[1], *ms);
+    if (at) paired = *at;
+  }
+  return std::max<FrameIndex>(0, paired + intent.offset);
+}
+
+void keepPairing(Intent& intent, const Facts& facts) {
+  if (!intent.pairByTime || isRewound(intent)) return;
+  intent.want[1] = pairedSecond(intent, facts, intent.want[0]);
+}
+
 void stepAhead(Intent& intent) {
   for (FrameIndex& want : intent.want) ++want;
   holdAtFirstShown(intent);

@@ -73,6 +73,9 @@ struct Intent {
   // Where = came from, while the zoom is still the one it set.
   std::optional<ZoomPlace> beforeOneToOne;
   double oneToOne = 0.0;
+  // Frames pair by time, each video's frame the one on screen at the
+  // first video's time, rather than by number.
+  bool pairByTime = false;
 };
 
 // Both wanted frames stand before the first frames shown: nothing is
@@ -86,11 +89,19 @@ bool isRewound(const Intent& intent);
 using FrameByTime =
     std::function<std::optional<FrameIndex>(FrameIndex from, double offsetMs)>;
 
+// A frame's time after the video's first frame's, and the frame on screen
+// a time after it, by the video's own times; nothing where they are not
+// known.
+using TimeOfFrame = std::function<std::optional<double>(FrameIndex index)>;
+using FrameShownAt = std::function<std::optional<FrameIndex>(double ms)>;
+
 struct VideoFacts {
   double framesPerSecond = 0.0;
   double frameCount = 0.0;
   FrameIndex length = kLengthUnknown;
   FrameByTime frameByTime;
+  TimeOfFrame msFromFirst;
+  FrameShownAt shownAt;
 };
 using Facts = std::array<VideoFacts, kVideos>;
 
@@ -103,6 +114,17 @@ using Facts = std::array<VideoFacts, kVideos>;
 // time their first frames carry.
 FrameIndex seekTarget(const VideoFacts& video, FrameIndex from,
                       double offsetMs);
+
+// The second video's frame paired with the first's frame `first`: the
+// offset's frames on from it by number, or, pairing by time, from its
+// frame on screen at the first's time (both counted from each video's
+// first frame, by their own times where known, else by their rates).
+// Never before the second's first frame.
+FrameIndex pairedSecond(const Intent& intent, const Facts& facts,
+                        FrameIndex first);
+// Pairing by time, the second video's wanted frame set to the one paired
+// with the first's; nothing changes while rewound.
+void keepPairing(Intent& intent, const Facts& facts);
 
 // The first frame each video may show with the offset: 0, or the
 // offset's frames in for the one ahead.

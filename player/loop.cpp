@@ -115,6 +115,7 @@ void meetTheEnd(PlayerState& state) {
     rewind(state.intent);
   } else {
     pullBackInside(state.intent, factsOf(state));
+    keepPairing(state.intent, factsOf(state));
   }
 }
 
@@ -162,6 +163,7 @@ bool showWanted(PlayerState& state) {
 void advancePlayback(PlayerState& state) {
   if (!state.intent.playing) return;
   for (FrameIndex& want : state.intent.want) ++want;
+  keepPairing(state.intent, factsOf(state));
 }
 
 // The next pair's time has come: where either frame is not decoded yet,
@@ -267,6 +269,7 @@ bool applyViewerKey(PlayerState& state, int key) {
   const bool wasPlaying = state.intent.playing;
   if (commandForKey(key) == KeyCommand::OneToOne) zoomOneToOne(state);
   if (applyKey(state.intent, factsOf(state), key)) return false;
+  keepPairing(state.intent, factsOf(state));
   printStatus(state);
   if (state.intent.playing && !wasPlaying) advancePlayback(state);
   if (!waitingForFrames(state)) presentPicture(state);
@@ -360,6 +363,10 @@ Facts factsOf(const PlayerState& state) {
     known.frameByTime = [&reel](FrameIndex from, double offsetMs) {
       return reel.frameByTime(from, offsetMs);
     };
+    known.msFromFirst = [&reel](FrameIndex index) {
+      return reel.msFromFirst(index);
+    };
+    known.shownAt = [&reel](double ms) { return reel.shownAt(ms); };
   }
   return facts;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "player/intent.h"
+#include "player/loop.h"
 #include "present/align.h"
 #include "present/difference.h"
 #include "present/labels.h"
@@ -226,13 +227,21 @@ bool composeNext(PlayerState& state, Composer& composer, FrameIndex next1,
   return true;
 }
 
+// The second video's frame `steps` on, paired with the first's `first`.
+FrameIndex nextSecond(const PlayerState& state, FrameIndex first,
+                      FrameIndex steps) {
+  if (!state.intent.pairByTime) return state.intent.want[1] + steps;
+  return pairedSecond(state.intent, factsOf(state), first);
+}
+
 // What playback shows next: on from the wanted pair, which is the pair on
 // screen or, once rewound, the one before the first.
 void composePlayedNext(PlayerState& state) {
   const FrameIndex next1 = state.intent.want[0] + 1;
-  const FrameIndex next2 = state.intent.want[1] + 1;
-  if (composeNext(state, composerFor(state, next1), next1, next2))
-    composeNext(state, composerFor(state, next1 + 1), next1 + 1, next2 + 1);
+  if (composeNext(state, composerFor(state, next1), next1,
+                  nextSecond(state, next1, 1)))
+    composeNext(state, composerFor(state, next1 + 1), next1 + 1,
+                nextSecond(state, next1 + 1, 2));
 }
 
 // Paused, the next key is most often a step: both pairs a step away are

@@ -23,6 +23,10 @@ constexpr int kDamageReach = 8;
 // A jump of more than one and a half frames' time is a frame lost.
 constexpr std::int64_t kGapNumerator = 3;
 constexpr std::int64_t kGapDenominator = 2;
+constexpr double kMsPerSecond = 1000.0;
+// A time past the last frame's by half the gap before it is nearer the
+// frame after it, which does not exist.
+constexpr double kHalf = 0.5;
 
 // Inserts in order; a packet's time is mostly the latest yet, so the place
 // is looked for from the end.
@@ -202,9 +206,19 @@ bool FrameTimes::decided(const Lock& /*held*/) const {
   return untimed_ || done_ || recent_.size() == kReorderPackets;
 }
 
+// Past the last frame's time by `share` of the gap before it, once the
+// whole stream is read.
+bool FrameTimes::beyondLast(const Lock& /*held*/, double target,
+                            double share) const {
+  const auto last = static_cast<double>(times_.back());
+  const double gap = times_.size() > 1
+                         ? last - static_cast<double>(times_[times_.size() - 2])
+                         : 0.0;
+  return done_ && target - last >= gap * share;
+}
+
 std::optional<FrameIndex> FrameTimes::nearest(FrameIndex from,
                                               double offsetMs) const {
-  constexpr double kMsPerSecond = 1000.0;
   Lock lock(mutex_);
   const auto at = static_cast<std::size_t>(std::max<FrameIndex>(0, from));
   changed_.wait(lock, [&] {
@@ -231,18 +245,51 @@ std::optional<FrameIndex> FrameTimes::nearest(FrameIndex from,
   if (after == times_.end()) {
     // Past the last frame's time by more than the gap before it: beyond
     // the video.
-    const double last = static_cast<double>(times_.back());
-    const double gap =
-        times_.size() > 1
-            ? last - static_cast<double>(times_[times_.size() - 2])
-            : 0.0;
-    const bool beyond = done_ && target - last >= gap / 2.0;
+    const bool beyond = beyondLast(lock, target, kHalf);
     return static_cast<FrameIndex>(times_.size()) - (beyond ? 0 : 1);
   }
   const auto later = static_cast<FrameIndex>(after - times_.begin());
   const double toLater = static_cast<double>(*after) - target;
   const double toEarlier = target - static_cast<double>(*(after - 1));
   return toLater <= toEarlier ? later : later - 1;
+}
+
+std::optional<double> FrameTimes::msFromFirst(FrameIndex index) const {
+  Lock lock(mutex_);
+  const auto at = static_cast<std::size_t>(std::max<FrameIndex>(0, index));
+  changed_.wait(lock, [&] {
+    return untimed_ || done_ ||
+           (at < times_.size() && settled(lock, times_[at]));
+  });
+  if (untimed_ || index < 0 || at >= times_.size()) return std::nullopt;
+  return static_cast<double>(times_[at] - times_.front()) * secondsPerTick_ *
+         kMsPerSecond;
+}
+
+std::optional<FrameIndex> FrameTimes::shownAt(double ms) const {
+  Lock lock(mutex_);
+  changed_.wait(lock, [&] { return untimed_ || done_ || !times_.empty(); });
+  if (untimed_ || !(secondsPerTick_ > 0.0) || times_.empty())
+    return std::nullopt;
+  // A frame whose time is that time but for the rounding of two time
+  // bases has come.
+  constexpr double kRoundingTicks = 1e-3;
+  const double target = static_cast<double>(times_.front()) +
+                        ms / kMsPerSecond / secondsPerTick_ + kRoundingTicks;
+  constexpr double kFarthest = 1e18;
+  const auto reach = static_cast<std::int64_t>(
+      std::clamp(std::ceil(target), -kFarthest, kFarthest));
+  changed_.wait(lock, [&] { return settled(lock, reach); });
+  if (untimed_) return std::nullopt;
+  const auto after =
+      std::upper_bound(times_.begin(), times_.end(), target,
+                       [](double wanted, std::int64_t time) {
+                         return wanted < static_cast<double>(time);
+                       });
+  if (after == times_.begin()) return 0;
+  if (after == times_.end() && beyondLast(lock, target, 1.0))
+    return static_cast<FrameIndex>(times_.size());
+  return static_cast<FrameIndex>(after - times_.begin()) - 1;
 }
 
 bool FrameTimes::timed() const {

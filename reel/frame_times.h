@@ -70,6 +70,14 @@ class FrameTimes {
   // Told once the pass has read a few packets (or all there are), and
   // false from the first packet found without a time.
   [[nodiscard]] bool timed() const;
+  // Frame `index`'s time after the first frame's, in ms; nothing where the
+  // stream does not time its frames, or has no such frame.
+  [[nodiscard]] std::optional<double> msFromFirst(FrameIndex index) const;
+  // The frame on screen `ms` after the first frame's time: the last whose
+  // time has come by then (the first before it; one past the last once
+  // the last frame's own time is over). Nothing where the stream does not
+  // time its frames.
+  [[nodiscard]] std::optional<FrameIndex> shownAt(double ms) const;
   // The frame nearest in time to `offsetMs` from frame `from` (ties go to
   // the later; one past the last frame where the time lies beyond it),
   // once the pass has read that far: it reads thousands of frames in the
@@ -88,6 +96,8 @@ class FrameTimes {
   void fillLost(const Lock& held, const DamagedSpan& span);
   [[nodiscard]] bool settled(const Lock& held, std::int64_t time) const;
   [[nodiscard]] bool decided(const Lock& held) const;
+  [[nodiscard]] bool beyondLast(const Lock& held, double target,
+                                double share) const;
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;

@@ -58,13 +58,26 @@ double Reel::frameCount() const {
 
 std::optional<FrameIndex> Reel::frameByTime(FrameIndex from,
                                             double offsetMs) const {
-  std::shared_ptr<const FrameTimes> times;
-  {
-    const Lock lock(shared_->mutex);
-    times = shared_->times;
-  }
-  if (!times) return std::nullopt;
-  return times->nearest(from, offsetMs);
+  const std::shared_ptr<const FrameTimes> known = times();
+  if (!known) return std::nullopt;
+  return known->nearest(from, offsetMs);
+}
+
+std::shared_ptr<const FrameTimes> Reel::times() const {
+  const Lock lock(shared_->mutex);
+  return shared_->times;
+}
+
+std::optional<double> Reel::msFromFirst(FrameIndex index) const {
+  const std::shared_ptr<const FrameTimes> known = times();
+  if (!known) return std::nullopt;
+  return known->msFromFirst(index);
+}
+
+std::optional<FrameIndex> Reel::shownAt(double ms) const {
+  const std::shared_ptr<const FrameTimes> known = times();
+  if (!known) return std::nullopt;
+  return known->shownAt(ms);
 }
 
 std::string Reel::format() const {

@@ -40,6 +40,7 @@ struct ReelCounters {
 };
 
 struct ReelShared;
+class FrameTimes;
 
 class Reel {
  public:
@@ -71,6 +72,10 @@ class Reel {
   // not known that far yet, or at all.
   [[nodiscard]] std::optional<FrameIndex> frameByTime(FrameIndex from,
                                                       double offsetMs) const;
+  // By the file's own times, as FrameTimes::msFromFirst and ::shownAt
+  // give them; nothing where they are not known.
+  [[nodiscard]] std::optional<double> msFromFirst(FrameIndex index) const;
+  [[nodiscard]] std::optional<FrameIndex> shownAt(double ms) const;
   // Of the first frame, upright, once the reel's thread has decoded it;
   // empty where none decodes.
   [[nodiscard]] cv::Size frameSize() const;
@@ -106,6 +111,9 @@ class Reel {
   [[nodiscard]] ReelCounters counters() const;
 
  private:
+  // Of the file, once its pass over the packets has started.
+  [[nodiscard]] std::shared_ptr<const FrameTimes> times() const;
+
   std::unique_ptr<ReelShared> shared_;
   bool opened_ = false;
   double framesPerSecond_ = 0.0;

@@ -6,8 +6,8 @@
 #include <future>
 #include <string>
 
-#include "player/intent.h"
 #include "frame/ffmpeg.h"
+#include "player/intent.h"
 #include "tests/fixtures/clips.h"
 #include "tests/fixtures/files.h"
 #include "tests/fixtures/tempdir.h"
@@ -75,14 +75,41 @@ TEST_F(VariableRate, PlacesEveryFrameByItsTime) {
   EXPECT_FALSE(times->seekPoint(kFrames)) << "no frame past the last";
 }
 
+// Pairing by time asks for each frame's time after the first, and for the
+// frame on screen at a time: the last whose time has come, held through
+// a doubled period, and none once the last frame's period is over.
+TEST_F(VariableRate, TellsTheFrameOnScreenAtATime) {
+  const std::unique_ptr<FrameTimes> times = readThrough();
+  constexpr double kMsPerSecond = 1000.0;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    const std::optional<double> ms = times->msFromFirst(frame);
+    ASSERT_TRUE(ms) << frame;
+    EXPECT_NEAR(*ms, variableTime(frame) * kMsPerSecond, 0.01) << frame;
+    EXPECT_EQ(times->shownAt(*ms), frame) << "its own time";
+  }
+  EXPECT_FALSE(times->msFromFirst(kFrames));
+  const double period = kMsPerSecond / kRate;
+  // Frame 6's period is doubled: 1.5 periods on, it is still on screen.
+  EXPECT_EQ(times->shownAt(variableTime(6) * kMsPerSecond + 1.5 * period), 6);
+  EXPECT_EQ(times->shownAt(variableTime(6) * kMsPerSecond - 0.1), 5);
+  EXPECT_EQ(times->shownAt(-period), 0) << "before the first, the first";
+  const double last = variableTime(kFrames - 1) * kMsPerSecond;
+  EXPECT_EQ(times->shownAt(last + period * 0.9), kFrames - 1);
+  EXPECT_EQ(times->shownAt(last + period * 1.1), kFrames) << "past the end";
+}
+
 // A seek goes to the frame nearest its time, by the frames' own times:
 // at a variable rate, 3 s on is not 75 frames on.
 TEST_F(VariableRate, SeeksGoToTheFrameNearestTheirTime) {
   const std::unique_ptr<FrameTimes> times = readThrough();
-  VideoFacts facts{kRate, kFrames, kFrames,
+  VideoFacts facts{kRate,
+                   kFrames,
+                   kFrames,
                    [&times](FrameIndex from, double offsetMs) {
                      return times->nearest(from, offsetMs);
-                   }};
+                   },
+                   {},
+                   {}};
   struct Seek {
     int from;
     double offsetMs;
@@ -119,9 +146,14 @@ TEST(FrameTimes, ARawStreamIsUntimed) {
   EXPECT_FALSE(times.timed());
   EXPECT_FALSE(times.seekPoint(10));
   EXPECT_FALSE(times.nearest(0, 1000.0));
-  VideoFacts facts{kRate, 50, 50, [&times](FrameIndex from, double offsetMs) {
+  VideoFacts facts{kRate,
+                   50,
+                   50,
+                   [&times](FrameIndex from, double offsetMs) {
                      return times.nearest(from, offsetMs);
-                   }};
+                   },
+                   {},
+                   {}};
   EXPECT_EQ(seekTarget(facts, 10, 1000.0), 35);
 }
 

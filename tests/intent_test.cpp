@@ -97,8 +97,8 @@ TEST(Mouse, ADragPansBothWithTheCursorAndIsHeldAtTheEdges) {
 
 Facts lengths(FrameIndex first, FrameIndex second) {
   Facts facts;
-  facts[0] = {25.0, static_cast<double>(first), first, {}};
-  facts[1] = {25.0, static_cast<double>(second), second, {}};
+  facts[0] = {25.0, static_cast<double>(first), first, {}, {}, {}};
+  facts[1] = {25.0, static_cast<double>(second), second, {}, {}, {}};
   return facts;
 }
 

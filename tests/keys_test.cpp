@@ -150,8 +150,8 @@ TEST(ApplyKey, PanStepIsStoredInSinglePrecision) {
 // Two videos of 200 frames at different rates, their ends known.
 Facts twoRates() {
   Facts facts;
-  facts[0] = {25.0, 200.0, 200, {}};
-  facts[1] = {50.0, 200.0, 200, {}};
+  facts[0] = {25.0, 200.0, 200, {}, {}, {}};
+  facts[1] = {50.0, 200.0, 200, {}, {}, {}};
   return facts;
 }
 
@@ -227,12 +227,46 @@ TEST(Intent, StepsPastAnEndAreTakenBackWhenItIsFound) {
   EXPECT_EQ(intent.want, (std::array<FrameIndex, kVideos>{199, 154}));
 }
 
+// Where the files' times are not known, pairing by time goes by the
+// videos' rates: the second's frame on screen at the first's time.
+TEST(Intent, PairingByTimeGoesByTheRatesWithoutTimes) {
+  struct Case {
+    double rate1;
+    double rate2;
+    FrameIndex offset;
+    FrameIndex first;
+    FrameIndex second;
+  };
+  const Case cases[] = {
+      {25.0, 30.0, 0, 5, 6},   // 200 ms: exactly frame 6 at 30 fps
+      {25.0, 30.0, 0, 4, 4},   // 160 ms: frame 4.8
+      {30.0, 25.0, 0, 6, 5},   // 200 ms: exactly frame 5 at 25 fps
+      {30.0, 25.0, 0, 5, 4},   // 166.7 ms: frame 4.17
+      {25.0, 30.0, 2, 5, 8},   // the offset counts the second's frames
+      {30.0, 25.0, -6, 6, 0},  // never before the second's first frame
+      {25.0, 50.0, 0, 3, 6},
+  };
+  for (const Case& pair : cases) {
+    Facts facts;
+    facts[0] = {pair.rate1, 100.0, 100, {}, {}, {}};
+    facts[1] = {pair.rate2, 100.0, 100, {}, {}, {}};
+    Intent intent;
+    intent.pairByTime = true;
+    intent.offset = pair.offset;
+    EXPECT_EQ(pairedSecond(intent, facts, pair.first), pair.second)
+        << pair.rate1 << " against " << pair.rate2 << " at " << pair.first;
+    intent.pairByTime = false;
+    EXPECT_EQ(pairedSecond(intent, facts, pair.first),
+              std::max<FrameIndex>(0, pair.first + pair.offset));
+  }
+}
+
 TEST(Intent, SeeksCountFramesFromTheFrameNotFromItsTime) {
-  const VideoFacts video{25.0, 0.0, kLengthUnknown, {}};  // a stream
+  const VideoFacts video{25.0, 0.0, kLengthUnknown, {}, {}, {}};  // a stream
   EXPECT_EQ(seekTarget(video, 0, 3000.0), 75);
   EXPECT_EQ(seekTarget(video, 1000, 3000.0), 1075) << "no end to hold it";
   EXPECT_EQ(seekTarget(video, 10, -3000.0), 0);
-  const VideoFacts noRate{0.0, 100.0, 100, {}};
+  const VideoFacts noRate{0.0, 100.0, 100, {}, {}, {}};
   EXPECT_EQ(seekTarget(noRate, 40, 3000.0), 40) << "no rate, no seek";
 }
 

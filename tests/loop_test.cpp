@@ -195,6 +195,30 @@ TEST_F(LoopTest, TheLabelsNumberFramesFromZero) {
       << videoLine(state, 1);
 }
 
+// 25 fps against 30 fps: each pair is the first video's frame and the
+// second's frame on screen at its time, by the files' own times, while
+// playing, stepping and with an offset.
+TEST_F(LoopTest, PairingByTimeShowsTheSecondsFrameAtTheFirstsTime) {
+  const std::string longer = dir.file("longer.avi");
+  ASSERT_TRUE(fixtures::writeClip(longer, {{96, 72}, 12, 30.0, kSecondReel}));
+  script.keys.assign(kLongFrames - 1, kNoKey);
+  script.keys.push_back(kSpace);
+  script.keys.push_back(testing::kLeftArrow);
+  script.keys.push_back(']');
+  script.keys.push_back(testing::kLeftArrow);
+  testing::openPlayer(state, script, first, longer);
+  state.intent.pairByTime = true;
+  runPlayer(state);
+  const std::vector<ShownPair> expected{
+      {0, 0},  {1, 1}, {2, 2}, {3, 3},  {4, 4}, {5, 6},
+      {6, 7},  {7, 8}, {8, 9}, {9, 10},  // 9 x 40 ms is frame 10.8 at 30 fps
+      {9, 10},                           // paused
+      {8, 9},                            // a step back: 320 ms is frame 9.6
+      {8, 10},                           // the second a frame ahead
+      {7, 9}};                           // which the next step keeps
+  EXPECT_EQ(testing::shownPairs(script), expected);
+}
+
 // A window whose picture area is 80x60: the 160x120 first video shows at
 // half its size at zoom 1.
 cv::Size intoEightyBySixty(const std::string& /*title*/, cv::Size picture,

@@ -306,7 +306,8 @@ TEST(BadOptions, RefusedOrIgnoredWithAClearWord) {
         Option{"--offset=1.5", "invalid offset: use a whole number"},
         Option{"--offset=", "invalid offset: use a whole number"},
         Option{"--start=-1", "invalid start: use a frame number from 0"},
-        Option{"--start=1.5", "invalid start: use a frame number from 0"}}) {
+        Option{"--start=1.5", "invalid start: use a frame number from 0"},
+        Option{"--pair=frames", "invalid pairing: use --pair=number"}}) {
     Session session({"a.avi", "b.avi", option.argument});
     const Finished run = session.finish();
     EXPECT_EQ(run.status, kExitFailureStatus) << option.argument;

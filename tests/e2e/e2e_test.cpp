@@ -225,16 +225,20 @@ TEST_F(EndToEnd, TheOffsetGivenHoldsBothWaysAndBracketGoesBelowZero) {
 }
 
 // --start= starts paused at a frame of the first video, or at a time of
-// it, the second paired by the offset.
+// it, the second paired by the offset, or by time: 0.8 s into a 30 fps
+// video is its frame 24.
 TEST_F(EndToEnd, StartsPausedAtTheFrameOrTheTimeGiven) {
   struct Case {
     std::vector<std::string> options;
     int first;
     int second;
+    std::string secondClip = "b.avi";
   };
-  for (const Case& c : {Case{{"--start=20"}, 20, 20},
-                        Case{{"--start=2s", "--offset=-3"}, 50, 47}}) {
-    std::vector<std::string> arguments{clip("a.avi"), clip("b.avi")};
+  for (const Case& c :
+       {Case{{"--start=20"}, 20, 20},
+        Case{{"--start=2s", "--offset=-3"}, 50, 47},
+        Case{{"--start=20", "--pair=time"}, 20, 24, "small.avi"}}) {
+    std::vector<std::string> arguments{clip("a.avi"), clip(c.secondClip)};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     Session session(arguments);
     const std::optional<std::string> window = session.waitForWindow();
