@@ -85,13 +85,21 @@ bool isRgb(AVPixelFormat format) {
 
 // Where the chroma samples sit, in 256ths of a luma sample, as the scaler
 // takes it; untagged, as MPEG-2, H.264 and HEVC place them by default.
-void setSiting(SwsContext* scaler, AVChromaLocation siting) {
+// Only along a halved axis: the scaler would shift chroma that has a
+// sample for every pixel (4:4:4 down and across, 4:2:2 down) by the
+// siting's half pixel, and blur each edge of colour across two rows.
+void setSiting(SwsContext* scaler, AVChromaLocation siting,
+               AVPixelFormat format) {
+  const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(format);
+  if (described == nullptr) return;
   if (siting == AVCHROMA_LOC_UNSPECIFIED) siting = AVCHROMA_LOC_LEFT;
   int across = 0;
   int down = 0;
   if (avcodec_enum_to_chroma_pos(&across, &down, siting) < 0) return;
-  av_opt_set_int(scaler, "src_h_chr_pos", across, 0);
-  av_opt_set_int(scaler, "src_v_chr_pos", down, 0);
+  if (described->log2_chroma_w > 0)
+    av_opt_set_int(scaler, "src_h_chr_pos", across, 0);
+  if (described->log2_chroma_h > 0)
+    av_opt_set_int(scaler, "src_v_chr_pos", down, 0);
 }
 
 }  // namespace
@@ -198,7 +206,8 @@ namespace {
 
 // Converts into the picture's own memory, which the scaler's frame only
 // borrows.
-bool convertInto(SwsContext* scaler, const AVFrame& from, cv::Mat& picture) {
+bool convertInto(SwsContext* scaler, const AVFrame& from, AVPixelFormat format,
+                 cv::Mat& picture) {
   const ffmpeg::Frame into(av_frame_alloc());
   if (into == nullptr) return false;
   into->buf[0] = av_buffer_create(picture.data, picture.step * picture.rows,
@@ -207,7 +216,7 @@ bool convertInto(SwsContext* scaler, const AVFrame& from, cv::Mat& picture) {
   into->linesize[0] = static_cast<int>(picture.step);
   into->width = picture.cols;
   into->height = picture.rows;
-  into->format = AV_PIX_FMT_BGR24;
+  into->format = format;
   return into->buf[0] != nullptr &&
          sws_scale_frame(scaler, into.get(), &from) >= 0;
 }
@@ -216,7 +225,8 @@ bool convertInto(SwsContext* scaler, const AVFrame& from, cv::Mat& picture) {
 
 bool ColourConverter::matches(const Setting& setting) const {
   return scaler_ != nullptr && setting.tags == setting_.tags &&
-         setting.from == setting_.from && setting.to == setting_.to;
+         setting.from == setting_.from && setting.to == setting_.to &&
+         setting.output == setting_.output;
 }
 
 void ColourConverter::setUp(const Setting& setting) {
@@ -230,7 +240,7 @@ void ColourConverter::setUp(const Setting& setting) {
   av_opt_set_int(scaler, "src_format", tags.format, 0);
   av_opt_set_int(scaler, "dstw", setting.to.width, 0);
   av_opt_set_int(scaler, "dsth", setting.to.height, 0);
-  av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_BGR24, 0);
+  av_opt_set_int(scaler, "dst_format", setting.output, 0);
   const bool deeper = deeperThanEightBits(tags.format);
   av_opt_set_int(scaler, "sws_flags",
                  flagsFor(tags.format, setting.from != setting.to), 0);
@@ -238,7 +248,7 @@ void ColourConverter::setUp(const Setting& setting) {
   av_opt_set_int(scaler, "dst_range", 1, 0);
   av_opt_set_int(scaler, "threads", threads_, 0);
   if (deeper) av_opt_set(scaler, "sws_dither", "none", 0);
-  setSiting(scaler, tags.siting);
+  setSiting(scaler, tags.siting, tags.format);
   if (sws_init_context(scaler, nullptr, nullptr) < 0) {
     scaler_.reset();
     return;
@@ -258,13 +268,27 @@ void ColourConverter::convert(const AVFrame& frame, const ColourTags& tags,
 void ColourConverter::convert(const AVFrame& frame, const ColourTags& tags,
                               const cv::Rect& cut, cv::Size size,
                               cv::Mat& picture) {
-  const Setting setting{tags, cut.size(), size};
+  convertTo(frame, {tags, cut.size(), size, AV_PIX_FMT_BGR24}, cut, CV_8UC3,
+            picture);
+}
+
+void ColourConverter::convertDeep(const AVFrame& frame, const ColourTags& tags,
+                                  cv::Mat& picture) {
+  const cv::Rect whole(0, 0, frame.width, frame.height);
+  // The vision library's 16-bit pictures are in the machine's own order.
+  convertTo(frame, {tags, whole.size(), whole.size(), AV_PIX_FMT_BGR48}, whole,
+            CV_16UC3, picture);
+}
+
+void ColourConverter::convertTo(const AVFrame& frame, const Setting& setting,
+                                const cv::Rect& cut, int type,
+                                cv::Mat& picture) {
   if (!matches(setting)) setUp(setting);
-  ffmpeg::makeScalerRoom(picture, size, CV_8UC3);
+  ffmpeg::makeScalerRoom(picture, setting.to, type);
   const ffmpeg::Frame view(av_frame_alloc());
-  const bool converted = scaler_ != nullptr && view != nullptr &&
-                         cutOf(frame, cut, *view) &&
-                         convertInto(scaler_.get(), *view, picture);
+  const bool converted =
+      scaler_ != nullptr && view != nullptr && cutOf(frame, cut, *view) &&
+      convertInto(scaler_.get(), *view, setting.output, picture);
   if (!converted) picture.setTo(cv::Scalar::all(0));
 }
 

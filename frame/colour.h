@@ -51,14 +51,21 @@ class ColourConverter {
   // scaled to `size` in the same pass where the sizes differ.
   void convert(const AVFrame& frame, const ColourTags& tags,
                const cv::Rect& cut, cv::Size size, cv::Mat& picture);
+  // The whole frame as 16-bit BGR, for a frame of more than 8 bits kept
+  // at its depth: a saved frame, say.
+  void convertDeep(const AVFrame& frame, const ColourTags& tags,
+                   cv::Mat& picture);
 
  private:
   struct Setting {
     ColourTags tags;
     cv::Size from;
     cv::Size to;
+    AVPixelFormat output = AV_PIX_FMT_BGR24;
   };
   [[nodiscard]] bool matches(const Setting& setting) const;
+  void convertTo(const AVFrame& frame, const Setting& setting,
+                 const cv::Rect& cut, int type, cv::Mat& picture);
   void setUp(const Setting& setting);
 
   int threads_;

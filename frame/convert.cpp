@@ -113,6 +113,15 @@ cv::Mat FrameConverter::whole(const Frame& frame) {
   return upright_;
 }
 
+cv::Mat FrameConverter::wholeAtDepth(const Frame& frame) {
+  if (frame.decoded() == nullptr || !deeperThanEightBits(frame.tags().format))
+    return whole(frame);
+  scaler_.convertDeep(*frame.decoded(), frame.tags(), converted_);
+  if (frame.turn() == kNoTurn) return converted_;
+  cv::rotate(converted_, upright_, frame.turn());
+  return upright_;
+}
+
 cv::Mat& FrameConverter::shown(cv::Size size) {
   shown_.create(size, kShownType);
   return shown_;

@@ -45,6 +45,9 @@ class FrameConverter {
   // frame and a test read. Its pixels are the converter's (or the
   // frame's own picture), until the converter's next conversion.
   cv::Mat whole(const Frame& frame);
+  // The same at the frame's own depth: 16-bit BGR for a frame of more
+  // than 8 bits, else as whole gives it.
+  cv::Mat wholeAtDepth(const Frame& frame);
   // A picture of the size shown, kept from pass to pass while the size
   // stays, for what a view composes from this converter's frames.
   cv::Mat& shown(cv::Size size);

@@ -256,3 +256,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace drs
+
+namespace drs {
+namespace {
+
+// Chroma with a sample for every pixel stays where it is: the siting of
+// halved chroma moved 4:4:4's half a pixel and blurred every edge of
+// colour across two rows. The tool's own picture, edges and all,
+// against the whole frame at the screen's 8 bits and at its own depth.
+TEST(SharpColour, FullChromaKeepsItsEdgesAsTheToolDecodesThem) {
+  const fixtures::TempDir dir;
+  for (const char* format : {"yuv444p", "yuv444p10le", "yuv444p12le"}) {
+    SCOPED_TRACE(format);
+    const std::string clip = dir.file(std::string(format) + ".mkv");
+    ASSERT_TRUE(fixtures::runFfmpeg(
+        "-f lavfi -i testsrc2=size=96x64:rate=25 -frames:v 1 -pix_fmt " +
+        std::string(format) + " -colorspace bt709 -color_range tv -c:v ffv1 " +
+        clip));
+    Frame frame;
+    ASSERT_TRUE(testing::readFirstFrame(clip, frame));
+    FrameConverter converter;
+    EXPECT_LE(testing::mostApart(
+                  converter.whole(frame),
+                  testing::toolsRgb(clip, 0, "bgr24", dir.file("eight.png"))),
+              kMostLevelsOff);
+    const bool deep = deeperThanEightBits(frame.tags().format);
+    // Two levels of 10 bits, in 16.
+    constexpr double kDeepLevelsOff = 2.0 * 64.0;
+    EXPECT_LE(testing::mostApart(
+                  converter.wholeAtDepth(frame),
+                  testing::toolsRgb(clip, 0, deep ? "rgb48le" : "bgr24",
+                                    dir.file("deep.png"))),
+              deep ? kDeepLevelsOff : kMostLevelsOff);
+  }
+}
+
+}  // namespace
+}  // namespace drs

@@ -1,8 +1,29 @@
 #include "tests/decoded.h"
 
+#include <limits>
+#include <opencv2/imgcodecs.hpp>
+
 #include "frame/convert.h"
+#include "tests/fixtures/files.h"
 
 namespace drs::testing {
+
+cv::Mat toolsRgb(const std::string& clip, int frame, const std::string& format,
+                 const std::string& scratch) {
+  if (!fixtures::runFfmpeg(
+          "-i " + clip + " -vf trim=start_frame=" + std::to_string(frame) +
+          ",scale=in_color_matrix=bt709:in_range=tv:out_range=pc:flags="
+          "bicubic+accurate_rnd,format=" +
+          format + " -frames:v 1 " + scratch))
+    return {};
+  return cv::imread(scratch, cv::IMREAD_UNCHANGED);
+}
+
+double mostApart(const cv::Mat& a, const cv::Mat& b) {
+  if (a.size() != b.size() || a.type() != b.type())
+    return std::numeric_limits<double>::infinity();
+  return cv::norm(a, b, cv::NORM_INF);
+}
 
 Decoded decodeFromStart(const std::string& path, ReaderKind kind) {
   Decoded video;
