@@ -35,6 +35,9 @@ constexpr char kCacheOption[] = "--cache=";
 constexpr char kOffsetOption[] = "--offset=";
 constexpr char kStartOption[] = "--start=";
 constexpr char kPairOption[] = "--pair=";
+constexpr char kSaveFolderOption[] = "--save-dir=";
+constexpr char kBadSaveFolderMessage[] =
+    "invalid save folder: name a folder, such as --save-dir=shots.\n";
 constexpr char kPairByNumber[] = "number";
 constexpr char kPairByTime[] = "time";
 constexpr char kBadPairMessage[] =
@@ -260,6 +263,8 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
       takeOption(words, kOffsetOption);
   const std::optional<std::string> startText = takeOption(words, kStartOption);
   const std::optional<std::string> pairText = takeOption(words, kPairOption);
+  const std::optional<std::string> saveFolder =
+      takeOption(words, kSaveFolderOption);
   std::vector<const char*> pointers;
   pointers.reserve(words.size());
   for (const std::string& word : words) pointers.push_back(word.c_str());
@@ -300,7 +305,12 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
     out << kBadPairMessage << std::flush;
     return kExitFailure;
   }
+  if (saveFolder && saveFolder->empty()) {
+    out << kBadSaveFolderMessage << std::flush;
+    return kExitFailure;
+  }
   PlayerState state;
+  state.saveFolder = saveFolder.value_or("");
   state.videos[0].path =
       obtainPath(parser, kFirstPathKey, kFirstPrompt, in, out);
   state.videos[1].path =

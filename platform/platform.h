@@ -105,6 +105,17 @@ std::uint64_t availableMemoryBytes();
 void* takePages(std::size_t bytes);
 void givePagesBack(void* pages, std::size_t bytes);
 
+// Writes `bytes` into a new file at `path` (UTF-8), which must not exist
+// yet: a file there is never overwritten, even one that appears while
+// the name is chosen. A file left half written is removed again.
+enum class NewFile { Written, Exists, Failed };
+struct NewFileResult {
+  NewFile outcome = NewFile::Failed;
+  std::string reason;  // the system's words, where it failed
+};
+NewFileResult writeNewFile(const std::string& path,
+                           const std::vector<unsigned char>& bytes);
+
 // Has the C library take blocks of a few MiB and up (pictures and their
 // planes) straight from the system, and give them back when they are
 // freed, where it can be told so: else its heaps keep what a run of

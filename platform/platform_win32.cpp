@@ -10,12 +10,14 @@
 
 #include <opencv2/highgui/highgui_c.h>
 
+#include <algorithm>
 #include <bitset>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <opencv2/core/utility.hpp>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -122,6 +124,62 @@ void* takePages(std::size_t bytes) {
 
 void givePagesBack(void* pages, std::size_t /*bytes*/) {
   if (pages != nullptr) VirtualFree(pages, 0, MEM_RELEASE);
+}
+
+namespace {
+
+// The system's words for its last error, in UTF-8.
+std::string lastErrorText() {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+          FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, GetLastError(), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  if (length == 0 || text == nullptr)
+    return "error " + std::to_string(GetLastError());
+  std::string words = utf8Of(text);
+  LocalFree(text);
+  while (!words.empty() &&
+         (words.back() == '\n' || words.back() == '\r' || words.back() == '.'))
+    words.pop_back();
+  return words;
+}
+
+struct HandleCloser {
+  void operator()(HANDLE file) const { CloseHandle(file); }
+};
+
+}  // namespace
+
+NewFileResult writeNewFile(const std::string& path,
+                           const std::vector<unsigned char>& bytes) {
+  const std::wstring wide = wideOf(path);
+  // CREATE_NEW: the name is taken in the same call that finds it free.
+  HANDLE opened = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_EXISTS) return {NewFile::Exists, {}};
+    return {NewFile::Failed, lastErrorText()};
+  }
+  NewFileResult result{NewFile::Written, {}};
+  {
+    const std::unique_ptr<void, HandleCloser> file(opened);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      constexpr std::size_t kLargestWrite = 1U << 30;  // within a DWORD
+      const auto part =
+          static_cast<DWORD>(std::min(bytes.size() - done, kLargestWrite));
+      DWORD wrote = 0;
+      if (WriteFile(opened, bytes.data() + done, part, &wrote, nullptr) == 0 ||
+          wrote == 0) {
+        result = {NewFile::Failed, lastErrorText()};
+        break;
+      }
+      done += wrote;
+    }
+  }
+  if (result.outcome != NewFile::Written) DeleteFileW(wide.c_str());
+  return result;
 }
 
 }  // namespace drs

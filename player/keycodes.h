@@ -33,6 +33,7 @@ enum class KeyCommand {
   ShowSplit,
   Flicker,
   OneToOne,
+  SaveFrames,
 };
 
 // The command of a code from cv::waitKeyEx; None for every other code,

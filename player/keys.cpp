@@ -113,8 +113,10 @@ void applyCommand(Intent& intent, const Facts& facts, KeyCommand command) {
     case KeyCommand::LastPair:
       showLastPair(intent, facts);
       break;
-    // Needs the picture on screen and the pointer: the loop carries it out.
+    // Need the picture on screen (and the pointer): the loop carries them
+    // out.
     case KeyCommand::OneToOne:
+    case KeyCommand::SaveFrames:
     case KeyCommand::Quit:
     case KeyCommand::None:
       break;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <optional>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "player/keys.h"
 #include "player/pacing.h"
 #include "player/picture.h"
+#include "player/snapshot.h"
 #include "player/status.h"
 #include "present/split.h"
 #include "present/zoom.h"
@@ -262,12 +264,22 @@ void zoomOneToOne(PlayerState& state) {
                  oneToOneZoom(picture.how, state.videos[0].frame.size()));
 }
 
+// The pair on screen saved, and what was written told on a line of its
+// own, above the status line that goes on below it.
+void saveShown(PlayerState& state) {
+  const SavedFiles saved = saveFrames(state, state.saveFolder);
+  std::ostream& out = state.console != nullptr ? *state.console : std::cout;
+  out << '\n' << savedReport(saved, state.saveFolder) << std::flush;
+}
+
 // View, zoom and pan show at once on the pair on screen; a step or a
 // seek shows when its frames are there, and playback goes on at once with
 // the next pair.
 bool applyViewerKey(PlayerState& state, int key) {
   const bool wasPlaying = state.intent.playing;
-  if (commandForKey(key) == KeyCommand::OneToOne) zoomOneToOne(state);
+  const KeyCommand command = commandForKey(key);
+  if (command == KeyCommand::OneToOne) zoomOneToOne(state);
+  if (command == KeyCommand::SaveFrames) saveShown(state);
   if (applyKey(state.intent, factsOf(state), key)) return false;
   keepPairing(state.intent, factsOf(state));
   printStatus(state);

@@ -88,6 +88,8 @@ struct PlayerState {
   Screen screen;
   Clock clock;
   std::ostream* console = nullptr;  // where the status line goes
+  // Where p saves the pair on screen; the current folder where empty.
+  std::string saveFolder;
 
   // In a window, the next two pictures composed while the window draws
   // this one, each by the composer of its first frame's parity: one

@@ -258,6 +258,35 @@ TEST_F(EndToEnd, StartsPausedAtTheFrameOrTheTimeGiven) {
   }
 }
 
+// p saves the picture shown and both frames into the folder given, and
+// tells their names on a line of their own above the status line.
+TEST_F(EndToEnd, PSavesThePairOnScreen) {
+  const fixtures::TempDir folder;
+  Session session({clip("a.avi"), clip("b.avi"), "--start=7",
+                   "--save-dir=" + folder.path().string()});
+  const std::optional<std::string> window = session.waitForWindow();
+  ASSERT_TRUE(window);
+  session.captureUntil(*window, [](const cv::Mat& shot) {
+    return readReels(shot).firstIndex == 7;
+  });
+  Session::sendKeys(*window, "p");
+  const std::string named = "saved " + folder.file("view-frame000007.png") +
+                            " " + folder.file("a-frame000007.png") + " " +
+                            folder.file("b-frame000007.png") + "\n";
+  EXPECT_TRUE(session.waitForOutput(named)) << session.out();
+  const cv::Mat first = cv::imread(folder.file("a-frame000007.png"));
+  EXPECT_EQ(first.size(), kClipSize) << "whole, at its own size";
+  EXPECT_EQ(fixtures::shownIndex(first, kFirstReel), 7);
+  EXPECT_EQ(fixtures::shownIndex(cv::imread(folder.file("b-frame000007.png")),
+                                 kSecondReel),
+            7);
+  const Reels view = readReels(cv::imread(folder.file("view-frame000007.png")));
+  EXPECT_EQ(view.firstIndex, 7);
+  EXPECT_EQ(view.secondIndex, 7);
+  Session::sendKeys(*window, "Escape");
+  EXPECT_EQ(session.finish().status, 0);
+}
+
 // Whether a reel shows at the clip's own shape, to within a pixel or two
 // of rounding.
 bool hasClipShape(const std::optional<cv::Rect>& reel) {

@@ -1,0 +1,107 @@
+#include "player/snapshot.h"
+
+#include <cstdio>
+#include <opencv2/imgcodecs.hpp>
+
+#include "platform/platform.h"
+#include "player/picture.h"
+
+namespace drs {
+namespace {
+
+// Six digits sort the frames of a film of over an hour at 60 fps.
+constexpr char kFrameFormat[] = "-frame%06lld";
+constexpr char kPngExtension[] = ".png";
+constexpr char kViewName[] = "view";
+// Presses of p on one pair, or videos of one name: far more than anyone
+// saves of one frame.
+constexpr int kMostCopies = 1000;
+
+std::string inFolder(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  const char last = folder.back();
+  if (last == '/' || last == '\\') return folder + name;
+  return folder + "/" + name;
+}
+
+// Under the first free name of its series; false, with the reason, where
+// it cannot be written at all.
+bool saveUnderFreeName(const cv::Mat& picture, const std::string& folder,
+                       const std::string& name, FrameIndex frame,
+                       SavedFiles& saved) {
+  std::vector<unsigned char> bytes;
+  if (picture.empty() || !cv::imencode(kPngExtension, picture, bytes)) {
+    saved.failure = "the picture could not be encoded";
+    return false;
+  }
+  for (int copy = 1; copy <= kMostCopies; ++copy) {
+    const std::string path = inFolder(folder, savedName(name, frame, copy));
+    const NewFileResult result = writeNewFile(path, bytes);
+    if (result.outcome == NewFile::Written) {
+      saved.paths.push_back(path);
+      return true;
+    }
+    if (result.outcome == NewFile::Failed) {
+      saved.failure = result.reason;
+      return false;
+    }
+  }
+  saved.failure = "every name for it is taken";
+  return false;
+}
+
+}  // namespace
+
+std::string savedName(const std::string& name, FrameIndex frame, int copy) {
+  constexpr std::size_t kLongest = 64;
+  char number[kLongest];
+  std::snprintf(number, sizeof number, kFrameFormat,
+                static_cast<long long>(frame));
+  std::string file = name + number;
+  if (copy > 1) file += "-" + std::to_string(copy);
+  return file + kPngExtension;
+}
+
+std::string videoName(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+SavedFiles saveFrames(PlayerState& state, const std::string& folder) {
+  SavedFiles saved;
+  if (state.videos[0].frame.empty() || state.videos[1].frame.empty()) {
+    saved.failure = "no frames are on screen yet";
+    return saved;
+  }
+  if (!saveUnderFreeName(pictureToShow(state), folder, kViewName,
+                         state.videos[0].shown, saved))
+    return saved;
+  for (std::size_t video = 0; video < kVideos; ++video) {
+    VideoState& shown = state.videos[video];
+    const cv::Mat whole =
+        state.picture.converters[video].wholeAtDepth(shown.frame);
+    if (!saveUnderFreeName(whole, folder, videoName(shown.path), shown.shown,
+                           saved))
+      return saved;
+  }
+  return saved;
+}
+
+std::string savedReport(const SavedFiles& saved, const std::string& folder) {
+  std::string line;
+  if (!saved.paths.empty()) {
+    line = "saved";
+    for (const std::string& path : saved.paths) line += " " + path;
+  }
+  if (!saved.failure.empty()) {
+    if (!line.empty()) line += "; ";
+    line += "can't save frames in " + (folder.empty() ? "." : folder) + ": " +
+            saved.failure;
+  }
+  return line + "\n";
+}
+
+}  // namespace drs
