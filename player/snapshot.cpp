@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <opencv2/imgcodecs.hpp>
+#include <thread>
 
 #include "platform/platform.h"
 #include "player/picture.h"
@@ -24,19 +25,42 @@ std::string inFolder(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+// A picture to save: what it is, and the name and frame it is saved by.
+struct ToSave {
+  cv::Mat picture;
+  std::string name;
+  FrameIndex frame = 0;
+  std::vector<unsigned char> bytes;
+  bool encoded = false;
+};
+
+// A whole 2160p frame at 16 bits takes about a second to encode: the three
+// pictures are encoded side by side.
+void encodeAll(std::vector<ToSave>& pictures) {
+  std::vector<std::thread> encoders;
+  encoders.reserve(pictures.size());
+  for (ToSave& picture : pictures) {
+    encoders.emplace_back([&picture] {
+      picture.encoded =
+          !picture.picture.empty() &&
+          cv::imencode(kPngExtension, picture.picture, picture.bytes);
+    });
+  }
+  for (std::thread& encoder : encoders) encoder.join();
+}
+
 // Under the first free name of its series; false, with the reason, where
 // it cannot be written at all.
-bool saveUnderFreeName(const cv::Mat& picture, const std::string& folder,
-                       const std::string& name, FrameIndex frame,
+bool saveUnderFreeName(const ToSave& picture, const std::string& folder,
                        SavedFiles& saved) {
-  std::vector<unsigned char> bytes;
-  if (picture.empty() || !cv::imencode(kPngExtension, picture, bytes)) {
+  if (!picture.encoded) {
     saved.failure = "the picture could not be encoded";
     return false;
   }
   for (int copy = 1; copy <= kMostCopies; ++copy) {
-    const std::string path = inFolder(folder, savedName(name, frame, copy));
-    const NewFileResult result = writeNewFile(path, bytes);
+    const std::string path =
+        inFolder(folder, savedName(picture.name, picture.frame, copy));
+    const NewFileResult result = writeNewFile(path, picture.bytes);
     if (result.outcome == NewFile::Written) {
       saved.paths.push_back(path);
       return true;
@@ -76,16 +100,18 @@ SavedFiles saveFrames(PlayerState& state, const std::string& folder) {
     saved.failure = "no frames are on screen yet";
     return saved;
   }
-  if (!saveUnderFreeName(pictureToShow(state), folder, kViewName,
-                         state.videos[0].shown, saved))
-    return saved;
+  std::vector<ToSave> pictures;
+  pictures.push_back(
+      {pictureToShow(state).clone(), kViewName, state.videos[0].shown});
   for (std::size_t video = 0; video < kVideos; ++video) {
     VideoState& shown = state.videos[video];
-    const cv::Mat whole =
-        state.picture.converters[video].wholeAtDepth(shown.frame);
-    if (!saveUnderFreeName(whole, folder, videoName(shown.path), shown.shown,
-                           saved))
-      return saved;
+    pictures.push_back(
+        {state.picture.converters[video].wholeAtDepth(shown.frame).clone(),
+         videoName(shown.path), shown.shown});
+  }
+  encodeAll(pictures);
+  for (const ToSave& picture : pictures) {
+    if (!saveUnderFreeName(picture, folder, saved)) break;
   }
   return saved;
 }
