@@ -12,6 +12,7 @@
 #include "player/picture.h"
 #include "player/snapshot.h"
 #include "player/status.h"
+#include "present/layout.h"
 #include "present/split.h"
 #include "present/zoom.h"
 
@@ -105,6 +106,9 @@ void reportReadFailure() { std::perror("failed to read frames. \n"); }
 void presentPicture(PlayerState& state) {
   if (nothingOnScreen(state)) return;
   preparePicture(state);
+  // The window is sized for the band's rows, which the labels' figures
+  // may outgrow.
+  if (layLabels(state)) preparePicture(state);
   const cv::Mat& picture = pictureToShow(state);
   if (!picture.empty()) state.screen.show(state.windowTitle, picture);
   composeAhead(state);
@@ -181,26 +185,8 @@ void noteFallingBehind(PlayerState& state) {
   for (VideoState& video : state.videos) video.reel.fellBehind();
 }
 
-// Where on the videos a point of the picture on screen lies, in their
-// common size's pixels; nothing outside them (the band of labels, an odd
-// pixel left over).
 std::optional<cv::Point2f> onVideos(const PlayerState& state, cv::Point2f at) {
-  const Composition& how = state.picture.how;
-  if (how.slot.empty() || how.viewRect.empty()) return std::nullopt;
-  if (how.viewMode == Horizontal && at.x >= static_cast<float>(how.slot.width))
-    at.x -= static_cast<float>(how.slot.width);
-  if (how.viewMode == Vertical && at.y >= static_cast<float>(how.slot.height))
-    at.y -= static_cast<float>(how.slot.height);
-  if (at.x < 0 || at.y < 0 || at.x >= static_cast<float>(how.slot.width) ||
-      at.y >= static_cast<float>(how.slot.height))
-    return std::nullopt;
-  const auto across = static_cast<float>(how.viewRect.width) /
-                      static_cast<float>(how.slot.width);
-  const auto down = static_cast<float>(how.viewRect.height) /
-                    static_cast<float>(how.slot.height);
-  return cv::Point2f(
-      static_cast<float>(how.viewRect.x) + (at.x + 0.5F) * across,
-      static_cast<float>(how.viewRect.y) + (at.y + 0.5F) * down);
+  return videoPointAt(state.picture.how, at);
 }
 
 // In the split view the divider follows the pointer across the picture,
@@ -236,11 +222,14 @@ void applyMouse(PlayerState& state, const MouseEvent& mouse) {
                 static_cast<double>(how.viewRect.width) / how.slot.width);
       return;
     case MouseEvent::Kind::Move:
-      if (!followPointer(state, mouse.at) && !state.intent.drag.active) return;
+      if (!followPointer(state, mouse.at) && !state.intent.drag.active &&
+          !state.intent.labels)
+        return;
       if (state.intent.drag.active) dragTo(state.intent, common, mouse.at);
       break;
     case MouseEvent::Kind::Hover:
-      if (!followPointer(state, mouse.at)) return;
+      // The labels tell of the pixel under the pointer.
+      if (!followPointer(state, mouse.at) && !state.intent.labels) return;
       break;
     case MouseEvent::Kind::Release:
       endDrag(state.intent);

@@ -1,10 +1,13 @@
 #include "player/picture.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
 #include "player/intent.h"
 #include "player/loop.h"
+#include "player/readout.h"
 #include "present/align.h"
 #include "present/difference.h"
 #include "present/labels.h"
@@ -23,7 +26,7 @@ cv::Size commonOf(const PictureState& picture) {
 }
 
 int rowsBelow(const PlayerState& state) {
-  return state.intent.labels ? kLabelRows : 0;
+  return state.intent.labels ? state.picture.bandRows : 0;
 }
 
 // The composition of the pair on screen as the intent now wants it, in
@@ -133,18 +136,28 @@ std::string fileName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Where a view puts one video above the other, which is which: the band
+// below cannot stand under the upper one.
+std::string placeOf(const PlayerState& state, std::size_t video) {
+  const Intent& intent = state.intent;
+  if (intent.viewMode == Vertical) return video == 0 ? "top: " : "bottom: ";
+  if (intent.viewMode == Split && intent.splitAcross)
+    return video == 0 ? "above the divider: " : "below the divider: ";
+  return {};
+}
+
 }  // namespace
 
 std::string videoLine(const PlayerState& state, std::size_t video) {
   const VideoState& shown = state.videos[video];
   constexpr double kMsPerSecond = 1000.0;
   std::string line = "[" + std::to_string(video + 1) + "] " +
-                     fileName(shown.path) + "   frame " +
-                     std::to_string(shown.shown) + "   " +
+                     placeOf(state, video) + fileName(shown.path) + kLabelGap +
+                     "frame " + std::to_string(shown.shown) + kLabelGap +
                      formatNumber("%.3f s", shown.timeMs / kMsPerSecond);
   // How its colours were taken: what a comparison of colours stands on.
   const std::string format = shown.reel.format();
-  if (!format.empty()) line += "   " + format;
+  if (!format.empty()) line += kLabelGap + format;
   return line;
 }
 
@@ -201,12 +214,56 @@ std::string settingsLine(PlayerState& state) {
 
 }  // namespace
 
+namespace {
+
+// Where the second video's lines stand: under its own part of the
+// picture where the two stand side by side.
+int secondColumnAt(const PictureState& picture) {
+  const Composition& how = picture.how;
+  if (how.viewMode == Horizontal) return how.slot.width;
+  if (how.viewMode == Split && !how.splitAcross) return how.shown.width / 2;
+  return 0;
+}
+
+BandText bandText(PlayerState& state) {
+  BandText text;
+  std::array<std::optional<PixelReadout>, kVideos> readouts;
+  for (std::size_t video = 0; video < kVideos; ++video) {
+    readouts[video] = readoutOf(state, video);
+    text.videos[video] = {videoLine(state, video),
+                          readoutLine(readouts[video], video)};
+  }
+  std::string settings = settingsLine(state);
+  if (state.intent.viewMode == Difference && readouts[0] && readouts[1])
+    settings += kLabelGap + differenceHere(*readouts[0], *readouts[1]);
+  text.common = {settings};
+  text.secondColumnAt = secondColumnAt(state.picture);
+  return text;
+}
+
+}  // namespace
+
+bool layLabels(PlayerState& state) {
+  PictureState& picture = state.picture;
+  if (!state.intent.labels || picture.display.empty()) {
+    picture.bandRows = 0;
+    return false;
+  }
+  const int width = picture.display.cols;
+  picture.band = layBand(bandText(state), width);
+  const int before = picture.bandRows;
+  picture.bandRows = width == picture.bandWidth
+                         ? std::max(picture.bandRows, picture.band.rows)
+                         : picture.band.rows;
+  picture.bandWidth = width;
+  return picture.bandRows > before;
+}
+
 const cv::Mat& pictureToShow(PlayerState& state) {
   PictureState& picture = state.picture;
+  layLabels(state);
   if (!state.intent.labels || picture.display.empty()) return picture.display;
-  addLabels(picture.display,
-            {videoLine(state, 0), videoLine(state, 1), settingsLine(state)},
-            picture.labelled);
+  addLabels(picture.display, picture.band, picture.bandRows, picture.labelled);
   return picture.labelled;
 }
 

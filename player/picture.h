@@ -24,6 +24,10 @@ void preparePicture(PlayerState& state);
 // A video's line of the labels: its number, file name, frame number
 // (from 0, as ffmpeg numbers frames), time and colours.
 std::string videoLine(const PlayerState& state, std::size_t video);
+// The band of labels laid out for the picture composed, where they are
+// on; true where it needs more rows than the window was sized for, and
+// the picture must be prepared again.
+bool layLabels(PlayerState& state);
 // The picture as the window shows it: the display, with the band of
 // labels below it where they are on.
 const cv::Mat& pictureToShow(PlayerState& state);

@@ -14,6 +14,7 @@
 #include "platform/screen.h"
 #include "player/composer.h"
 #include "player/intent.h"
+#include "present/labels.h"
 #include "present/view.h"
 #include "reel/reel.h"
 
@@ -64,6 +65,15 @@ struct PictureState {
   ConverterPair converters = convertersFor(coresAllowed());
   // Where the pointer was last seen, in the picture's pixels.
   std::optional<cv::Point2f> pointer;
+  // What the pixel under the pointer is read with: converters of their
+  // own, so that the loop's keep the settings of the whole picture.
+  ConverterPair readouts = convertersFor(1);
+  // The band of labels as last laid out, and the rows it is given: they
+  // only grow while the picture keeps its width, so that the window
+  // keeps its size as the figures change.
+  Band band;
+  int bandRows = 0;
+  int bandWidth = 0;
   // Of the pair last labelled in the difference view: measuring it
   // converts both frames whole, too much for every pass while paused.
   PairSignalToNoise signalToNoise;

@@ -49,6 +49,21 @@ cv::Rect2d onFramePixels(int fitMode, const cv::Rect& rect, cv::Size frame,
           rect.height * down};
 }
 
+std::optional<cv::Point> framePixelAt(int fitMode, cv::Point2f at,
+                                      cv::Size frame, cv::Size common) {
+  if (common.empty() || frame.empty()) return std::nullopt;
+  cv::Point2d place(at.x, at.y);
+  if (fitMode == Crop) {
+    place -= cv::Point2d(cropOffset(frame, common));
+  } else {
+    place.x *= static_cast<double>(frame.width) / common.width;
+    place.y *= static_cast<double>(frame.height) / common.height;
+  }
+  const cv::Point pixel(cvFloor(place.x), cvFloor(place.y));
+  if (!cv::Rect({0, 0}, frame).contains(pixel)) return std::nullopt;
+  return pixel;
+}
+
 cv::Size commonSize(cv::Size frame1, cv::Size frame2) {
   return {std::max(frame1.width, frame2.width),
           std::max(frame1.height, frame2.height)};

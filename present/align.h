@@ -3,6 +3,7 @@
 // cut from both frames and the slots line up.
 
 #include <opencv2/core.hpp>
+#include <optional>
 
 #include "present/view.h"
 
@@ -21,6 +22,11 @@ cv::Point cropOffset(cv::Size frame, cv::Size common);
 // the margin.
 cv::Rect2d onFramePixels(int fitMode, const cv::Rect& rect, cv::Size frame,
                          cv::Size common);
+
+// The pixel of a frame that a point of the common size shows, as
+// `fitMode` brings the frame to that size; nothing on Crop's margin.
+std::optional<cv::Point> framePixelAt(int fitMode, cv::Point2f at,
+                                      cv::Size frame, cv::Size common);
 
 // One frame brought to the common size as `fitMode` does it, into
 // `aligned`; false, with nothing written, where the frame already has that

@@ -143,6 +143,25 @@ cv::Size wholeSize(int viewMode, cv::Size common) {
   }
 }
 
+std::optional<cv::Point2f> videoPointAt(const Composition& how,
+                                        cv::Point2f at) {
+  if (how.slot.empty() || how.viewRect.empty()) return std::nullopt;
+  if (how.viewMode == Horizontal && at.x >= static_cast<float>(how.slot.width))
+    at.x -= static_cast<float>(how.slot.width);
+  if (how.viewMode == Vertical && at.y >= static_cast<float>(how.slot.height))
+    at.y -= static_cast<float>(how.slot.height);
+  if (at.x < 0 || at.y < 0 || at.x >= static_cast<float>(how.slot.width) ||
+      at.y >= static_cast<float>(how.slot.height))
+    return std::nullopt;
+  const auto across = static_cast<float>(how.viewRect.width) /
+                      static_cast<float>(how.slot.width);
+  const auto down = static_cast<float>(how.viewRect.height) /
+                    static_cast<float>(how.slot.height);
+  return cv::Point2f(
+      static_cast<float>(how.viewRect.x) + (at.x + 0.5F) * across,
+      static_cast<float>(how.viewRect.y) + (at.y + 0.5F) * down);
+}
+
 Composition compositionFor(int viewMode, const cv::Rect& viewRect,
                            cv::Size frame1, cv::Size frame2,
                            const FitPicture& fit, int fitMode) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <opencv2/core.hpp>
+#include <optional>
 
 #include "frame/convert.h"
 #include "frame/frame.h"
@@ -26,6 +27,11 @@ Composition compositionFor(int viewMode, const cv::Rect& viewRect,
 // The whole picture of a view, unzoomed, for frames of the common size;
 // empty for a view outside 1 to 6.
 cv::Size wholeSize(int viewMode, cv::Size common);
+
+// Where on the videos a point of the picture composed as `how` lies, in
+// their common size's pixels; nothing outside them (an odd pixel left
+// over, or below the picture).
+std::optional<cv::Point2f> videoPointAt(const Composition& how, cv::Point2f at);
 
 // Fills display as `how` says from the two frames at their own sizes
 // (keeping its memory while its size stays), each converted by its own of

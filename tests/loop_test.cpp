@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -158,7 +159,7 @@ TEST_F(LoopTest, LabelsSitBelowAndTheMouseZoomsAndPansAboutThePointer) {
       << "the first, Space, i, the wheel, the move";
   const cv::Mat& plain = script.shown[1];
   const cv::Mat& labelled = script.shown[2];
-  ASSERT_EQ(labelled.rows, plain.rows + kLabelRows);
+  ASSERT_GT(labelled.rows, plain.rows);
   EXPECT_EQ(cv::norm(labelled.rowRange(0, plain.rows), plain, cv::NORM_INF),
             0.0)
       << "the labels cover no pixel of the videos";
@@ -178,6 +179,49 @@ TEST_F(LoopTest, LabelsSitBelowAndTheMouseZoomsAndPansAboutThePointer) {
   EXPECT_NE(zoomedX, 0.5F);
   EXPECT_FLOAT_EQ(state.intent.centerX, expected.centerX);
   EXPECT_FLOAT_EQ(state.intent.centerY, expected.centerY);
+}
+
+// The band's words, one blank between each, whatever rows they wrap to.
+std::string bandText(const PlayerState& state) {
+  std::string text;
+  for (const BandLine& line : state.picture.band.lines) {
+    std::istringstream words(line.text);
+    std::string word;
+    while (words >> word) text += word + " ";
+  }
+  return text;
+}
+
+// With labels on, the band tells the pixel under the pointer in each
+// frame's own pixels (the smaller second video scaled to the first's
+// size), its coded values and the RGB shown of it; paused, it follows the
+// pointer as it moves.
+TEST_F(LoopTest, TheLabelsTellThePixelUnderThePointer) {
+  MouseEvent hover;
+  hover.kind = MouseEvent::Kind::Hover;
+  hover.at = {40, 30};
+  MouseEvent further = hover;
+  further.at = {160 + 100, 60};  // over the second video's slot
+  script.mice = {hover, further};
+  script.keys = {kSpace, 'i', kMouseEvent};
+  testing::openPlayer(state, script, first, second);
+  runPlayer(state);
+  const std::string band = bandText(state);
+  EXPECT_NE(band.find("[1] x 40 y 30 Y'CbCr 8-bit "), std::string::npos)
+      << band;
+  EXPECT_NE(band.find("[2] x 24 y 18 Y'CbCr 8-bit "), std::string::npos)
+      << "96 of 160 across, 72 of 120 down: " << band;
+  const cv::Vec3b shown =
+      FrameConverter().whole(state.videos[0].frame).at<cv::Vec3b>(30, 40);
+  const std::string rgb = "RGB " + std::to_string(shown[2]) + " " +
+                          std::to_string(shown[1]) + " " +
+                          std::to_string(shown[0]);
+  EXPECT_NE(band.find(rgb), std::string::npos) << rgb << " in " << band;
+
+  script.keys = {kMouseEvent};
+  runPlayer(state);
+  EXPECT_NE(bandText(state).find("[1] x 100 y 60"), std::string::npos)
+      << "the same place of both, from the second's slot: " << bandText(state);
 }
 
 // The labels number frames from 0, as ffmpeg does: the first pair is
