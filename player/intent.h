@@ -65,6 +65,7 @@ struct Intent {
   std::int32_t frameDelayMs = 40;
   std::size_t gainStep = 0;  // into kDifferenceGains
   bool labels = false;
+  bool help = false;  // the key table over the picture
   // The split view's divider: where it stands, as a share of the
   // picture's width (height, where it lies across), and which way.
   float splitAt = 0.5F;

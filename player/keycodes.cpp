@@ -42,6 +42,7 @@ constexpr std::array kKeyCodes{
     KeyCodeRange{'t', kOneCode, KeyCommand::Flicker},
     KeyCodeRange{'=', kOneCode, KeyCommand::OneToOne},
     KeyCodeRange{'p', kOneCode, KeyCommand::SaveFrames},
+    KeyCodeRange{'h', kOneCode, KeyCommand::Help},
     // Windows (Win32 back end): VK_LEFT and VK_RIGHT shifted up 16 bits.
     KeyCodeRange{0x250000, kWindowsModifierSpan, KeyCommand::Left},
     KeyCodeRange{0x270000, kWindowsModifierSpan, KeyCommand::Right},

@@ -34,6 +34,7 @@ enum class KeyCommand {
   Flicker,
   OneToOne,
   SaveFrames,
+  Help,
 };
 
 // The command of a code from cv::waitKeyEx; None for every other code,

@@ -98,6 +98,9 @@ void applyCommand(Intent& intent, const Facts& facts, KeyCommand command) {
     case KeyCommand::ToggleLabels:
       intent.labels = !intent.labels;
       break;
+    case KeyCommand::Help:
+      intent.help = !intent.help;
+      break;
     case KeyCommand::OffsetBack:
       moveSecond(intent, -1);
       break;
@@ -127,6 +130,9 @@ void applyCommand(Intent& intent, const Facts& facts, KeyCommand command) {
 
 bool applyKey(Intent& intent, const Facts& facts, int key) {
   const KeyCommand command = commandForKey(key);
+  // Any key the table lists takes it away, and does what it does.
+  if (command != KeyCommand::Help && command != KeyCommand::None)
+    intent.help = false;
   applyCommand(intent, facts, command);
   return command == KeyCommand::Quit;
 }

@@ -268,8 +268,9 @@ bool applyViewerKey(PlayerState& state, int key) {
   const bool wasPlaying = state.intent.playing;
   const KeyCommand command = commandForKey(key);
   if (command == KeyCommand::OneToOne) zoomOneToOne(state);
-  if (command == KeyCommand::SaveFrames) saveShown(state);
   if (applyKey(state.intent, factsOf(state), key)) return false;
+  // After the key has taken the table of keys away.
+  if (command == KeyCommand::SaveFrames) saveShown(state);
   keepPairing(state.intent, factsOf(state));
   printStatus(state);
   if (state.intent.playing && !wasPlaying) advancePlayback(state);

@@ -10,6 +10,7 @@
 #include "player/readout.h"
 #include "present/align.h"
 #include "present/difference.h"
+#include "present/help.h"
 #include "present/labels.h"
 #include "present/layout.h"
 #include "present/zoom.h"
@@ -115,9 +116,20 @@ void fitWindowToView(PlayerState& state) {
       wholeSize(state.intent.viewMode, commonOf(state.picture));
   // The band of labels is part of what the window is sized for.
   const cv::Size withBand(whole.width, whole.height + rowsBelow(state));
-  if (whole.empty() || withBand == state.picture.windowFittedTo) return;
-  state.picture.windowFittedTo = withBand;
-  state.screen.fitWindow(state.windowTitle, whole, rowsBelow(state));
+  if (whole.empty()) return;
+  // The key table is read at its own size, however small the view.
+  const cv::Size table = helpSize();
+  const cv::Size wanted =
+      state.intent.help ? cv::Size(std::max(withBand.width, table.width),
+                                   std::max(withBand.height, table.height))
+                        : withBand;
+  if (wanted == state.picture.windowFittedTo) return;
+  state.picture.windowFittedTo = wanted;
+  if (state.intent.help) {
+    state.screen.fitWindow(state.windowTitle, wanted, 0);
+  } else {
+    state.screen.fitWindow(state.windowTitle, whole, rowsBelow(state));
+  }
 }
 
 void preparePicture(PlayerState& state) {
@@ -259,12 +271,23 @@ bool layLabels(PlayerState& state) {
   return picture.bandRows > before;
 }
 
-const cv::Mat& pictureToShow(PlayerState& state) {
+namespace {
+
+const cv::Mat& labelledPicture(PlayerState& state) {
   PictureState& picture = state.picture;
   layLabels(state);
   if (!state.intent.labels || picture.display.empty()) return picture.display;
   addLabels(picture.display, picture.band, picture.bandRows, picture.labelled);
   return picture.labelled;
+}
+
+}  // namespace
+
+const cv::Mat& pictureToShow(PlayerState& state) {
+  const cv::Mat& labelled = labelledPicture(state);
+  if (!state.intent.help) return labelled;
+  drawHelp(labelled, state.picture.withHelp);
+  return state.picture.withHelp;
 }
 
 namespace {

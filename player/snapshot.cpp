@@ -101,13 +101,19 @@ SavedFiles saveFrames(PlayerState& state, const std::string& folder) {
     return saved;
   }
   std::vector<ToSave> pictures;
-  pictures.push_back(
-      {pictureToShow(state).clone(), kViewName, state.videos[0].shown});
+  pictures.push_back({pictureToShow(state).clone(),
+                      kViewName,
+                      state.videos[0].shown,
+                      {},
+                      false});
   for (std::size_t video = 0; video < kVideos; ++video) {
     VideoState& shown = state.videos[video];
     pictures.push_back(
         {state.picture.converters[video].wholeAtDepth(shown.frame).clone(),
-         videoName(shown.path), shown.shown});
+         videoName(shown.path),
+         shown.shown,
+         {},
+         false});
   }
   encodeAll(pictures);
   for (const ToSave& picture : pictures) {

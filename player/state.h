@@ -48,6 +48,7 @@ struct PairSignalToNoise {
 struct PictureState {
   cv::Mat display;
   cv::Mat labelled;  // the display with its band of labels
+  cv::Mat withHelp;  // and with the key table over it
   // How the display was composed: where each video stands in it.
   Composition how;
   cv::Mat slot1;

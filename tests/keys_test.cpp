@@ -123,6 +123,27 @@ TEST(ApplyKey, EachKeyLeavesItsState) {
   }
 }
 
+// h shows the key table and takes it away; any key the table lists takes
+// it away too, and does what it does; a key it does not list leaves it.
+TEST(ApplyKey, HelpGoesWithAnyKeyItListsWhichThenActs) {
+  struct Case {
+    const char* keys;
+    bool help;
+    int view;
+  };
+  for (const Case& c :
+       {Case{"h", true, Horizontal}, Case{"hh", false, Horizontal},
+        Case{"h2", false, Second}, Case{"h5", false, Difference},
+        Case{"hk", true, Horizontal}, Case{"hkh", false, Horizontal},
+        Case{"2h", true, Second}}) {
+    Intent intent;
+    for (const char* key = c.keys; *key != '\0'; ++key)
+      applyKey(intent, Facts{}, *key);
+    EXPECT_EQ(intent.help, c.help) << c.keys;
+    EXPECT_EQ(intent.viewMode, c.view) << c.keys;
+  }
+}
+
 TEST(ApplyKey, EscQuits) {
   Intent state;
   EXPECT_TRUE(applyKey(state, Facts{}, 27));

@@ -12,6 +12,7 @@
 #include "platform/screen.h"
 #include "player/keys.h"
 #include "player/picture.h"
+#include "present/help.h"
 #include "present/labels.h"
 #include "tests/fixtures/clips.h"
 #include "tests/fixtures/tempdir.h"
@@ -222,6 +223,26 @@ TEST_F(LoopTest, TheLabelsTellThePixelUnderThePointer) {
   runPlayer(state);
   EXPECT_NE(bandText(state).find("[1] x 100 y 60"), std::string::npos)
       << "the same place of both, from the second's slot: " << bandText(state);
+}
+
+// h shows the key table over the picture at a size that reads, the
+// picture dimmed behind it; 2 takes it away and shows the second alone.
+TEST_F(LoopTest, HShowsTheKeysAndAListedKeyTakesThemAwayAndActs) {
+  script.keys = {kSpace, 'h', '2'};
+  testing::openPlayer(state, script, first, second);
+  runPlayer(state);
+  ASSERT_EQ(script.shown.size(), 4U) << "the first, Space, h, 2";
+  const cv::Mat& plain = script.shown[1];
+  const cv::Mat& help = script.shown[2];
+  EXPECT_GE(help.cols, helpSize().width);
+  EXPECT_GE(help.rows, helpSize().height);
+  cv::Mat dimmed;
+  plain.convertTo(dimmed, -1, 0.25);
+  EXPECT_GT(cv::norm(help(cv::Rect({0, 0}, plain.size())), dimmed, cv::NORM_L1),
+            0.0)
+      << "the table over it";
+  EXPECT_EQ(script.shown[3].size(), cv::Size(160, 120)) << "the second alone";
+  EXPECT_FALSE(state.intent.help);
 }
 
 // The labels number frames from 0, as ffmpeg does: the first pair is

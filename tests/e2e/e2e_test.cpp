@@ -17,6 +17,7 @@
 #include "player/intent.h"
 #include "player/keys.h"
 #include "player/picture.h"
+#include "present/help.h"
 #include "present/labels.h"
 #include "tests/e2e/session.h"
 #include "tests/fixtures/clips.h"
@@ -283,6 +284,33 @@ TEST_F(EndToEnd, PSavesThePairOnScreen) {
   const Reels view = readReels(cv::imread(folder.file("view-frame000007.png")));
   EXPECT_EQ(view.firstIndex, 7);
   EXPECT_EQ(view.secondIndex, 7);
+  Session::sendKeys(*window, "Escape");
+  EXPECT_EQ(session.finish().status, 0);
+}
+
+// h shows the key table, the window grown to hold it; 2 takes it away
+// and shows the second video alone.
+TEST_F(EndToEnd, HShowsTheKeysAndTwoTakesThemAwayAndActs) {
+  Session session({clip("a.avi"), clip("b.avi")});
+  const std::optional<std::string> window = session.waitForWindow();
+  ASSERT_TRUE(window);
+  const cv::Mat playing = session.captureUntil(*window, showsBoth);
+  Session::sendKeys(*window, "h");
+  const cv::Size table = helpSize();
+  const cv::Mat help = session.captureUntil(*window, [&](const cv::Mat& shot) {
+    return shot.rows >= table.height && shot.cols >= table.width;
+  });
+  EXPECT_GE(help.rows, table.height) << "the window grew to hold it";
+  EXPECT_GT(help.rows, playing.rows);
+  const Reels dimmed = readReels(help);
+  EXPECT_LT(dimmed.firstIndex, 0) << "the picture dimmed behind it";
+  Session::sendKeys(*window, "2");
+  const cv::Mat second = session.captureUntil(*window, [](const cv::Mat& shot) {
+    const Reels reels = readReels(shot);
+    return reels.firstIndex < 0 && reels.secondIndex >= 0;
+  });
+  EXPECT_GE(readReels(second).secondIndex, 0) << "the second alone";
+  EXPECT_LT(second.rows, help.rows) << "the window back to the view's size";
   Session::sendKeys(*window, "Escape");
   EXPECT_EQ(session.finish().status, 0);
 }
