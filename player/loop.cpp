@@ -114,6 +114,19 @@ void presentPicture(PlayerState& state) {
   composeAhead(state);
 }
 
+// The pointer moved over a picture that stays: only the labels, which
+// tell of the pixel under it, change.
+void relabel(PlayerState& state) {
+  if (!state.intent.labels || nothingOnScreen(state) ||
+      state.picture.display.empty())
+    return;
+  if (layLabels(state)) {
+    presentPicture(state);
+    return;
+  }
+  state.screen.show(state.windowTitle, pictureToShow(state));
+}
+
 // Where a wanted frame lies past an end: playing, both pause and rewind;
 // paused, the steps that went past it do not count.
 void meetTheEnd(PlayerState& state) {
@@ -222,19 +235,15 @@ void applyMouse(PlayerState& state, const MouseEvent& mouse) {
                 static_cast<double>(how.viewRect.width) / how.slot.width);
       return;
     case MouseEvent::Kind::Move:
-      if (!followPointer(state, mouse.at) && !state.intent.drag.active &&
-          !state.intent.labels)
-        return;
-      if (state.intent.drag.active) dragTo(state.intent, common, mouse.at);
-      break;
     case MouseEvent::Kind::Hover:
-      // The labels tell of the pixel under the pointer.
-      if (!followPointer(state, mouse.at) && !state.intent.labels) return;
-      break;
+      if (followPointer(state, mouse.at) || state.intent.drag.active) break;
+      relabel(state);
+      return;
     case MouseEvent::Kind::Release:
       endDrag(state.intent);
       return;
   }
+  if (state.intent.drag.active) dragTo(state.intent, common, mouse.at);
   if (!waitingForFrames(state)) presentPicture(state);
 }
 
