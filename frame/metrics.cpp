@@ -166,19 +166,11 @@ double planeSsim(const Plane& a, const Plane& b, double peak) {
   return total / (static_cast<double>(down - 1) * (across - 1));
 }
 
-}  // namespace
-
-double psnrOf(double mse, double peak) {
-  if (!(mse > 0.0)) return std::numeric_limits<double>::infinity();
-  return 10.0 * std::log10(peak * peak / mse);
-}
-
-PairMeter::PairMeter()
-    : firstConverted_(av_frame_alloc()), secondConverted_(av_frame_alloc()) {}
-
-const AVFrame* PairMeter::planar(const AVFrame& frame, AVPixelFormat format,
-                                 cv::Size size, ffmpeg::Scaler& scaler,
-                                 ffmpeg::Frame& into) {
+// The frame in the format and at the size measured; itself where it is
+// already.
+const AVFrame* measuredForm(const AVFrame& frame, AVPixelFormat format,
+                            cv::Size size, ffmpeg::Scaler& scaler,
+                            ffmpeg::Frame& into) {
   if (frame.format == format && frame.width == size.width &&
       frame.height == size.height)
     return &frame;
@@ -198,6 +190,16 @@ const AVFrame* PairMeter::planar(const AVFrame& frame, AVPixelFormat format,
   return into.get();
 }
 
+}  // namespace
+
+double psnrOf(double mse, double peak) {
+  if (!(mse > 0.0)) return std::numeric_limits<double>::infinity();
+  return 10.0 * std::log10(peak * peak / mse);
+}
+
+PairMeter::PairMeter()
+    : firstConverted_(av_frame_alloc()), secondConverted_(av_frame_alloc()) {}
+
 std::optional<PairMetrics> PairMeter::measure(const AVFrame& first,
                                               const AVFrame& second) {
   const AVPixFmtDescriptor* described =
@@ -205,16 +207,17 @@ std::optional<PairMetrics> PairMeter::measure(const AVFrame& first,
   if (described == nullptr) return std::nullopt;
   // A format whose planes are not read as they are is measured as 4:4:4
   // at its depth.
-  AVPixelFormat format = static_cast<AVPixelFormat>(first.format);
+  auto format = static_cast<AVPixelFormat>(first.format);
   if (!readablePlanes(*described)) {
     format = described->comp[0].depth > 8 ? AV_PIX_FMT_YUV444P16
                                           : AV_PIX_FMT_YUV444P;
     described = av_pix_fmt_desc_get(format);
   }
   const cv::Size size(first.width, first.height);
-  const AVFrame* a = planar(first, format, size, firstScaler_, firstConverted_);
+  const AVFrame* a =
+      measuredForm(first, format, size, firstScaler_, firstConverted_);
   const AVFrame* b =
-      planar(second, format, size, secondScaler_, secondConverted_);
+      measuredForm(second, format, size, secondScaler_, secondConverted_);
   if (a == nullptr || b == nullptr) return std::nullopt;
 
   PairMetrics metrics;

@@ -42,10 +42,6 @@ class PairMeter {
                                      const AVFrame& second);
 
  private:
-  const AVFrame* planar(const AVFrame& frame, AVPixelFormat format,
-                        cv::Size size, ffmpeg::Scaler& scaler,
-                        ffmpeg::Frame& into);
-
   ffmpeg::Scaler firstScaler_;
   ffmpeg::Scaler secondScaler_;
   ffmpeg::Frame firstConverted_;
