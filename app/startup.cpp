@@ -9,6 +9,7 @@
 #include <limits>
 #include <opencv2/core/utils/logger.hpp>
 
+#include "app/batch.h"
 #include "platform/platform.h"
 #include "player/keys.h"
 #include "player/loop.h"
@@ -36,6 +37,10 @@ constexpr char kOffsetOption[] = "--offset=";
 constexpr char kStartOption[] = "--start=";
 constexpr char kPairOption[] = "--pair=";
 constexpr char kSaveFolderOption[] = "--save-dir=";
+constexpr char kMetricsOption[] = "--metrics=";
+constexpr char kBadMetricsMessage[] =
+    "invalid metrics file: name a file, such as --metrics=pairs.csv, or - "
+    "for standard output.\n";
 constexpr char kBadSaveFolderMessage[] =
     "invalid save folder: name a folder, such as --save-dir=shots.\n";
 constexpr char kPairByNumber[] = "number";
@@ -265,13 +270,16 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
   const std::optional<std::string> pairText = takeOption(words, kPairOption);
   const std::optional<std::string> saveFolder =
       takeOption(words, kSaveFolderOption);
+  const std::optional<std::string> metricsFile =
+      takeOption(words, kMetricsOption);
   std::vector<const char*> pointers;
   pointers.reserve(words.size());
   for (const std::string& word : words) pointers.push_back(word.c_str());
   cv::CommandLineParser parser(static_cast<int>(pointers.size()),
                                pointers.data(), commandLineKeys);
   parser.about(userManual);
-  parser.printMessage();
+  // The batch mode's rows may go to standard output: no manual before them.
+  if (!metricsFile) parser.printMessage();
   if (!parser.check()) return rejectCommandLine(in, out);
   const std::optional<int> view = readInitialView(parser);
   if (!view) {
@@ -304,6 +312,18 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
   if (!byTime) {
     out << kBadPairMessage << std::flush;
     return kExitFailure;
+  }
+  if (metricsFile) {
+    if (metricsFile->empty()) {
+      out << kBadMetricsMessage << std::flush;
+      return kExitFailure;
+    }
+    BatchRequest batch;
+    batch.first = obtainPath(parser, kFirstPathKey, kFirstPrompt, in, out);
+    batch.second = obtainPath(parser, kSecondPathKey, kSecondPrompt, in, out);
+    batch.output = *metricsFile;
+    batch.offset = *offset;
+    return runBatch(batch, out);
   }
   if (saveFolder && saveFolder->empty()) {
     out << kBadSaveFolderMessage << std::flush;

@@ -29,6 +29,8 @@ bool writeAll(int file, const std::vector<unsigned char>& bytes) {
 
 }  // namespace
 
+bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
 NewFileResult writeNewFile(const std::string& path,
                            const std::vector<unsigned char>& bytes) {
   // O_EXCL: the name is taken in the same call that finds it free.

@@ -105,6 +105,10 @@ std::uint64_t availableMemoryBytes();
 void* takePages(std::size_t bytes);
 void givePagesBack(void* pages, std::size_t bytes);
 
+// Whether standard error is a terminal, where a bar of progress can be
+// drawn and redrawn.
+bool standardErrorIsTerminal();
+
 // Writes `bytes` into a new file at `path` (UTF-8), which must not exist
 // yet: a file there is never overwritten, even one that appears while
 // the name is chosen. A file left half written is removed again.

@@ -151,6 +151,8 @@ struct HandleCloser {
 
 }  // namespace
 
+bool standardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
 NewFileResult writeNewFile(const std::string& path,
                            const std::vector<unsigned char>& bytes) {
   const std::wstring wide = wideOf(path);

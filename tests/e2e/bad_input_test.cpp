@@ -340,3 +340,63 @@ TEST(GoodOptions, ACacheSizeOfItsOwnPlays) {
 
 }  // namespace
 }  // namespace drs::e2e
+
+namespace drs::e2e {
+namespace {
+
+// The display taken away for as long as it lives, where the program runs
+// on this system itself: under wine, the launcher needs it for itself.
+class WithoutDisplay {
+ public:
+  WithoutDisplay() {
+    const char* launcher = std::getenv("DUALREELSCOPE_LAUNCHER");
+    const char* display = std::getenv("DISPLAY");
+    if ((launcher != nullptr && *launcher != '\0') || display == nullptr)
+      return;
+    saved_ = display;
+    unsetenv("DISPLAY");
+  }
+  ~WithoutDisplay() {
+    if (!saved_.empty()) setenv("DISPLAY", saved_.c_str(), 1);
+  }
+  WithoutDisplay(const WithoutDisplay&) = delete;
+  WithoutDisplay& operator=(const WithoutDisplay&) = delete;
+  WithoutDisplay(WithoutDisplay&&) = delete;
+  WithoutDisplay& operator=(WithoutDisplay&&) = delete;
+
+ private:
+  std::string saved_;
+};
+
+// --metrics=- writes the rows to standard output with no display at all,
+// and tells the means on standard error; a file that cannot be written
+// gets a word and the failure status.
+TEST(Metrics, WritesRowsWithNoDisplayAndRefusesAFolderItCannotWrite) {
+  fixtures::TempDir dir;
+  const std::string first =
+      clipOf(dir, "first.avi", {{160, 120}, 10, 25.0, kFirstReel});
+  const std::string second =
+      clipOf(dir, "second.avi", {{160, 120}, 10, 25.0, kFirstReel});
+  const WithoutDisplay noDisplay;
+  Session rows({first, second, "--metrics=-"});
+  const Finished written = rows.finish();
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(written.out.rfind("first_frame,first_time_s,second_frame,", 0), 0U)
+      << "rows alone, no manual before them: " << written.out;
+  EXPECT_NE(written.out.find("\n9,0.360,9,0.360,inf,inf,inf,inf,1.000000\n"),
+            std::string::npos)
+      << written.out;
+  EXPECT_NE(written.out.find("\nmean,,,,inf,inf,inf,inf,1.000000\n"),
+            std::string::npos)
+      << written.out;
+  EXPECT_NE(written.err.find("pairs measured: 10\n"), std::string::npos)
+      << written.err;
+
+  Session refused({first, second, "--metrics=" + dir.file("missing/p.csv")});
+  const Finished told = refused.finish();
+  EXPECT_EQ(told.status, kExitFailureStatus);
+  EXPECT_NE(told.out.find("can't write "), std::string::npos) << told.out;
+}
+
+}  // namespace
+}  // namespace drs::e2e

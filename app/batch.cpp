@@ -1,0 +1,313 @@
+#include "app/batch.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "app/startup.h"
+#include "frame/metrics.h"
+#include "platform/platform.h"
+#include "reel/reader.h"
+#include "reel/reel.h"
+
+namespace drs {
+
+const char kMetricsHeader[] =
+    "first_frame,first_time_s,second_frame,second_time_s,psnr_y,psnr_u,"
+    "psnr_v,psnr_all,ssim_y";
+
+namespace {
+
+constexpr char kStandardOutput[] = "-";
+constexpr char kPartialSuffix[] = ".partial";
+constexpr char kNoFramesMessage[] = "no frames to compare.\n";
+constexpr char kCannotOpenMessage[] = "can't open video. ";
+constexpr double kMsPerSecond = 1000.0;
+// Frames each video decodes ahead of the meter: enough to keep both
+// decoders busy while a pair is measured.
+constexpr std::size_t kFramesAhead = 8;
+constexpr int kProgressColumns = 40;
+constexpr double kPercent = 100.0;
+
+struct FedFrame {
+  Frame frame;
+  double timeMs = 0.0;
+};
+
+// One video's frames in order, decoded on a thread of its own ahead of
+// the meter, the first `skip` passed over.
+class FrameFeed {
+ public:
+  FrameFeed(std::unique_ptr<Reader> reader, FrameIndex skip)
+      : reader_(std::move(reader)), thread_([this, skip] { decode(skip); }) {}
+  ~FrameFeed() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  FrameFeed(const FrameFeed&) = delete;
+  FrameFeed& operator=(const FrameFeed&) = delete;
+  FrameFeed(FrameFeed&&) = delete;
+  FrameFeed& operator=(FrameFeed&&) = delete;
+
+  // The next frame; nothing once the video has ended.
+  std::optional<FedFrame> next() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !frames_.empty() || ended_; });
+    if (frames_.empty()) return std::nullopt;
+    FedFrame frame = std::move(frames_.front());
+    frames_.pop_front();
+    changed_.notify_all();
+    return frame;
+  }
+
+ private:
+  void decode(FrameIndex skip) {
+    FrameRead read;
+    for (FrameIndex passed = 0; passed < skip; ++passed) {
+      if (!reader_->read(nullptr, read)) break;
+    }
+    for (;;) {
+      FedFrame fed;
+      const bool got = reader_->read(&fed.frame, read);
+      fed.timeMs = read.timeMs;
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!got || stopping_) break;
+      frames_.push_back(std::move(fed));
+      changed_.notify_all();
+      changed_.wait(
+          lock, [this] { return frames_.size() < kFramesAhead || stopping_; });
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ended_ = true;
+    changed_.notify_all();
+  }
+
+  std::unique_ptr<Reader> reader_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<FedFrame> frames_;
+  bool ended_ = false;
+  bool stopping_ = false;
+  std::thread thread_;  // last: it starts once the rest is there
+};
+
+std::string figure(const char* format, double value) {
+  constexpr std::size_t kLongest = 64;
+  char text[kLongest];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string decibels(double value) { return figure("%.4f", value); }
+
+// The means over the pairs, as FFmpeg's filters give their averages:
+// PSNR of the mean squared error, and the mean SSIM.
+struct Means {
+  std::array<double, 3> mse{};
+  double mseAll = 0.0;
+  double ssim = 0.0;
+  double peak = 0.0;
+  long long pairs = 0;
+  double worstPsnr = std::numeric_limits<double>::infinity();
+  FrameIndex worstFirst = -1;
+  FrameIndex worstSecond = -1;
+
+  void add(const PairMetrics& metrics, FrameIndex first, FrameIndex second) {
+    for (std::size_t plane = 0; plane < mse.size(); ++plane)
+      mse[plane] += metrics.mse[plane];
+    mseAll += metrics.mseAll;
+    ssim += metrics.ssimY;
+    peak = metrics.peak;
+    if (pairs == 0 || metrics.psnrY < worstPsnr) {
+      worstPsnr = metrics.psnrY;
+      worstFirst = first;
+      worstSecond = second;
+    }
+    ++pairs;
+  }
+  [[nodiscard]] double psnr(double sum) const {
+    return psnrOf(sum / static_cast<double>(pairs), peak);
+  }
+};
+
+std::string row(FrameIndex first, double firstMs, FrameIndex second,
+                double secondMs, const PairMetrics& metrics) {
+  return std::to_string(first) + "," + figure("%.3f", firstMs / kMsPerSecond) +
+         "," + std::to_string(second) + "," +
+         figure("%.3f", secondMs / kMsPerSecond) + "," +
+         decibels(metrics.psnrY) + "," + decibels(metrics.psnrU) + "," +
+         decibels(metrics.psnrV) + "," + decibels(metrics.psnrAll) + "," +
+         figure("%.6f", metrics.ssimY);
+}
+
+std::string summaryRow(const Means& means) {
+  return std::string("mean,,,,") + decibels(means.psnr(means.mse[0])) + "," +
+         decibels(means.psnr(means.mse[1])) + "," +
+         decibels(means.psnr(means.mse[2])) + "," +
+         decibels(means.psnr(means.mseAll)) + "," +
+         figure("%.6f", means.ssim / static_cast<double>(means.pairs));
+}
+
+void tellMeans(const Means& means, std::ostream& console) {
+  console << "pairs measured: " << means.pairs << "\n"
+          << "PSNR (of the mean squared error), dB: Y "
+          << figure("%.2f", means.psnr(means.mse[0])) << "  U "
+          << figure("%.2f", means.psnr(means.mse[1])) << "  V "
+          << figure("%.2f", means.psnr(means.mse[2])) << "  all "
+          << figure("%.2f", means.psnr(means.mseAll)) << "\n"
+          << "SSIM of Y, mean: "
+          << figure("%.6f", means.ssim / static_cast<double>(means.pairs))
+          << "\n"
+          << "worst pair: frame " << means.worstFirst
+          << " of the first and frame " << means.worstSecond
+          << " of the second, PSNR-Y " << figure("%.2f", means.worstPsnr)
+          << " dB\n"
+          << std::flush;
+}
+
+// A bar across the terminal, where the pairs to come are known.
+void showProgress(long long done, double expected) {
+  if (!(expected > 0.0)) return;
+  const double share = std::min(1.0, static_cast<double>(done) / expected);
+  const auto filled = static_cast<int>(share * kProgressColumns);
+  std::string bar(static_cast<std::size_t>(filled), '#');
+  bar.resize(kProgressColumns, '.');
+  std::cerr << "\r[" << bar << "] " << figure("%3.0f", share * kPercent) << "%"
+            << std::flush;
+}
+
+std::unique_ptr<Reader> openForBatch(const std::string& path) {
+  ReaderOptions options;
+  options.decoderThreads = decoderThreadsPerVideo();
+  return openReader(path, options);
+}
+
+// Where the rows go, written whole or not at all: into a file beside the
+// one named, which takes its name once it is complete.
+class RowSink {
+ public:
+  explicit RowSink(std::string path) : path_(std::move(path)) {
+    if (path_ == kStandardOutput) return;
+    partial_ = path_ + kPartialSuffix;
+    file_.open(partial_, std::ios::binary | std::ios::trunc);
+  }
+  ~RowSink() {
+    if (!finished_ && !partial_.empty()) {
+      file_.close();
+      std::error_code ignored;
+      std::filesystem::remove(partial_, ignored);
+    }
+  }
+  RowSink(const RowSink&) = delete;
+  RowSink& operator=(const RowSink&) = delete;
+  RowSink(RowSink&&) = delete;
+  RowSink& operator=(RowSink&&) = delete;
+
+  [[nodiscard]] bool toStandardOutput() const { return partial_.empty(); }
+  [[nodiscard]] bool good() const {
+    return toStandardOutput() ? static_cast<bool>(std::cout)
+                              : static_cast<bool>(file_);
+  }
+  void line(const std::string& text) {
+    std::ostream& out = toStandardOutput() ? std::cout : file_;
+    out << text << '\n';
+  }
+  // False, with the reason, where the file is not whole in its place.
+  bool finish(std::string& reason) {
+    if (toStandardOutput()) {
+      std::cout.flush();
+      return static_cast<bool>(std::cout);
+    }
+    file_.close();
+    if (!file_) {
+      reason = "the file could not be written";
+      return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(partial_, path_, error);
+    if (error) {
+      reason = error.message();
+      return false;
+    }
+    finished_ = true;
+    return true;
+  }
+
+ private:
+  std::string path_;
+  std::string partial_;
+  std::ofstream file_;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+int runBatch(const BatchRequest& request, std::ostream& out) {
+  RowSink sink(request.output);
+  std::ostream& console = sink.toStandardOutput() ? std::cerr : out;
+  if (!sink.good()) {
+    console << "can't write " << request.output << ".\n" << std::flush;
+    return kExitFailure;
+  }
+  std::unique_ptr<Reader> first = openForBatch(request.first);
+  std::unique_ptr<Reader> second = openForBatch(request.second);
+  if (!first || !second) {
+    console << kCannotOpenMessage << std::flush;
+    return kExitFailure;
+  }
+  const FrameIndex skipFirst = std::max<FrameIndex>(0, -request.offset);
+  const FrameIndex skipSecond = std::max<FrameIndex>(0, request.offset);
+  const double expected =
+      std::min(first->frameCount() - static_cast<double>(skipFirst),
+               second->frameCount() - static_cast<double>(skipSecond));
+  const bool progress = standardErrorIsTerminal();
+  FrameFeed feed1(std::move(first), skipFirst);
+  FrameFeed feed2(std::move(second), skipSecond);
+  sink.line(kMetricsHeader);
+  PairMeter meter;
+  Means means;
+  for (FrameIndex pair = 0;; ++pair) {
+    std::optional<FedFrame> a = feed1.next();
+    std::optional<FedFrame> b = feed2.next();
+    if (!a || !b) break;
+    if (a->frame.decoded() == nullptr || b->frame.decoded() == nullptr) break;
+    const std::optional<PairMetrics> metrics =
+        meter.measure(*a->frame.decoded(), *b->frame.decoded());
+    if (!metrics) break;
+    const FrameIndex index1 = pair + skipFirst;
+    const FrameIndex index2 = pair + skipSecond;
+    sink.line(row(index1, a->timeMs, index2, b->timeMs, *metrics));
+    means.add(*metrics, index1, index2);
+    if (progress) showProgress(means.pairs, expected);
+  }
+  if (progress) std::cerr << '\n';
+  if (means.pairs == 0) {
+    console << kNoFramesMessage << std::flush;
+    return kExitFailure;
+  }
+  sink.line(summaryRow(means));
+  std::string reason;
+  if (!sink.finish(reason)) {
+    console << "can't write " << request.output << ": " << reason << ".\n"
+            << std::flush;
+    return kExitFailure;
+  }
+  tellMeans(means, console);
+  return kExitOk;
+}
+
+}  // namespace drs
