@@ -256,17 +256,17 @@ class RowSink {
 
 }  // namespace
 
-int runBatch(const BatchRequest& request, std::ostream& out) {
+int runBatch(const BatchRequest& request, std::ostream& console) {
   RowSink sink(request.output);
-  std::ostream& console = sink.toStandardOutput() ? std::cerr : out;
+  std::ostream& told = sink.toStandardOutput() ? std::cerr : console;
   if (!sink.good()) {
-    console << "can't write " << request.output << ".\n" << std::flush;
+    told << "can't write " << request.output << ".\n" << std::flush;
     return kExitFailure;
   }
   std::unique_ptr<Reader> first = openForBatch(request.first);
   std::unique_ptr<Reader> second = openForBatch(request.second);
   if (!first || !second) {
-    console << kCannotOpenMessage << std::flush;
+    told << kCannotOpenMessage << std::flush;
     return kExitFailure;
   }
   const FrameIndex skipFirst = std::max<FrameIndex>(0, -request.offset);
@@ -296,17 +296,17 @@ int runBatch(const BatchRequest& request, std::ostream& out) {
   }
   if (progress) std::cerr << '\n';
   if (means.pairs == 0) {
-    console << kNoFramesMessage << std::flush;
+    told << kNoFramesMessage << std::flush;
     return kExitFailure;
   }
   sink.line(summaryRow(means));
   std::string reason;
   if (!sink.finish(reason)) {
-    console << "can't write " << request.output << ": " << reason << ".\n"
+    told << "can't write " << request.output << ": " << reason << ".\n"
             << std::flush;
     return kExitFailure;
   }
-  tellMeans(means, console);
+  tellMeans(means, told);
   return kExitOk;
 }
 
