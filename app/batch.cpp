@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -38,6 +39,9 @@ constexpr double kMsPerSecond = 1000.0;
 constexpr std::size_t kFramesAhead = 8;
 constexpr int kProgressColumns = 40;
 constexpr double kPercent = 100.0;
+
+// Pairs measured at once, beside both decoders.
+constexpr std::size_t kMeasuredAtOnce = 3;
 
 struct FedFrame {
   Frame frame;
@@ -103,6 +107,14 @@ class FrameFeed {
   bool ended_ = false;
   bool stopping_ = false;
   std::thread thread_;  // last: it starts once the rest is there
+};
+
+struct MeasuredPair {
+  FrameIndex first = 0;
+  double firstMs = 0.0;
+  FrameIndex second = 0;
+  double secondMs = 0.0;
+  std::optional<PairMetrics> metrics;
 };
 
 std::string figure(const char* format, double value) {
@@ -278,22 +290,41 @@ int runBatch(const BatchRequest& request, std::ostream& console) {
   FrameFeed feed1(std::move(first), skipFirst);
   FrameFeed feed2(std::move(second), skipSecond);
   sink.line(kMetricsHeader);
-  PairMeter meter;
   Means means;
-  for (FrameIndex pair = 0;; ++pair) {
+  bool broken = false;
+  // Pairs measured side by side, each on a thread of its own, and written
+  // in their order.
+  std::deque<std::future<MeasuredPair>> measuring;
+  const auto writeOldest = [&] {
+    MeasuredPair done = measuring.front().get();
+    measuring.pop_front();
+    if (broken || !done.metrics) {
+      broken = true;
+      return;
+    }
+    sink.line(row(done.first, done.firstMs, done.second, done.secondMs,
+                  *done.metrics));
+    means.add(*done.metrics, done.first, done.second);
+    if (progress) showProgress(means.pairs, expected);
+  };
+  for (FrameIndex pair = 0; !broken; ++pair) {
     std::optional<FedFrame> a = feed1.next();
     std::optional<FedFrame> b = feed2.next();
-    if (!a || !b) break;
-    if (a->frame.decoded() == nullptr || b->frame.decoded() == nullptr) break;
-    const std::optional<PairMetrics> metrics =
-        meter.measure(*a->frame.decoded(), *b->frame.decoded());
-    if (!metrics) break;
-    const FrameIndex index1 = pair + skipFirst;
-    const FrameIndex index2 = pair + skipSecond;
-    sink.line(row(index1, a->timeMs, index2, b->timeMs, *metrics));
-    means.add(*metrics, index1, index2);
-    if (progress) showProgress(means.pairs, expected);
+    if (!a || !b || a->frame.decoded() == nullptr ||
+        b->frame.decoded() == nullptr)
+      break;
+    measuring.push_back(std::async(
+        std::launch::async,
+        [a = std::move(*a), b = std::move(*b), first = pair + skipFirst,
+         second = pair + skipSecond] {
+          PairMeter meter;
+          return MeasuredPair{
+              first, a.timeMs, second, b.timeMs,
+              meter.measure(*a.frame.decoded(), *b.frame.decoded())};
+        }));
+    if (measuring.size() >= kMeasuredAtOnce) writeOldest();
   }
+  while (!measuring.empty()) writeOldest();
   if (progress) std::cerr << '\n';
   if (means.pairs == 0) {
     told << kNoFramesMessage << std::flush;

@@ -26,11 +26,6 @@ struct Plane {
   int width = 0;
   int height = 0;
   bool wide = false;  // two bytes a sample
-  [[nodiscard]] int at(int x, int y) const {
-    const std::uint8_t* row = data + static_cast<std::ptrdiff_t>(y) * stride;
-    if (!wide) return row[x];
-    return reinterpret_cast<const std::uint16_t*>(row)[x];
-  }
 };
 
 // Whether the format keeps each of three components in a plane of its
@@ -66,32 +61,32 @@ Plane planeOf(const AVFrame& frame, const AVPixFmtDescriptor& described,
   return plane;
 }
 
-std::uint64_t squaredError(const Plane& a, const Plane& b) {
+template <typename Sample>
+const Sample* rowOf(const Plane& plane, int y) {
+  return reinterpret_cast<const Sample*>(
+      plane.data + static_cast<std::ptrdiff_t>(y) * plane.stride);
+}
+
+template <typename Sample>
+std::uint64_t squaredErrorOf(const Plane& a, const Plane& b) {
   std::uint64_t sum = 0;
   for (int y = 0; y < a.height; ++y) {
+    const Sample* first = rowOf<Sample>(a, y);
+    const Sample* second = rowOf<Sample>(b, y);
     std::uint64_t row = 0;
-    if (a.wide) {
-      const auto* first = reinterpret_cast<const std::uint16_t*>(
-          a.data + static_cast<std::ptrdiff_t>(y) * a.stride);
-      const auto* second = reinterpret_cast<const std::uint16_t*>(
-          b.data + static_cast<std::ptrdiff_t>(y) * b.stride);
-      for (int x = 0; x < a.width; ++x) {
-        const std::int64_t step = first[x] - second[x];
-        row += static_cast<std::uint64_t>(step * step);
-      }
-    } else {
-      const std::uint8_t* first =
-          a.data + static_cast<std::ptrdiff_t>(y) * a.stride;
-      const std::uint8_t* second =
-          b.data + static_cast<std::ptrdiff_t>(y) * b.stride;
-      for (int x = 0; x < a.width; ++x) {
-        const int step = first[x] - second[x];
-        row += static_cast<std::uint64_t>(step * step);
-      }
+    for (int x = 0; x < a.width; ++x) {
+      const std::int64_t step =
+          static_cast<std::int64_t>(first[x]) - second[x];
+      row += static_cast<std::uint64_t>(step * step);
     }
     sum += row;
   }
   return sum;
+}
+
+std::uint64_t squaredError(const Plane& a, const Plane& b) {
+  return a.wide ? squaredErrorOf<std::uint16_t>(a, b)
+                : squaredErrorOf<std::uint8_t>(a, b);
 }
 
 // The sums of one 4x4 block of both planes.
@@ -110,22 +105,44 @@ BlockSums& operator+=(BlockSums& sum, const BlockSums& other) {
   return sum;
 }
 
+template <typename Sample>
+void blockRowOf(const Plane& a, const Plane& b, int blockY,
+                std::vector<BlockSums>& sums) {
+  for (BlockSums& sum : sums) sum = {};
+  for (int y = blockY * kBlock; y < (blockY + 1) * kBlock; ++y) {
+    const Sample* first = rowOf<Sample>(a, y);
+    const Sample* second = rowOf<Sample>(b, y);
+    for (std::size_t block = 0; block < sums.size(); ++block) {
+      // Within a block, sums of at most 16 products of 16 bits: 64 bits
+      // hold them with room.
+      std::int64_t s1 = 0;
+      std::int64_t s2 = 0;
+      std::int64_t squares = 0;
+      std::int64_t product = 0;
+      const std::size_t x0 = block * kBlock;
+      for (std::size_t x = x0; x < x0 + kBlock; ++x) {
+        const std::int64_t p = first[x];
+        const std::int64_t q = second[x];
+        s1 += p;
+        s2 += q;
+        squares += p * p + q * q;
+        product += p * q;
+      }
+      BlockSums& sum = sums[block];
+      sum.first += s1;
+      sum.second += s2;
+      sum.squares += squares;
+      sum.product += product;
+    }
+  }
+}
+
 void blockRow(const Plane& a, const Plane& b, int blockY,
               std::vector<BlockSums>& sums) {
-  for (std::size_t block = 0; block < sums.size(); ++block) {
-    BlockSums sum;
-    const int x0 = static_cast<int>(block) * kBlock;
-    for (int y = blockY * kBlock; y < (blockY + 1) * kBlock; ++y) {
-      for (int x = x0; x < x0 + kBlock; ++x) {
-        const std::int64_t first = a.at(x, y);
-        const std::int64_t second = b.at(x, y);
-        sum.first += first;
-        sum.second += second;
-        sum.squares += first * first + second * second;
-        sum.product += first * second;
-      }
-    }
-    sums[block] = sum;
+  if (a.wide) {
+    blockRowOf<std::uint16_t>(a, b, blockY, sums);
+  } else {
+    blockRowOf<std::uint8_t>(a, b, blockY, sums);
   }
 }
 
