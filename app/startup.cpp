@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "player/keys.h"
 #include "player/loop.h"
+#include "player/measures.h"
 #include "player/pacing.h"
 
 namespace drs {
@@ -355,6 +356,7 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
   }
   if (start) startAtPlace(state, *start);
   keepPairing(state.intent, factsOf(state));
+  keepMeasuring(state);
   const int status = playUntilDone(state, out);
   // Gone from the screen at once: the process itself takes a while to
   // end, as the system takes back the memory its frames held.

@@ -43,6 +43,10 @@ constexpr std::array kKeyCodes{
     KeyCodeRange{'=', kOneCode, KeyCommand::OneToOne},
     KeyCodeRange{'p', kOneCode, KeyCommand::SaveFrames},
     KeyCodeRange{'h', kOneCode, KeyCommand::Help},
+    KeyCodeRange{'m', kOneCode, KeyCommand::ToggleStrip},
+    KeyCodeRange{'g', kOneCode, KeyCommand::WorstPair},
+    KeyCodeRange{',', kOneCode, KeyCommand::WorseBefore},
+    KeyCodeRange{'.', kOneCode, KeyCommand::WorseAfter},
     // Windows (Win32 back end): VK_LEFT and VK_RIGHT shifted up 16 bits.
     KeyCodeRange{0x250000, kWindowsModifierSpan, KeyCommand::Left},
     KeyCodeRange{0x270000, kWindowsModifierSpan, KeyCommand::Right},

@@ -35,6 +35,10 @@ enum class KeyCommand {
   OneToOne,
   SaveFrames,
   Help,
+  ToggleStrip,
+  WorstPair,
+  WorseBefore,
+  WorseAfter,
 };
 
 // The command of a code from cv::waitKeyEx; None for every other code,

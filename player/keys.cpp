@@ -101,6 +101,9 @@ void applyCommand(Intent& intent, const Facts& facts, KeyCommand command) {
     case KeyCommand::Help:
       intent.help = !intent.help;
       break;
+    case KeyCommand::ToggleStrip:
+      intent.strip = !intent.strip;
+      break;
     case KeyCommand::OffsetBack:
       moveSecond(intent, -1);
       break;
@@ -120,6 +123,9 @@ void applyCommand(Intent& intent, const Facts& facts, KeyCommand command) {
     // out.
     case KeyCommand::OneToOne:
     case KeyCommand::SaveFrames:
+    case KeyCommand::WorstPair:
+    case KeyCommand::WorseBefore:
+    case KeyCommand::WorseAfter:
     case KeyCommand::Quit:
     case KeyCommand::None:
       break;

@@ -8,6 +8,7 @@
 
 #include "player/keycodes.h"
 #include "player/keys.h"
+#include "player/measures.h"
 #include "player/pacing.h"
 #include "player/picture.h"
 #include "player/snapshot.h"
@@ -21,7 +22,19 @@ namespace {
 
 constexpr int kWaitWithoutLimit = 0;
 
-enum class EventKind { Key, Deadline, FramesReady, Resized, Closed, Mouse };
+enum class EventKind {
+  Key,
+  Deadline,
+  FramesReady,
+  Resized,
+  Closed,
+  Mouse,
+  Refresh  // paused, the strip of metrics drawn again as the pass goes on
+};
+
+// How often a paused picture's strip is drawn again while the pass
+// measures: its columns fill in as they come, at little cost.
+constexpr int kStripRefreshMs = 500;
 
 struct LoopEvent {
   EventKind kind = EventKind::Key;
@@ -90,6 +103,11 @@ LoopEvent awaitEvent(PlayerState& state) {
                                                                  timeoutMs);
                                           }),
                    false);
+  }
+  if (!state.intent.playing && stripGrowing(state)) {
+    const int code = state.screen.waitEvent(kStripRefreshMs, {});
+    if (code == kNoEvent) return {EventKind::Refresh};
+    return eventOf(code, false);
   }
   if (!state.intent.playing)
     return eventOf(state.screen.waitEvent(kWaitWithoutLimit, {}), false);
@@ -230,6 +248,7 @@ void applyMouse(PlayerState& state, const MouseEvent& mouse) {
       zoomAbout(state.intent, common, *point, mouse.steps);
       break;
     case MouseEvent::Kind::Press:
+      if (clickStrip(state, mouse.at)) break;
       if (!point) return;
       beginDrag(state.intent, mouse.at,
                 static_cast<double>(how.viewRect.width) / how.slot.width);
@@ -280,6 +299,8 @@ bool applyViewerKey(PlayerState& state, int key) {
   if (applyKey(state.intent, factsOf(state), key)) return false;
   // After the key has taken the table of keys away.
   if (command == KeyCommand::SaveFrames) saveShown(state);
+  goToWorse(state, command);
+  if (state.metrics.started()) keepMeasuring(state);
   keepPairing(state.intent, factsOf(state));
   printStatus(state);
   if (state.intent.playing && !wasPlaying) advancePlayback(state);
@@ -296,6 +317,10 @@ bool handleEvent(PlayerState& state, const LoopEvent& event) {
       return false;
     case EventKind::Resized:
       presentPicture(state);
+      return true;
+    case EventKind::Refresh:
+      if (!nothingOnScreen(state) && !state.picture.display.empty())
+        state.screen.show(state.windowTitle, pictureToShow(state));
       return true;
     case EventKind::Deadline:
       printStatus(state);

@@ -7,12 +7,14 @@
 
 #include "player/intent.h"
 #include "player/loop.h"
+#include "player/measures.h"
 #include "player/readout.h"
 #include "present/align.h"
 #include "present/difference.h"
 #include "present/help.h"
 #include "present/labels.h"
 #include "present/layout.h"
+#include "present/strip.h"
 #include "present/zoom.h"
 
 namespace drs {
@@ -27,7 +29,8 @@ cv::Size commonOf(const PictureState& picture) {
 }
 
 int rowsBelow(const PlayerState& state) {
-  return state.intent.labels ? state.picture.bandRows : 0;
+  return (state.intent.labels ? state.picture.bandRows : 0) +
+         (state.intent.strip ? kStripRows : 0);
 }
 
 // The composition of the pair on screen as the intent now wants it, in
@@ -248,7 +251,7 @@ BandText bandText(PlayerState& state) {
   std::string settings = settingsLine(state);
   if (state.intent.viewMode == Difference && readouts[0] && readouts[1])
     settings += kLabelGap + differenceHere(*readouts[0], *readouts[1]);
-  text.common = {settings};
+  text.common = {settings, metricsLine(state)};
   text.secondColumnAt = secondColumnAt(state.picture);
   return text;
 }
@@ -285,9 +288,16 @@ const cv::Mat& labelledPicture(PlayerState& state) {
 
 const cv::Mat& pictureToShow(PlayerState& state) {
   const cv::Mat& labelled = labelledPicture(state);
-  if (!state.intent.help) return labelled;
-  drawHelp(labelled, state.picture.withHelp);
-  return state.picture.withHelp;
+  if (labelled.empty()) return labelled;
+  PictureState& picture = state.picture;
+  const cv::Mat* shown = &labelled;
+  if (state.intent.strip) {
+    addStrip(state, labelled, picture.withStrip);
+    shown = &picture.withStrip;
+  }
+  if (!state.intent.help) return *shown;
+  drawHelp(*shown, picture.withHelp);
+  return picture.withHelp;
 }
 
 namespace {

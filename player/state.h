@@ -14,6 +14,7 @@
 #include "platform/screen.h"
 #include "player/composer.h"
 #include "player/intent.h"
+#include "player/pass.h"
 #include "present/labels.h"
 #include "present/view.h"
 #include "reel/reel.h"
@@ -47,8 +48,9 @@ struct PairSignalToNoise {
 // The picture on screen and how it was cut.
 struct PictureState {
   cv::Mat display;
-  cv::Mat labelled;  // the display with its band of labels
-  cv::Mat withHelp;  // and with the key table over it
+  cv::Mat labelled;   // the display with its band of labels
+  cv::Mat withStrip;  // and the strip of metrics below
+  cv::Mat withHelp;   // and with the key table over it
   // How the display was composed: where each video stands in it.
   Composition how;
   cv::Mat slot1;
@@ -101,6 +103,9 @@ struct PlayerState {
   std::ostream* console = nullptr;  // where the status line goes
   // Where p saves the pair on screen; the current folder where empty.
   std::string saveFolder;
+
+  // Every pair's metrics, measured in the background from the start.
+  MetricsPass metrics;
 
   // In a window, the next two pictures composed while the window draws
   // this one, each by the composer of its first frame's parity: one

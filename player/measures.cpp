@@ -1,0 +1,131 @@
+#include "player/measures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "player/loop.h"
+#include "present/labels.h"
+#include "present/strip.h"
+
+namespace drs {
+namespace {
+
+FrameIndex firstSkipped(const Intent& intent) {
+  return std::max<FrameIndex>(0, -intent.offset);
+}
+
+// A video's frames as far as anything tells; 0 where nothing does.
+FrameIndex framesOf(const VideoFacts& video) {
+  if (video.length != kLengthUnknown) return video.length;
+  if (video.frameCount >= 1.0 && std::isfinite(video.frameCount))
+    return static_cast<FrameIndex>(video.frameCount);
+  return 0;
+}
+
+std::string formatted(const char* format, double value) {
+  constexpr std::size_t kLongest = 64;
+  char text[kLongest];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string decibels(float figure) {
+  return std::isinf(figure) ? "inf" : formatted("%.2f", figure);
+}
+
+// Where the strip starts down the picture shown.
+int stripTop(const PlayerState& state) {
+  return state.picture.display.rows +
+         (state.intent.labels ? state.picture.bandRows : 0);
+}
+
+void goToPair(PlayerState& state, FrameIndex pair) {
+  startPausedAt(state.intent, pair + firstSkipped(state.intent));
+  keepPairing(state.intent, factsOf(state));
+}
+
+}  // namespace
+
+FrameIndex pairCount(const PlayerState& state) {
+  const Facts facts = factsOf(state);
+  const Intent& intent = state.intent;
+  const FrameIndex first = framesOf(facts[0]) - firstSkipped(intent);
+  const FrameIndex second =
+      framesOf(facts[1]) - std::max<FrameIndex>(0, intent.offset);
+  const FrameIndex told = std::min(first, second);
+  return std::max(
+      {told, state.metrics.measured(), pairOnScreen(state) + 1, FrameIndex{1}});
+}
+
+FrameIndex pairOnScreen(const PlayerState& state) {
+  return std::max<FrameIndex>(
+      0, state.videos[0].shown - firstSkipped(state.intent));
+}
+
+void keepMeasuring(PlayerState& state) {
+  MetricsPass& pass = state.metrics;
+  if (pass.started() && pass.offset() == state.intent.offset) return;
+  pass.start(state.videos[0].path, state.videos[1].path, state.intent.offset);
+}
+
+bool goToWorse(PlayerState& state, KeyCommand command) {
+  const MetricsPass& pass = state.metrics;
+  std::optional<FrameIndex> pair;
+  if (command == KeyCommand::WorstPair) pair = pass.worst();
+  if (command == KeyCommand::WorseBefore)
+    pair = pass.worstBeside(pairOnScreen(state), -1);
+  if (command == KeyCommand::WorseAfter)
+    pair = pass.worstBeside(pairOnScreen(state), 1);
+  if (!pair) return false;
+  goToPair(state, *pair);
+  return true;
+}
+
+bool clickStrip(PlayerState& state, cv::Point2f at) {
+  if (!state.intent.strip || state.picture.display.empty()) return false;
+  const int width = state.picture.display.cols;
+  const auto top = static_cast<float>(stripTop(state));
+  if (at.y < top || at.y >= top + static_cast<float>(kStripRows) || at.x < 0 ||
+      at.x >= static_cast<float>(width))
+    return false;
+  goToPair(state, stripPair(static_cast<int>(at.x), pairCount(state), width));
+  return true;
+}
+
+std::string metricsLine(const PlayerState& state) {
+  std::string line;
+  const std::optional<PairFigures> figures =
+      state.metrics.at(pairOnScreen(state));
+  if (figures) {
+    line = "PSNR Y " + decibels(figures->psnrY) + " U " +
+           decibels(figures->psnrU) + " V " + decibels(figures->psnrV) +
+           " all " + decibels(figures->psnrAll) + " dB" + kLabelGap + "SSIM " +
+           formatted("%.4f", figures->ssimY);
+  } else {
+    line = "metrics: not measured yet";
+  }
+  if (state.intent.strip) {
+    const StripScale scale = stripScale(state.metrics.psnrY());
+    line += kLabelGap + formatted("strip: PSNR-Y %.0f", scale.low) +
+            formatted(" to %.0f dB", scale.high);
+  }
+  return line;
+}
+
+void addStrip(const PlayerState& state, const cv::Mat& above, cv::Mat& shown) {
+  shown.create(above.rows + kStripRows, above.cols, above.type());
+  above.copyTo(shown.rowRange(0, above.rows));
+  cv::Mat strip = shown.rowRange(above.rows, shown.rows);
+  const FrameIndex pairs = pairCount(state);
+  drawStrip(state.metrics.worstByColumn(above.cols, pairs),
+            stripScale(state.metrics.psnrY()),
+            stripColumn(pairOnScreen(state), pairs, above.cols), strip);
+}
+
+bool stripGrowing(const PlayerState& state) {
+  return state.intent.strip && state.metrics.started() &&
+         !state.metrics.finished();
+}
+
+}  // namespace drs
