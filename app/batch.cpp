@@ -202,8 +202,11 @@ void showProgress(long long done, double expected) {
             << std::flush;
 }
 
+// By FFmpeg's libraries alone: the metrics are taken of the decoder's own
+// planes, which the capture does not give.
 std::unique_ptr<Reader> openForBatch(const std::string& path) {
   ReaderOptions options;
+  options.kind = ReaderKind::Ffmpeg;
   options.decoderThreads = decoderThreadsPerVideo();
   return openReader(path, options);
 }

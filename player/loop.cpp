@@ -248,7 +248,11 @@ void applyMouse(PlayerState& state, const MouseEvent& mouse) {
       zoomAbout(state.intent, common, *point, mouse.steps);
       break;
     case MouseEvent::Kind::Press:
-      if (clickStrip(state, mouse.at)) break;
+      if (clickStrip(state, mouse.at)) {
+        // A step to another pair, as a key's: the console tells where.
+        printStatus(state);
+        break;
+      }
       if (!point) return;
       beginDrag(state.intent, mouse.at,
                 static_cast<double>(how.viewRect.width) / how.slot.width);

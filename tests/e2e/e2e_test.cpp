@@ -19,6 +19,7 @@
 #include "player/picture.h"
 #include "present/help.h"
 #include "present/labels.h"
+#include "present/strip.h"
 #include "tests/e2e/session.h"
 #include "tests/fixtures/clips.h"
 #include "tests/fixtures/files.h"
@@ -311,6 +312,53 @@ TEST_F(EndToEnd, HShowsTheKeysAndTwoTakesThemAwayAndActs) {
   });
   EXPECT_GE(readReels(second).secondIndex, 0) << "the second alone";
   EXPECT_LT(second.rows, help.rows) << "the window back to the view's size";
+  Session::sendKeys(*window, "Escape");
+  EXPECT_EQ(session.finish().status, 0);
+}
+
+// m shows the strip of every pair's PSNR-Y below the pictures; g goes to
+// the worst pair, . to the next among the worst hundredth, and a click on
+// the strip to the pair under it, each paused: the status line tells
+// where the first video stands.
+TEST_F(EndToEnd, TheStripAndTheKeysToTheWorstPairs) {
+  constexpr int kPairs = 200;
+  const std::string source = clip("strip-source.mkv");
+  const std::string encode = clip("strip-encode.mp4");
+  ASSERT_TRUE(fixtures::runFfmpeg(
+      "-f lavfi -i testsrc2=size=320x240:rate=25 -frames:v " +
+      std::to_string(kPairs) + " -pix_fmt yuv420p -c:v ffv1 " + source));
+  // Pair 150 damaged most, pair 7 less: the worst hundredth.
+  ASSERT_TRUE(fixtures::runFfmpeg(
+      "-i " + source +
+      " -vf \"drawbox=x=0:y=0:w=200:h=200:color=gray:t=fill:enable='eq(n,"
+      "150)',drawbox=x=0:y=0:w=100:h=100:color=gray:t=fill:enable='eq(n,"
+      "7)'\" -c:v libx264 -crf 18 " +
+      encode));
+  Session session({source, encode});
+  const std::optional<std::string> window = session.waitForWindow();
+  ASSERT_TRUE(window);
+  Session::sendKeys(*window, "space m");
+  // The strip, once every pair is measured: no column left hatched.
+  const cv::Mat strip = session.captureUntil(*window, [](const cv::Mat& shot) {
+    if (shot.rows < 240 + kStripRows) return false;
+    const cv::Mat below = shot.rowRange(shot.rows - kStripRows, shot.rows);
+    cv::Mat hatched;
+    cv::inRange(below, cv::Scalar(68, 48, 48), cv::Scalar(72, 52, 52), hatched);
+    return cv::countNonZero(hatched) == 0;
+  });
+  ASSERT_GE(strip.rows, 240 + kStripRows);
+  Session::sendKeys(*window, "g");
+  EXPECT_TRUE(session.waitForOutput("percent: 75.50%")) << "pair 150";
+  Session::sendKeys(*window, "period");
+  EXPECT_TRUE(session.waitForOutput("percent: 4.00%")) << "round to pair 7";
+  const int middle = strip.cols / 2;
+  Session::drag(*window, {middle, strip.rows - kStripRows / 2},
+                {middle, strip.rows - kStripRows / 2});
+  const FrameIndex under = stripPair(middle, kPairs, strip.cols);
+  char status[64];
+  std::snprintf(status, sizeof status, "percent: %.2f%%",
+                100.0 * static_cast<double>(under + 1) / kPairs);
+  EXPECT_TRUE(session.waitForOutput(status)) << status;
   Session::sendKeys(*window, "Escape");
   EXPECT_EQ(session.finish().status, 0);
 }
