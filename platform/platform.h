@@ -32,6 +32,12 @@ int coresAllowed();
 // thread and those it starts alone.
 void giveWayToTheLoop();
 
+// Has the calling thread, and the threads it starts from then on, run only
+// on time that no other thread of the machine wants (below giveWayToTheLoop
+// too): work that may wait for as long as playing keeps the cores busy.
+// Nothing changes where the platform has no such class of its own.
+void runOnIdleTimeOnly();
+
 // Has a short wait last about what it asks for. Windows' timer ticks every
 // 15.6 ms unless the process asks for a finer one, and a wait of 2 ms for
 // the next picture's deadline would last a whole tick.

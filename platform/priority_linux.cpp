@@ -1,6 +1,7 @@
 // Thread priorities on Linux, where a nice value belongs to each thread and
 // passes to the threads it starts.
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -24,6 +25,13 @@ void giveWayToTheLoop() {
   // On Linux, "process" 0 here is the calling thread alone.
   const int now = getpriority(PRIO_PROCESS, 0);
   setpriority(PRIO_PROCESS, 0, std::min(now + kGiveWay, kLeastPriority));
+}
+
+void runOnIdleTimeOnly() {
+  // On Linux, "process" 0 here is the calling thread alone; the threads it
+  // starts take its policy.
+  const sched_param none{};
+  sched_setscheduler(0, SCHED_IDLE, &none);
 }
 
 }  // namespace drs

@@ -9,4 +9,6 @@ namespace drs {
 
 void giveWayToTheLoop() {}
 
+void runOnIdleTimeOnly() {}
+
 }  // namespace drs

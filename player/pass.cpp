@@ -53,8 +53,9 @@ bool MetricsPass::stopping() const {
 
 void MetricsPass::measure(const std::string& first, const std::string& second,
                           FrameIndex offset) {
-  // Below the loop, and the decoders it starts with it.
-  giveWayToTheLoop();
+  // Below the loop and the videos' own decoders, with the decoders it
+  // starts: playing never waits for the metrics.
+  runOnIdleTimeOnly();
   ReaderOptions options;
   options.kind = ReaderKind::Ffmpeg;
   std::unique_ptr<Reader> reader1 = openReader(first, options);

@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/platform.h"
 #include "reel/reel.h"
@@ -66,6 +67,21 @@ TEST(ThreadPriority, DecodingGivesWayAndTheCallerKeepsItsOwn) {
   EXPECT_GT(started, 1) << "the reel's thread and the decoder's";
 }
 
+// The metrics' pass runs on idle time alone, and so do the threads it
+// starts; the caller keeps its own class.
+TEST(ThreadPriority, IdleTimeOnlyPassesToTheThreadsStarted) {
+  int policy = -1;
+  int started = -1;
+  std::thread([&] {
+    runOnIdleTimeOnly();
+    policy = sched_getscheduler(0);
+    std::thread([&] { started = sched_getscheduler(0); }).join();
+  }).join();
+  EXPECT_EQ(policy, SCHED_IDLE);
+  EXPECT_EQ(started, SCHED_IDLE);
+  EXPECT_NE(sched_getscheduler(0), SCHED_IDLE);
+}
+
 // Keeps the calling thread, and the threads it starts, to `cores` of the
 // cores it may run on now, as taskset keeps a process; undone at the end.
 class OnFewerCores {
@@ -81,7 +97,8 @@ class OnFewerCores {
       CPU_SET(core, &fewer);
       ++kept;
     }
-    available_ = kept == cores && sched_setaffinity(0, sizeof fewer, &fewer) == 0;
+    available_ =
+        kept == cores && sched_setaffinity(0, sizeof fewer, &fewer) == 0;
   }
   ~OnFewerCores() { sched_setaffinity(0, sizeof before_, &before_); }
   OnFewerCores(const OnFewerCores&) = delete;
