@@ -5,6 +5,8 @@
 // reports, and the passes that came more than half a frame late; then the
 // same over the second half of those ten seconds, by when the store holds
 // what it keeps and decoding no longer takes memory new to the process.
+// Each pair runs twice: alone, and (" +m") with every pair's metrics
+// measured in the background, as the program measures them.
 //
 // Run under X (Xvfb will do): build/bench/dualreelscope_pacing_bench, under
 // `taskset -c LIST` for the cores it is to run on; `--only RATE` (e.g.
@@ -22,6 +24,7 @@
 #include "app/startup.h"
 #include "bench/common.h"
 #include "player/loop.h"
+#include "player/measures.h"
 #include "tests/fixtures/files.h"
 #include "tests/fixtures/tempdir.h"
 
@@ -87,22 +90,33 @@ Measured measurePasses(drs::PlayerState& state) {
   return measured;
 }
 
-bool report(const char* name, const char* codec, const std::string& path1,
-            const std::string& path2, std::optional<std::size_t> budget) {
+bool reportOnce(const std::string& name, const char* codec,
+                const std::string& path1, const std::string& path2,
+                std::optional<std::size_t> budget, bool measuring) {
   drs::PlayerState state;
   if (!drs::bench::openInWindow(state, path1, path2, budget)) {
-    std::printf("%-12s the clips could not be opened\n", name);
+    std::printf("%-12s the clips could not be opened\n", name.c_str());
     return false;
   }
+  // The program's pass over every pair's metrics, in the background.
+  if (measuring) drs::keepMeasuring(state);
   const double reported = state.pacing.framesPerSecond;
   const Measured measured = measurePasses(state);
-  std::printf("%-12s %-6s %10.4f %10.4f %8.4f %6d %10.4f %8.4f %6d\n", name,
-              codec, reported, measured.rate, measured.rate / reported,
-              measured.late, measured.laterRate, measured.laterRate / reported,
-              measured.laterLate);
+  std::printf("%-12s %-6s %10.4f %10.4f %8.4f %6d %10.4f %8.4f %6d\n",
+              name.c_str(), codec, reported, measured.rate,
+              measured.rate / reported, measured.late, measured.laterRate,
+              measured.laterRate / reported, measured.laterLate);
   std::fflush(stdout);
   cv::destroyAllWindows();
   return true;
+}
+
+// Each pair as it plays alone, and with the metrics measured beside it.
+bool report(const char* name, const char* codec, const std::string& path1,
+            const std::string& path2, std::optional<std::size_t> budget) {
+  return reportOnce(name, codec, path1, path2, budget, false) &&
+         reportOnce(std::string(name) + " +m", codec, path1, path2, budget,
+                    true);
 }
 
 // A 2160p60 HEVC Main10 pair, as cameras and masters are delivered.
