@@ -32,7 +32,6 @@ namespace {
 constexpr char kStandardOutput[] = "-";
 constexpr char kPartialSuffix[] = ".partial";
 constexpr char kNoFramesMessage[] = "no frames to compare.\n";
-constexpr char kCannotOpenMessage[] = "can't open video. ";
 constexpr double kMsPerSecond = 1000.0;
 // Frames each video decodes ahead of the meter: enough to keep both
 // decoders busy while a pair is measured.

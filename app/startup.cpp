@@ -28,7 +28,6 @@ constexpr char kRejectedMessage[] = "press any key to exit.";
 constexpr char kBadViewMessage[] =
     "invalid view: use 1 (1st video), 2 (2nd video), 3 (side by side), 4 "
     "(one above the other), 5 (the difference) or 6 (split).\n";
-constexpr char kCannotOpenMessage[] = "can't open video. ";
 constexpr char kNoWindowMessage[] = "can't open a window: no display found. ";
 constexpr char kLibraryErrorMessage[] = "\nvideo playback stopped: ";
 constexpr char kBadCacheMessage[] =

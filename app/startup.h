@@ -43,6 +43,9 @@ constexpr char userManual[] =
     "    x - speed reset                    \n"
     "    c - speed up                       \n";
 
+// Where either video does not open, in the player and the batch alike.
+constexpr char kCannotOpenMessage[] = "can't open video. ";
+
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = -1;
 constexpr float kCentre = 0.5F;  // the middle of the picture

@@ -206,6 +206,18 @@ bool FrameTimes::decided(const Lock& /*held*/) const {
   return untimed_ || done_ || recent_.size() == kReorderPackets;
 }
 
+// Waits until every frame up to the time `target` has its place; false
+// where the stream turns out not to time its frames.
+bool FrameTimes::awaitTimesUpTo(Lock& lock, double target) const {
+  // Held well inside what a 64-bit count holds: a time that far off is
+  // beyond the video either way.
+  constexpr double kFarthest = 1e18;
+  const auto reach = static_cast<std::int64_t>(
+      std::clamp(std::ceil(target), -kFarthest, kFarthest));
+  changed_.wait(lock, [&] { return settled(lock, reach); });
+  return !untimed_;
+}
+
 // Past the last frame's time by `share` of the gap before it, once the
 // whole stream is read.
 bool FrameTimes::beyondLast(const Lock& /*held*/, double target,
@@ -229,13 +241,7 @@ std::optional<FrameIndex> FrameTimes::nearest(FrameIndex from,
     return std::nullopt;
   const double ticks = offsetMs / kMsPerSecond / secondsPerTick_;
   const double target = static_cast<double>(times_[at]) + ticks;
-  // Held well inside what a 64-bit count holds: a time that far off is
-  // beyond the video either way.
-  constexpr double kFarthest = 1e18;
-  const auto reach = static_cast<std::int64_t>(
-      std::clamp(std::ceil(target), -kFarthest, kFarthest));
-  changed_.wait(lock, [&] { return settled(lock, reach); });
-  if (untimed_) return std::nullopt;
+  if (!awaitTimesUpTo(lock, target)) return std::nullopt;
   const auto after =
       std::lower_bound(times_.begin(), times_.end(), target,
                        [](std::int64_t time, double wanted) {
@@ -276,11 +282,7 @@ std::optional<FrameIndex> FrameTimes::shownAt(double ms) const {
   constexpr double kRoundingTicks = 1e-3;
   const double target = static_cast<double>(times_.front()) +
                         ms / kMsPerSecond / secondsPerTick_ + kRoundingTicks;
-  constexpr double kFarthest = 1e18;
-  const auto reach = static_cast<std::int64_t>(
-      std::clamp(std::ceil(target), -kFarthest, kFarthest));
-  changed_.wait(lock, [&] { return settled(lock, reach); });
-  if (untimed_) return std::nullopt;
+  if (!awaitTimesUpTo(lock, target)) return std::nullopt;
   const auto after =
       std::upper_bound(times_.begin(), times_.end(), target,
                        [](double wanted, std::int64_t time) {

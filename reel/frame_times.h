@@ -96,6 +96,7 @@ class FrameTimes {
   void fillLost(const Lock& held, const DamagedSpan& span);
   [[nodiscard]] bool settled(const Lock& held, std::int64_t time) const;
   [[nodiscard]] bool decided(const Lock& held) const;
+  bool awaitTimesUpTo(Lock& lock, double target) const;
   [[nodiscard]] bool beyondLast(const Lock& held, double target,
                                 double share) const;
 
