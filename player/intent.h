@@ -65,7 +65,7 @@ struct Intent {
   std::int32_t frameDelayMs = 40;
   std::size_t gainStep = 0;  // into kDifferenceGains
   bool labels = false;
-  bool help = false;  // the key table over the picture
+  bool help = false;   // the key table over the picture
   bool strip = false;  // the strip of every pair's PSNR-Y below
   // The split view's divider: where it stands, as a share of the
   // picture's width (height, where it lies across), and which way.

@@ -96,6 +96,7 @@ LoopEvent eventOf(int code, bool timed) {
 // the window's events all along.
 LoopEvent awaitEvent(PlayerState& state) {
   steerReels(state);
+  paceMeasuring(state);
   if (waitingForFrames(state)) {
     return eventOf(state.screen.waitEvent(kWaitWithoutLimit,
                                           [&state](double timeoutMs) {

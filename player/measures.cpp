@@ -4,12 +4,17 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/platform.h"
 #include "player/loop.h"
 #include "present/labels.h"
 #include "present/strip.h"
 
 namespace drs {
 namespace {
+
+// Cores that playing and the pass share while playing: more than the
+// videos' decoders keep busy at the normal rate.
+constexpr int kFewestCoresToShare = 2;
 
 FrameIndex firstSkipped(const Intent& intent) {
   return std::max<FrameIndex>(0, -intent.offset);
@@ -66,7 +71,13 @@ FrameIndex pairOnScreen(const PlayerState& state) {
 void keepMeasuring(PlayerState& state) {
   MetricsPass& pass = state.metrics;
   if (pass.started() && pass.offset() == state.intent.offset) return;
+  state.picture.measuringYields = coresAllowed() <= kFewestCoresToShare;
   pass.start(state.videos[0].path, state.videos[1].path, state.intent.offset);
+}
+
+void paceMeasuring(PlayerState& state) {
+  state.metrics.hold(state.picture.measuringYields && state.intent.playing &&
+                     !isRewound(state.intent));
 }
 
 bool goToWorse(PlayerState& state, KeyCommand command) {

@@ -17,6 +17,10 @@ FrameIndex pairOnScreen(const PlayerState& state);
 
 // Starts the pass, or starts it again where the offset has changed since.
 void keepMeasuring(PlayerState& state);
+// On two cores or fewer, the pass waits while playback goes: even on idle
+// time alone it takes the caches that the videos' decoders need, and a
+// 1080p60 pair on two cores fell to 59.3 pairs a second beside it.
+void paceMeasuring(PlayerState& state);
 // g, `,` and `.`: to the worst pair, or the one before or after among the
 // worst hundredth, paused; true where they found one.
 bool goToWorse(PlayerState& state, KeyCommand command);

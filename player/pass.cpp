@@ -30,7 +30,22 @@ void MetricsPass::stop() {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
+  released_.notify_all();
   if (thread_.joinable()) thread_.join();
+}
+
+void MetricsPass::hold(bool waiting) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    held_ = waiting;
+  }
+  released_.notify_all();
+}
+
+bool MetricsPass::awaitTurn() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  released_.wait(lock, [this] { return !held_ || stopping_; });
+  return !stopping_;
 }
 
 void MetricsPass::start(const std::string& first, const std::string& second,
@@ -44,11 +59,6 @@ void MetricsPass::start(const std::string& first, const std::string& second,
   stopping_ = false;
   thread_ = std::thread(
       [this, first, second, offset] { measure(first, second, offset); });
-}
-
-bool MetricsPass::stopping() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  return stopping_;
 }
 
 void MetricsPass::measure(const std::string& first, const std::string& second,
@@ -69,7 +79,7 @@ void MetricsPass::measure(const std::string& first, const std::string& second,
   PairMeter meter;
   Frame frame1;
   Frame frame2;
-  while (going && !stopping() && reader1->read(&frame1, read) &&
+  while (going && awaitTurn() && reader1->read(&frame1, read) &&
          reader2->read(&frame2, read)) {
     if (frame1.decoded() == nullptr || frame2.decoded() == nullptr) break;
     const std::optional<PairMetrics> metrics =

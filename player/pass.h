@@ -39,6 +39,9 @@ class MetricsPass {
   void start(const std::string& first, const std::string& second,
              FrameIndex offset);
   [[nodiscard]] bool started() const;
+  // Whether the pass is to wait for now: told by the loop as playback
+  // goes and stops.
+  void hold(bool waiting);
   [[nodiscard]] FrameIndex offset() const;
   // How many pairs are measured, from pair 0; and whether that is all.
   [[nodiscard]] FrameIndex measured() const;
@@ -59,9 +62,10 @@ class MetricsPass {
 
  private:
   void stop();
+  // Waits while held; false once stopping.
+  bool awaitTurn();
   void measure(const std::string& first, const std::string& second,
                FrameIndex offset);
-  [[nodiscard]] bool stopping() const;
 
   mutable std::mutex mutex_;
   std::vector<PairFigures> figures_;
@@ -69,6 +73,8 @@ class MetricsPass {
   bool started_ = false;
   bool finished_ = false;
   bool stopping_ = false;
+  bool held_ = false;
+  std::condition_variable released_;
   std::thread thread_;
 };
 
