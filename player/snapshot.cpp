@@ -1,9 +1,9 @@
 #include "player/snapshot.h"
 
 #include <cstdio>
-#include <opencv2/imgcodecs.hpp>
 #include <thread>
 
+#include "frame/png.h"
 #include "platform/platform.h"
 #include "player/picture.h"
 
@@ -41,9 +41,8 @@ void encodeAll(std::vector<ToSave>& pictures) {
   encoders.reserve(pictures.size());
   for (ToSave& picture : pictures) {
     encoders.emplace_back([&picture] {
-      picture.encoded =
-          !picture.picture.empty() &&
-          cv::imencode(kPngExtension, picture.picture, picture.bytes);
+      picture.bytes = pngOf(picture.picture);
+      picture.encoded = !picture.bytes.empty();
     });
   }
   for (std::thread& encoder : encoders) encoder.join();
