@@ -33,6 +33,8 @@ constexpr std::array kHelpRows{
     HelpRow{"0", "the second video back in step"},
     HelpRow{"i", "labels, and the pixel under the pointer"},
     HelpRow{"p", "save the picture and both frames as PNG files"},
+    HelpRow{"m", "the strip of every pair's PSNR-Y; a click: to it"},
+    HelpRow{"g , .", "the worst pair; the worse one before, after"},
     HelpRow{"wheel", "zoom about the pointer"},
     HelpRow{"left drag", "pan"},
     HelpRow{"pointer", "moves the split view's divider"},
