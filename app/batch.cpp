@@ -18,6 +18,7 @@
 #include "app/startup.h"
 #include "frame/metrics.h"
 #include "platform/platform.h"
+#include "player/status.h"
 #include "reel/reader.h"
 #include "reel/reel.h"
 
@@ -116,14 +117,7 @@ struct MeasuredPair {
   std::optional<PairMetrics> metrics;
 };
 
-std::string figure(const char* format, double value) {
-  constexpr std::size_t kLongest = 64;
-  char text[kLongest];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
-std::string decibels(double value) { return figure("%.4f", value); }
+std::string decibels(double value) { return formatNumber("%.4f", value); }
 
 // The means over the pairs, as FFmpeg's filters give their averages:
 // PSNR of the mean squared error, and the mean SSIM.
@@ -157,12 +151,13 @@ struct Means {
 
 std::string row(FrameIndex first, double firstMs, FrameIndex second,
                 double secondMs, const PairMetrics& metrics) {
-  return std::to_string(first) + "," + figure("%.3f", firstMs / kMsPerSecond) +
-         "," + std::to_string(second) + "," +
-         figure("%.3f", secondMs / kMsPerSecond) + "," +
+  return std::to_string(first) + "," +
+         formatNumber("%.3f", firstMs / kMsPerSecond) + "," +
+         std::to_string(second) + "," +
+         formatNumber("%.3f", secondMs / kMsPerSecond) + "," +
          decibels(metrics.psnrY) + "," + decibels(metrics.psnrU) + "," +
          decibels(metrics.psnrV) + "," + decibels(metrics.psnrAll) + "," +
-         figure("%.6f", metrics.ssimY);
+         formatNumber("%.6f", metrics.ssimY);
 }
 
 std::string summaryRow(const Means& means) {
@@ -170,22 +165,22 @@ std::string summaryRow(const Means& means) {
          decibels(means.psnr(means.mse[1])) + "," +
          decibels(means.psnr(means.mse[2])) + "," +
          decibels(means.psnr(means.mseAll)) + "," +
-         figure("%.6f", means.ssim / static_cast<double>(means.pairs));
+         formatNumber("%.6f", means.ssim / static_cast<double>(means.pairs));
 }
 
 void tellMeans(const Means& means, std::ostream& console) {
   console << "pairs measured: " << means.pairs << "\n"
           << "PSNR (of the mean squared error), dB: Y "
-          << figure("%.2f", means.psnr(means.mse[0])) << "  U "
-          << figure("%.2f", means.psnr(means.mse[1])) << "  V "
-          << figure("%.2f", means.psnr(means.mse[2])) << "  all "
-          << figure("%.2f", means.psnr(means.mseAll)) << "\n"
+          << formatNumber("%.2f", means.psnr(means.mse[0])) << "  U "
+          << formatNumber("%.2f", means.psnr(means.mse[1])) << "  V "
+          << formatNumber("%.2f", means.psnr(means.mse[2])) << "  all "
+          << formatNumber("%.2f", means.psnr(means.mseAll)) << "\n"
           << "SSIM of Y, mean: "
-          << figure("%.6f", means.ssim / static_cast<double>(means.pairs))
+          << formatNumber("%.6f", means.ssim / static_cast<double>(means.pairs))
           << "\n"
           << "worst pair: frame " << means.worstFirst
           << " of the first and frame " << means.worstSecond
-          << " of the second, PSNR-Y " << figure("%.2f", means.worstPsnr)
+          << " of the second, PSNR-Y " << formatNumber("%.2f", means.worstPsnr)
           << " dB\n"
           << std::flush;
 }
@@ -197,8 +192,8 @@ void showProgress(long long done, double expected) {
   const auto filled = static_cast<int>(share * kProgressColumns);
   std::string bar(static_cast<std::size_t>(filled), '#');
   bar.resize(kProgressColumns, '.');
-  std::cerr << "\r[" << bar << "] " << figure("%3.0f", share * kPercent) << "%"
-            << std::flush;
+  std::cerr << "\r[" << bar << "] " << formatNumber("%3.0f", share * kPercent)
+            << "%" << std::flush;
 }
 
 // By FFmpeg's libraries alone: the metrics are taken of the decoder's own
@@ -315,15 +310,15 @@ int runBatch(const BatchRequest& request, std::ostream& console) {
     if (!a || !b || a->frame.decoded() == nullptr ||
         b->frame.decoded() == nullptr)
       break;
-    measuring.push_back(std::async(
-        std::launch::async,
-        [a = std::move(*a), b = std::move(*b), first = pair + skipFirst,
-         second = pair + skipSecond] {
-          PairMeter meter;
-          return MeasuredPair{
-              first, a.timeMs, second, b.timeMs,
-              meter.measure(*a.frame.decoded(), *b.frame.decoded())};
-        }));
+    measuring.push_back(
+        std::async(std::launch::async,
+                   [a = std::move(*a), b = std::move(*b),
+                    first = pair + skipFirst, second = pair + skipSecond] {
+                     PairMeter meter;
+                     return MeasuredPair{
+                         first, a.timeMs, second, b.timeMs,
+                         meter.measure(*a.frame.decoded(), *b.frame.decoded())};
+                   }));
     if (measuring.size() >= kMeasuredAtOnce) writeOldest();
   }
   while (!measuring.empty()) writeOldest();
@@ -336,7 +331,7 @@ int runBatch(const BatchRequest& request, std::ostream& console) {
   std::string reason;
   if (!sink.finish(reason)) {
     told << "can't write " << request.output << ": " << reason << ".\n"
-            << std::flush;
+         << std::flush;
     return kExitFailure;
   }
   tellMeans(means, told);

@@ -121,15 +121,23 @@ bool nothingOnScreen(const PlayerState& state) {
 
 void reportReadFailure() { std::perror("failed to read frames. \n"); }
 
+// The picture composed, shown with its labels laid out anew: where the
+// band outgrows the rows the window was sized for, the picture is
+// prepared again for the rows it needs.
+void showLabelled(PlayerState& state) {
+  if (layLabels(state)) {
+    preparePicture(state);
+    layLabels(state);
+  }
+  const cv::Mat& picture = laidPicture(state);
+  if (!picture.empty()) state.screen.show(state.windowTitle, picture);
+}
+
 // The picture of the pair on screen as the intent now wants it shown.
 void presentPicture(PlayerState& state) {
   if (nothingOnScreen(state)) return;
   preparePicture(state);
-  // The window is sized for the band's rows, which the labels' figures
-  // may outgrow.
-  if (layLabels(state)) preparePicture(state);
-  const cv::Mat& picture = pictureToShow(state);
-  if (!picture.empty()) state.screen.show(state.windowTitle, picture);
+  showLabelled(state);
   composeAhead(state);
 }
 
@@ -139,11 +147,7 @@ void relabel(PlayerState& state) {
   if (!state.intent.labels || nothingOnScreen(state) ||
       state.picture.display.empty())
     return;
-  if (layLabels(state)) {
-    presentPicture(state);
-    return;
-  }
-  state.screen.show(state.windowTitle, pictureToShow(state));
+  showLabelled(state);
 }
 
 // Where a wanted frame lies past an end: playing, both pause and rewind;
@@ -325,7 +329,7 @@ bool handleEvent(PlayerState& state, const LoopEvent& event) {
       return true;
     case EventKind::Refresh:
       if (!nothingOnScreen(state) && !state.picture.display.empty())
-        state.screen.show(state.windowTitle, pictureToShow(state));
+        showLabelled(state);
       return true;
     case EventKind::Deadline:
       printStatus(state);

@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "player/loop.h"
+#include "player/status.h"
 #include "present/labels.h"
 #include "present/strip.h"
 
@@ -28,15 +29,8 @@ FrameIndex framesOf(const VideoFacts& video) {
   return 0;
 }
 
-std::string formatted(const char* format, double value) {
-  constexpr std::size_t kLongest = 64;
-  char text[kLongest];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
 std::string decibels(float figure) {
-  return std::isinf(figure) ? "inf" : formatted("%.2f", figure);
+  return std::isinf(figure) ? "inf" : formatNumber("%.2f", figure);
 }
 
 // Where the strip starts down the picture shown.
@@ -71,12 +65,12 @@ FrameIndex pairOnScreen(const PlayerState& state) {
 void keepMeasuring(PlayerState& state) {
   MetricsPass& pass = state.metrics;
   if (pass.started() && pass.offset() == state.intent.offset) return;
-  state.picture.measuringYields = coresAllowed() <= kFewestCoresToShare;
+  pass.yieldToPlayback(coresAllowed() <= kFewestCoresToShare);
   pass.start(state.videos[0].path, state.videos[1].path, state.intent.offset);
 }
 
 void paceMeasuring(PlayerState& state) {
-  state.metrics.hold(state.picture.measuringYields && state.intent.playing &&
+  state.metrics.hold(state.metrics.yieldsToPlayback() && state.intent.playing &&
                      !isRewound(state.intent));
 }
 
@@ -112,14 +106,14 @@ std::string metricsLine(const PlayerState& state) {
     line = "PSNR Y " + decibels(figures->psnrY) + " U " +
            decibels(figures->psnrU) + " V " + decibels(figures->psnrV) +
            " all " + decibels(figures->psnrAll) + " dB" + kLabelGap + "SSIM " +
-           formatted("%.4f", figures->ssimY);
+           formatNumber("%.4f", figures->ssimY);
   } else {
     line = "metrics: not measured yet";
   }
   if (state.intent.strip) {
-    const StripScale scale = stripScale(state.metrics.psnrY());
-    line += kLabelGap + formatted("strip: PSNR-Y %.0f", scale.low) +
-            formatted(" to %.0f dB", scale.high);
+    const StripScale scale = state.metrics.scale();
+    line += kLabelGap + formatNumber("strip: PSNR-Y %.0f", scale.low) +
+            formatNumber(" to %.0f dB", scale.high);
   }
   return line;
 }
@@ -130,7 +124,7 @@ void addStrip(const PlayerState& state, const cv::Mat& above, cv::Mat& shown) {
   cv::Mat strip = shown.rowRange(above.rows, shown.rows);
   const FrameIndex pairs = pairCount(state);
   drawStrip(state.metrics.worstByColumn(above.cols, pairs),
-            stripScale(state.metrics.psnrY()),
+            state.metrics.scale(),
             stripColumn(pairOnScreen(state), pairs, above.cols), strip);
 }
 

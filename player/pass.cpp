@@ -14,8 +14,8 @@ namespace {
 // The worst hundredth, and at least the worst pair.
 constexpr double kWorstShare = 0.01;
 
-// Infinite figures, of identical planes, kept as the largest a float
-// holds: they sort and compare as the best.
+// Infinite figures, of identical planes, stay infinite in a float: they
+// sort and compare as the best.
 float kept(double figure) {
   if (std::isinf(figure)) return std::numeric_limits<float>::infinity();
   return static_cast<float>(figure);
@@ -53,6 +53,8 @@ void MetricsPass::start(const std::string& first, const std::string& second,
   stop();
   const std::lock_guard<std::mutex> lock(mutex_);
   figures_.clear();
+  scaledPairs_ = 0;
+  scale_ = {};
   offset_ = offset;
   started_ = true;
   finished_ = false;
@@ -121,12 +123,25 @@ std::optional<PairFigures> MetricsPass::at(FrameIndex pair) const {
   return figures_[static_cast<std::size_t>(pair)];
 }
 
-std::vector<float> MetricsPass::psnrY() const {
+StripScale MetricsPass::scale() const {
   const std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<float> figures;
-  figures.reserve(figures_.size());
-  for (const PairFigures& pair : figures_) figures.push_back(pair.psnrY);
-  return figures;
+  if (scaledPairs_ == figures_.size()) return scale_;
+  std::vector<float> measured;
+  measured.reserve(figures_.size());
+  for (const PairFigures& pair : figures_) measured.push_back(pair.psnrY);
+  scale_ = stripScale(measured);
+  scaledPairs_ = figures_.size();
+  return scale_;
+}
+
+void MetricsPass::yieldToPlayback(bool yields) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  yields_ = yields;
+}
+
+bool MetricsPass::yieldsToPlayback() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return yields_;
 }
 
 std::vector<std::optional<float>> MetricsPass::worstByColumn(

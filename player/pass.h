@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "present/strip.h"
 #include "reel/frame_index.h"
 
 namespace drs {
@@ -38,6 +39,10 @@ class MetricsPass {
   // dropped.
   void start(const std::string& first, const std::string& second,
              FrameIndex offset);
+  // Whether the pass is to wait while playback goes (see paceMeasuring):
+  // told once, at the start.
+  void yieldToPlayback(bool yields);
+  [[nodiscard]] bool yieldsToPlayback() const;
   [[nodiscard]] bool started() const;
   // Whether the pass is to wait for now: told by the loop as playback
   // goes and stops.
@@ -47,8 +52,10 @@ class MetricsPass {
   [[nodiscard]] FrameIndex measured() const;
   [[nodiscard]] bool finished() const;
   [[nodiscard]] std::optional<PairFigures> at(FrameIndex pair) const;
-  // Every PSNR-Y measured, in order.
-  [[nodiscard]] std::vector<float> psnrY() const;
+  // The strip's scale for the PSNR-Y measured so far, found again only
+  // once more pairs are measured: the labels and the strip both ask for
+  // it with every picture.
+  [[nodiscard]] StripScale scale() const;
   // The lowest PSNR-Y of each of `columns` runs of the `pairs` pairs in
   // turn; nothing for a run not measured yet.
   [[nodiscard]] std::vector<std::optional<float>> worstByColumn(
@@ -69,6 +76,9 @@ class MetricsPass {
 
   mutable std::mutex mutex_;
   std::vector<PairFigures> figures_;
+  mutable StripScale scale_;
+  mutable std::size_t scaledPairs_ = 0;  // what scale_ was found from
+  bool yields_ = false;
   FrameIndex offset_ = 0;
   bool started_ = false;
   bool finished_ = false;

@@ -9,6 +9,7 @@
 #include "player/loop.h"
 #include "player/measures.h"
 #include "player/readout.h"
+#include "player/status.h"
 #include "present/align.h"
 #include "present/difference.h"
 #include "present/help.h"
@@ -53,13 +54,6 @@ Composition compositionIn(const PlayerState& state, int fitMode) {
 
 Composition compositionNow(const PlayerState& state) {
   return compositionIn(state, state.picture.pairFit);
-}
-
-std::string formatNumber(const char* format, double value) {
-  constexpr std::size_t kLongest = 64;
-  char text[kLongest];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
 }
 
 Composer& composerFor(PlayerState& state, FrameIndex first) {
@@ -146,11 +140,6 @@ void preparePicture(PlayerState& state) {
 
 namespace {
 
-std::string fileName(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Where a view puts one video above the other, which is which: the band
 // below cannot stand under the upper one.
 std::string placeOf(const PlayerState& state, std::size_t video) {
@@ -162,6 +151,11 @@ std::string placeOf(const PlayerState& state, std::size_t video) {
 }
 
 }  // namespace
+
+std::string fileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 std::string videoLine(const PlayerState& state, std::size_t video) {
   const VideoState& shown = state.videos[video];
@@ -278,7 +272,6 @@ namespace {
 
 const cv::Mat& labelledPicture(PlayerState& state) {
   PictureState& picture = state.picture;
-  layLabels(state);
   if (!state.intent.labels || picture.display.empty()) return picture.display;
   addLabels(picture.display, picture.band, picture.bandRows, picture.labelled);
   return picture.labelled;
@@ -286,7 +279,7 @@ const cv::Mat& labelledPicture(PlayerState& state) {
 
 }  // namespace
 
-const cv::Mat& pictureToShow(PlayerState& state) {
+const cv::Mat& laidPicture(PlayerState& state) {
   const cv::Mat& labelled = labelledPicture(state);
   if (labelled.empty()) return labelled;
   PictureState& picture = state.picture;
@@ -298,6 +291,11 @@ const cv::Mat& pictureToShow(PlayerState& state) {
   if (!state.intent.help) return *shown;
   drawHelp(*shown, picture.withHelp);
   return picture.withHelp;
+}
+
+const cv::Mat& pictureToShow(PlayerState& state) {
+  layLabels(state);
+  return laidPicture(state);
 }
 
 namespace {

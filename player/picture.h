@@ -21,6 +21,8 @@ void fitWindowToView(PlayerState& state);
 // composed, or taken from the composer where it composed the very same
 // picture ahead.
 void preparePicture(PlayerState& state);
+// A path's file name, without its folder.
+std::string fileName(const std::string& path);
 // A video's line of the labels: its number, file name, frame number
 // (from 0, as ffmpeg numbers frames), time and colours.
 std::string videoLine(const PlayerState& state, std::size_t video);
@@ -29,7 +31,11 @@ std::string videoLine(const PlayerState& state, std::size_t video);
 // the picture must be prepared again.
 bool layLabels(PlayerState& state);
 // The picture as the window shows it: the display, with the band of
-// labels below it where they are on.
+// labels as last laid out below it where they are on, the strip of
+// metrics below that where it is on, and the table of keys over it all
+// where that is on.
+const cv::Mat& laidPicture(PlayerState& state);
+// The same with the labels laid out anew first.
 const cv::Mat& pictureToShow(PlayerState& state);
 // In a window, hands the pairs likely to be shown next to the composers,
 // where both their frames are held: while playing the next two, paused

@@ -31,7 +31,6 @@ struct ToSave {
   std::string name;
   FrameIndex frame = 0;
   std::vector<unsigned char> bytes;
-  bool encoded = false;
 };
 
 // A whole 2160p frame at 16 bits takes about a second to encode: the three
@@ -40,10 +39,8 @@ void encodeAll(std::vector<ToSave>& pictures) {
   std::vector<std::thread> encoders;
   encoders.reserve(pictures.size());
   for (ToSave& picture : pictures) {
-    encoders.emplace_back([&picture] {
-      picture.bytes = pngOf(picture.picture);
-      picture.encoded = !picture.bytes.empty();
-    });
+    encoders.emplace_back(
+        [&picture] { picture.bytes = pngOf(picture.picture); });
   }
   for (std::thread& encoder : encoders) encoder.join();
 }
@@ -52,7 +49,7 @@ void encodeAll(std::vector<ToSave>& pictures) {
 // it cannot be written at all.
 bool saveUnderFreeName(const ToSave& picture, const std::string& folder,
                        SavedFiles& saved) {
-  if (!picture.encoded) {
+  if (picture.bytes.empty()) {
     saved.failure = "the picture could not be encoded";
     return false;
   }
@@ -86,8 +83,7 @@ std::string savedName(const std::string& name, FrameIndex frame, int copy) {
 }
 
 std::string videoName(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string name = fileName(path);
   const std::size_t dot = name.find_last_of('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
   return name;
@@ -100,19 +96,15 @@ SavedFiles saveFrames(PlayerState& state, const std::string& folder) {
     return saved;
   }
   std::vector<ToSave> pictures;
-  pictures.push_back({pictureToShow(state).clone(),
-                      kViewName,
-                      state.videos[0].shown,
-                      {},
-                      false});
+  pictures.push_back(
+      {pictureToShow(state).clone(), kViewName, state.videos[0].shown, {}});
   for (std::size_t video = 0; video < kVideos; ++video) {
     VideoState& shown = state.videos[video];
     pictures.push_back(
         {state.picture.converters[video].wholeAtDepth(shown.frame).clone(),
          videoName(shown.path),
          shown.shown,
-         {},
-         false});
+         {}});
   }
   encodeAll(pictures);
   for (const ToSave& picture : pictures) {

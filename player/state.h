@@ -77,9 +77,6 @@ struct PictureState {
   Band band;
   int bandRows = 0;
   int bandWidth = 0;
-  // Whether the metrics' pass waits while playback goes (see
-  // paceMeasuring).
-  bool measuringYields = false;
   // Of the pair last labelled in the difference view: measuring it
   // converts both frames whole, too much for every pass while paused.
   PairSignalToNoise signalToNoise;
