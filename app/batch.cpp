@@ -198,11 +198,15 @@ void showProgress(long long done, double expected) {
 
 // By FFmpeg's libraries alone: the metrics are taken of the decoder's own
 // planes, which the capture does not give.
-std::unique_ptr<Reader> openForBatch(const std::string& path) {
+// A video that does not open says why on standard error.
+std::unique_ptr<Reader> openForBatch(const std::string& path, int videoNumber) {
   ReaderOptions options;
   options.kind = ReaderKind::Ffmpeg;
   options.decoderThreads = decoderThreadsPerVideo();
-  return openReader(path, options);
+  std::string why;
+  std::unique_ptr<Reader> reader = openReader(path, options, &why);
+  if (!reader) std::cerr << notOpenedLine(videoNumber, path, why) << std::flush;
+  return reader;
 }
 
 // Where the rows go, written whole or not at all: into a file beside the
@@ -272,8 +276,8 @@ int runBatch(const BatchRequest& request, std::ostream& console) {
     told << "can't write " << request.output << ".\n" << std::flush;
     return kExitFailure;
   }
-  std::unique_ptr<Reader> first = openForBatch(request.first);
-  std::unique_ptr<Reader> second = openForBatch(request.second);
+  std::unique_ptr<Reader> first = openForBatch(request.first, 1);
+  std::unique_ptr<Reader> second = openForBatch(request.second, 2);
   if (!first || !second) {
     told << kCannotOpenMessage << std::flush;
     return kExitFailure;

@@ -15,6 +15,7 @@
 #include "player/loop.h"
 #include "player/measures.h"
 #include "player/pacing.h"
+#include "reel/reader.h"
 
 namespace drs {
 namespace {
@@ -28,7 +29,6 @@ constexpr char kRejectedMessage[] = "press any key to exit.";
 constexpr char kBadViewMessage[] =
     "invalid view: use 1 (1st video), 2 (2nd video), 3 (side by side), 4 "
     "(one above the other), 5 (the difference) or 6 (split).\n";
-constexpr char kNoWindowMessage[] = "can't open a window: no display found. ";
 constexpr char kLibraryErrorMessage[] = "\nvideo playback stopped: ";
 constexpr char kBadCacheMessage[] =
     "invalid cache size: use a size such as 2G or 512M.\n";
@@ -53,6 +53,13 @@ constexpr char kBadStartMessage[] =
 constexpr double kMsPerSecond = 1000.0;
 // Beyond any video's length, and within what a time in ms holds exactly.
 constexpr double kLongestSeconds = 1e9;
+constexpr char kUnknownOptionMessage[] = "unknown option: ";
+constexpr char kBatchUsageMessage[] =
+    "usage: dualreelscope --metrics=FILE.csv first.mp4 second.mp4 "
+    "[--offset=N]\n";
+// The library's parser's own options, in every spelling it takes.
+constexpr const char* kParserOptions[] = {"help", "h",    "usage",
+                                          "?",    "view", "v"};
 constexpr char kBadOffsetMessage[] =
     "invalid offset: use a whole number of frames, such as 12 or -3.\n";
 // Past any video's frames, and far from where sums of indices overflow.
@@ -120,7 +127,33 @@ std::optional<double> numberAtStart(const std::string& text,
   }
 }
 
+// Each video that did not open says why on standard error, in FFmpeg's
+// words, so that the console's own message stays as it is.
+void tellWhyNotOpened(const PlayerState& state) {
+  for (std::size_t video = 0; video < kVideos; ++video) {
+    const VideoState& shown = state.videos[video];
+    if (shown.reel.isOpened()) continue;
+    std::cerr << notOpenedLine(static_cast<int>(video) + 1, shown.path,
+                               shown.reel.openError());
+  }
+  std::cerr << std::flush;
+}
+
 }  // namespace
+
+std::optional<std::string> unknownOption(
+    const std::vector<std::string>& words) {
+  for (std::size_t at = 1; at < words.size(); ++at) {
+    const std::string& word = words[at];
+    if (word.size() < 2 || word[0] != '-') continue;
+    const std::size_t dashes = word[1] == '-' ? 2 : 1;
+    const std::string name = word.substr(dashes, word.find('=') - dashes);
+    bool known = false;
+    for (const char* option : kParserOptions) known = known || name == option;
+    if (!known) return word;
+  }
+  return std::nullopt;
+}
 
 std::string buildWindowTitle(const std::string& path1,
                              const std::string& path2) {
@@ -281,6 +314,10 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
   // The batch mode's rows may go to standard output: no manual before them.
   if (!metricsFile) parser.printMessage();
   if (!parser.check()) return rejectCommandLine(in, out);
+  if (const std::optional<std::string> unknown = unknownOption(words)) {
+    out << kUnknownOptionMessage << *unknown << '\n' << std::flush;
+    return kExitFailure;
+  }
   const std::optional<int> view = readInitialView(parser);
   if (!view) {
     out << kBadViewMessage << std::flush;
@@ -318,6 +355,12 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
       out << kBadMetricsMessage << std::flush;
       return kExitFailure;
     }
+    // A run that writes files asks nothing on the console: it may run
+    // where nobody answers.
+    if (!parser.has(kFirstPathKey) || !parser.has(kSecondPathKey)) {
+      out << kBatchUsageMessage << std::flush;
+      return kExitFailure;
+    }
     BatchRequest batch;
     batch.first = obtainPath(parser, kFirstPathKey, kFirstPrompt, in, out);
     batch.second = obtainPath(parser, kSecondPathKey, kSecondPrompt, in, out);
@@ -340,6 +383,7 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
   opening.meanwhile = [&] {
     display = windowSystemAvailable();
     if (!display) return false;
+    endPlainlyWithoutWindowSystem();
     state.intent.viewMode = *view;
     state.clock = systemClock();
     state.console = &out;
@@ -350,6 +394,7 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
     return true;
   };
   if (!openReels(state, opening)) {
+    if (display) tellWhyNotOpened(state);
     out << (display ? kCannotOpenMessage : kNoWindowMessage) << std::flush;
     return kExitFailure;
   }

@@ -81,6 +81,11 @@ std::vector<std::string> withoutCacheOption(int argc, const char* const* argv,
 std::optional<std::string> takeOption(std::vector<std::string>& words,
                                       const std::string& option);
 
+// The first word after the program's name that is written as an option
+// ("-x", "--name=value") but is none that the program knows; nothing where
+// every one is known. Known options taken out before are not looked at.
+std::optional<std::string> unknownOption(const std::vector<std::string>& words);
+
 // A whole number of frames, such as "12" or "-3"; nothing for anything
 // else, or for more frames than any video has.
 std::optional<FrameIndex> parseFrameCount(const std::string& text);

@@ -1,6 +1,7 @@
 #include "frame/ffmpeg.h"
 
 extern "C" {
+#include <libavutil/error.h>
 #include <libavutil/log.h>
 }
 
@@ -38,13 +39,23 @@ void makeScalerRoom(cv::Mat& picture, cv::Size size, int type) {
   picture = larger(cv::Rect({0, 0}, size));
 }
 
-Input openInput(const std::string& path) {
+std::string errorText(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+Input openInput(const std::string& path, std::string* why) {
   // The console is the program's own: a damaged file would fill it with
   // the decoders' complaints, and break up the status line.
   av_log_set_level(AV_LOG_QUIET);
   AVFormatContext* context = nullptr;
-  if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0)
+  const int opened =
+      avformat_open_input(&context, path.c_str(), nullptr, nullptr);
+  if (opened < 0) {
+    if (why != nullptr) *why = errorText(opened);
     return nullptr;
+  }
   return Input(context);
 }
 

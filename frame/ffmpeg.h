@@ -41,8 +41,12 @@ using Frame = std::unique_ptr<AVFrame, FreeFrame>;
 using Scaler = std::unique_ptr<SwsContext, FreeScaler>;
 
 // The file opened by its demuxer, its streams not yet probed; nothing
-// where no demuxer takes it. FFmpeg's own messages stay off the console.
-Input openInput(const std::string& path);
+// where no demuxer takes it, with FFmpeg's reason in `why` where given.
+// FFmpeg's own messages stay off the console.
+Input openInput(const std::string& path, std::string* why = nullptr);
+
+// FFmpeg's words for one of its error codes, as its tools print them.
+std::string errorText(int code);
 
 // Memory handed to FFmpeg as a buffer that nobody frees: its owner keeps
 // it.

@@ -60,6 +60,17 @@ void showWindowTitle(const std::string& title);
 // Whether a window can be shown at all (on X11: whether a display answers).
 bool windowSystemAvailable();
 
+// What the console says, and the status the program ends with, where no
+// window can be shown.
+constexpr char kNoWindowMessage[] = "can't open a window: no display found. ";
+constexpr int kNoWindowStatus = -1;
+
+// Where the window system fails the program as its first window opens
+// (Qt aborts when it cannot connect to the display it was given, or finds
+// no platform plugin), the program ends with kNoWindowMessage and
+// kNoWindowStatus instead of a signal. Runs before the first window opens.
+void endPlainlyWithoutWindowSystem();
+
 // The size of the screen windows open on; empty when it cannot be told.
 cv::Size screenSize();
 

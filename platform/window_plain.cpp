@@ -10,6 +10,9 @@ namespace drs {
 
 bool keepWindowViewOurs(WindowSinks /*sinks*/) { return false; }
 
+// The library's own window system reports its failures itself.
+void endPlainlyWithoutWindowSystem() {}
+
 int deliverWindowEvents() { return kNoKeyDelivered; }
 
 bool deliveryReadsKeys() { return false; }

@@ -7,8 +7,12 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QString>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QtGlobal>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/platform.h"
@@ -74,7 +78,24 @@ class ViewGuard : public QObject {
   WindowSinks sinks_;
 };
 
+// Messages go to standard error as Qt's own handler writes them; after a
+// fatal one, which Qt would end in abort(), the program ends plainly.
+void reportWindowSystemFailure(QtMsgType type,
+                               const QMessageLogContext& /*context*/,
+                               const QString& message) {
+  std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+  if (type != QtFatalMsg) return;
+  std::fflush(stderr);
+  std::fputs(kNoWindowMessage, stdout);
+  std::fflush(stdout);
+  std::_Exit(kNoWindowStatus);
+}
+
 }  // namespace
+
+void endPlainlyWithoutWindowSystem() {
+  qInstallMessageHandler(reportWindowSystemFailure);
+}
 
 bool keepWindowViewOurs(WindowSinks sinks) {
   QCoreApplication* application = QCoreApplication::instance();

@@ -1,6 +1,7 @@
 #include "reel/capture.h"
 
 #include <cmath>
+#include <mutex>
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/videoio/registry.hpp>
 
@@ -54,6 +55,11 @@ bool openCapture(cv::VideoCapture& capture, const std::string& path,
     return true;
   }();
   (void)quiet;
+  // The back ends load their plugins on a first open through a loader
+  // that is not safe from two threads at once: one capture opens at a
+  // time, whichever reel or test opens it.
+  static std::mutex opening;
+  const std::lock_guard<std::mutex> one(opening);
   for (const cv::VideoCaptureAPIs api :
        cv::videoio_registry::getStreamBackends()) {
     if (api == cv::CAP_GSTREAMER) continue;

@@ -1,8 +1,8 @@
 #pragma once
 // What reads one video's frames for its reel, in presentation order, as
 // decoded: FFmpeg's own libraries, or the vision library's capture (in
-// 8-bit BGR, upright) for the files that they cannot open. Only the reel's
-// thread calls a reader.
+// 8-bit BGR, upright) where asked for by name. Only the reel's thread
+// calls a reader.
 
 #include <functional>
 #include <memory>
@@ -23,10 +23,14 @@ struct FrameRead {
   double timeMs = 0.0;  // the frame's own time, from the stream's start
 };
 
+// A file that FFmpeg's libraries do not open is not handed on to the
+// capture: the capture reads through the same libraries, so it opens
+// nothing more, and its back ends load their plugins through a loader
+// that two videos opening at once can crash.
 enum class ReaderKind {
-  Any,     // FFmpeg's libraries, else the capture
+  Any,     // FFmpeg's libraries, the program's reader
   Ffmpeg,  // FFmpeg's libraries alone
-  Capture  // the vision library's capture alone
+  Capture  // the vision library's capture alone, for its inexact seeks
 };
 
 struct ReaderOptions {
@@ -75,12 +79,20 @@ class Reader {
 };
 
 // The reader that the options ask for; nothing where none opens the file
-// as a video.
+// as a video, with the reason in `why` where given, in FFmpeg's words
+// where it has them ("No such file or directory").
 std::unique_ptr<Reader> openReader(const std::string& path,
-                                   const ReaderOptions& options);
+                                   const ReaderOptions& options,
+                                   std::string* why = nullptr);
+
+// The console's line on a video that did not open, as the window's title
+// names the videos: "[1] a.mp4: No such file or directory".
+std::string notOpenedLine(int videoNumber, const std::string& path,
+                          const std::string& why);
 
 std::unique_ptr<Reader> openFfmpegReader(const std::string& path,
-                                         const ReaderOptions& options);
+                                         const ReaderOptions& options,
+                                         std::string* why = nullptr);
 std::unique_ptr<Reader> openCaptureReader(const std::string& path);
 
 }  // namespace drs

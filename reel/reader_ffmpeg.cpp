@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "frame/colour.h"
 #include "frame/ffmpeg.h"
@@ -24,6 +25,10 @@ namespace drs {
 namespace {
 
 constexpr double kMsPerSecond = 1000.0;
+// Why a file did not open, where FFmpeg's own words do not say it.
+constexpr char kNoVideoStream[] = "no video stream in it";
+constexpr char kNoDecoder[] = "no decoder here for its video's codec";
+constexpr char kNotAVideo[] = "not a video";
 // The most frames a decoder keeps to refer to at 2160p (H.264 and HEVC at
 // level 5 allow six), and the one waiting to be handed out.
 constexpr int kReferenceFrames = 7;
@@ -101,32 +106,50 @@ struct Opened {
   int stream = -1;
 };
 
-std::optional<Opened> openStream(const std::string& path, int threads) {
-  Opened opened;
-  opened.input = ffmpeg::openInput(path);
-  if (!opened.input ||
-      avformat_find_stream_info(opened.input.get(), nullptr) < 0)
-    return std::nullopt;
-  const AVCodec* decoder = nullptr;
-  opened.stream = av_find_best_stream(opened.input.get(), AVMEDIA_TYPE_VIDEO,
-                                      -1, -1, &decoder, 0);
-  if (opened.stream < 0 || decoder == nullptr) return std::nullopt;
-  opened.codec.reset(avcodec_alloc_context3(decoder));
-  if (!opened.codec) return std::nullopt;
+// The video stream's decoder, opened; nothing where it does not open,
+// with the reason in `why`, in FFmpeg's words where it gives one.
+bool openDecoder(Opened& opened, const AVCodec& decoder, int threads,
+                 std::string& why) {
+  opened.codec.reset(avcodec_alloc_context3(&decoder));
+  if (!opened.codec) return false;
   const AVStream& stream = *opened.input->streams[opened.stream];
-  if (avcodec_parameters_to_context(opened.codec.get(), stream.codecpar) < 0)
-    return std::nullopt;
+  const int copied =
+      avcodec_parameters_to_context(opened.codec.get(), stream.codecpar);
+  if (copied < 0) {
+    why = ffmpeg::errorText(copied);
+    return false;
+  }
   opened.codec->thread_count = threads;
   opened.codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   opened.codec->pkt_timebase = stream.time_base;
-  if (codedOnTheirOwn(*decoder)) {
+  if (codedOnTheirOwn(decoder)) {
     opened.codec->get_buffer2 = clearedBuffer;
   } else {
     opened.buffers = std::make_unique<DecoderBuffers>();
     opened.buffers->serve(*opened.codec);
   }
-  if (avcodec_open2(opened.codec.get(), decoder, nullptr) < 0)
+  const int started = avcodec_open2(opened.codec.get(), &decoder, nullptr);
+  if (started < 0) why = ffmpeg::errorText(started);
+  return started >= 0;
+}
+
+std::optional<Opened> openStream(const std::string& path, int threads,
+                                 std::string& why) {
+  Opened opened;
+  opened.input = ffmpeg::openInput(path, &why);
+  if (!opened.input) return std::nullopt;
+  const int probed = avformat_find_stream_info(opened.input.get(), nullptr);
+  if (probed < 0) {
+    why = ffmpeg::errorText(probed);
     return std::nullopt;
+  }
+  const AVCodec* decoder = nullptr;
+  opened.stream = av_find_best_stream(opened.input.get(), AVMEDIA_TYPE_VIDEO,
+                                      -1, -1, &decoder, 0);
+  if (opened.stream == AVERROR_STREAM_NOT_FOUND) why = kNoVideoStream;
+  if (opened.stream == AVERROR_DECODER_NOT_FOUND) why = kNoDecoder;
+  if (opened.stream < 0 || decoder == nullptr) return std::nullopt;
+  if (!openDecoder(opened, *decoder, threads, why)) return std::nullopt;
   return opened;
 }
 
@@ -135,8 +158,8 @@ class FfmpegReader final : public Reader {
   FfmpegReader(std::string path, int threads)
       : path_(std::move(path)), threads_(threads) {}
 
-  bool open(const ReaderOptions& options) {
-    std::optional<Opened> opened = openStream(path_, threads_);
+  bool open(const ReaderOptions& options, std::string& why) {
+    std::optional<Opened> opened = openStream(path_, threads_, why);
     if (!opened || !packet_ || !frame_) return false;
     opened_ = std::move(*opened);
     const AVStream& stream = *opened_.input->streams[opened_.stream];
@@ -203,7 +226,8 @@ class FfmpegReader final : public Reader {
     key_.reset();
     draining_ = false;
     ended_ = false;
-    if (std::optional<Opened> opened = openStream(path_, threads_))
+    std::string ignored;
+    if (std::optional<Opened> opened = openStream(path_, threads_, ignored))
       opened_ = std::move(*opened);
     else
       ended_ = true;
@@ -323,9 +347,13 @@ class FfmpegReader final : public Reader {
 }  // namespace
 
 std::unique_ptr<Reader> openFfmpegReader(const std::string& path,
-                                         const ReaderOptions& options) {
+                                         const ReaderOptions& options,
+                                         std::string* why) {
   auto reader = std::make_unique<FfmpegReader>(path, options.decoderThreads);
-  if (!reader->open(options)) return nullptr;
+  std::string reason = kNotAVideo;
+  const bool opened = reader->open(options, reason);
+  if (why != nullptr) *why = reason;
+  if (!opened) return nullptr;
   return reader;
 }
 

@@ -51,6 +51,11 @@ bool Reel::open(const std::string& path, std::size_t budgetBytes,
   return true;
 }
 
+std::string Reel::openError() const {
+  const Lock lock(shared_->mutex);
+  return shared_->openError;
+}
+
 double Reel::frameCount() const {
   const Lock lock(shared_->mutex);
   return shared_->frameCount;

@@ -57,6 +57,8 @@ class Reel {
   bool open(const std::string& path, std::size_t budgetBytes,
             ReaderKind kind = ReaderKind::Any);
   [[nodiscard]] bool isOpened() const { return opened_; }
+  // Why open gave false, in FFmpeg's words where it has them.
+  [[nodiscard]] std::string openError() const;
   void setBudget(std::size_t budgetBytes);
 
   // As the file gives it when opened.

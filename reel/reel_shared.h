@@ -47,6 +47,7 @@ struct ReelShared {
   // The thread has tried to open the video, and whether it opened.
   bool openTried = false;
   bool openedOk = false;
+  std::string openError;  // why it did not open, once tried
   double framesPerSecond = 0.0;
   double frameCount = 0.0;
   int framesInFlight = 0;      // held by the decoder beside those stored

@@ -68,7 +68,8 @@ bool openVideo(Shared& s, Decoder& d) {
   options.kind = d.kind;
   options.decoderThreads = decoderThreadsPerVideo();
   options.lengthKnown = [&s](FrameIndex length) { learnLength(s, length); };
-  d.reader = openReader(d.path, options);
+  std::string why;
+  d.reader = openReader(d.path, options, &why);
   const bool opened = d.reader != nullptr;
   const double framesPerSecond = opened ? d.reader->framesPerSecond() : 0.0;
   const double frameCount = opened ? d.reader->frameCount() : 0.0;
@@ -81,6 +82,7 @@ bool openVideo(Shared& s, Decoder& d) {
     s.store.setFramesInFlight(static_cast<std::size_t>(s.framesInFlight));
   }
   s.openedOk = opened;
+  if (!opened) s.openError = why;
   s.openTried = true;
   s.changed.notify_all();
   return opened;

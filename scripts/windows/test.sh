@@ -36,3 +36,7 @@ export DUALREELSCOPE_LAUNCHER="$wine" DUALREELSCOPE_PROGRAM="$program"
 for suite in dualreelscope_e2e dualreelscope_bad_input; do
   build/tests/$suite --gtest_brief=1
 done
+# Files that do not open are tried many times over on Linux, whose
+# library's loader once raced; here once each would take minutes.
+build/tests/dualreelscope_refusals --gtest_brief=1 \
+  --gtest_filter='UnknownOptions.*:BatchRun.*'

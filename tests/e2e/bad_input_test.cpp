@@ -255,7 +255,11 @@ TEST_P(BadInput, GetsAMessageOrPlaysAndEnds) {
       EXPECT_EQ(
           run.out.substr(run.out.size() - std::string(kCannotOpen).size()),
           kCannotOpen);
-      EXPECT_EQ(run.err, "") << "only the program's own words";
+      // Only the program's own words: which video, and why, as FFmpeg
+      // tells it.
+      EXPECT_EQ(run.err.rfind((first ? "[1] " : "[2] ") + input + ": ", 0), 0U)
+          << run.err;
+      EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
       break;
     case Outcome::Plays:
       EXPECT_EQ(run.status, 0) << run.err;
