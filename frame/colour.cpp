@@ -83,25 +83,6 @@ bool isRgb(AVPixelFormat format) {
   return described != nullptr && (described->flags & AV_PIX_FMT_FLAG_RGB) != 0;
 }
 
-// Where the chroma samples sit, in 256ths of a luma sample, as the scaler
-// takes it; untagged, as MPEG-2, H.264 and HEVC place them by default.
-// Only along a halved axis: the scaler would shift chroma that has a
-// sample for every pixel (4:4:4 down and across, 4:2:2 down) by the
-// siting's half pixel, and blur each edge of colour across two rows.
-void setSiting(SwsContext* scaler, AVChromaLocation siting,
-               AVPixelFormat format) {
-  const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(format);
-  if (described == nullptr) return;
-  if (siting == AVCHROMA_LOC_UNSPECIFIED) siting = AVCHROMA_LOC_LEFT;
-  int across = 0;
-  int down = 0;
-  if (avcodec_enum_to_chroma_pos(&across, &down, siting) < 0) return;
-  if (described->log2_chroma_w > 0)
-    av_opt_set_int(scaler, "src_h_chr_pos", across, 0);
-  if (described->log2_chroma_h > 0)
-    av_opt_set_int(scaler, "src_v_chr_pos", down, 0);
-}
-
 }  // namespace
 
 bool deeperThanEightBits(AVPixelFormat format) {
@@ -112,8 +93,7 @@ bool deeperThanEightBits(AVPixelFormat format) {
 bool operator==(const ColourTags& a, const ColourTags& b) {
   return a.width == b.width && a.height == b.height && a.format == b.format &&
          a.matrix == b.matrix && a.matrixTagged == b.matrixTagged &&
-         a.fullRange == b.fullRange && a.siting == b.siting &&
-         a.transfer == b.transfer;
+         a.fullRange == b.fullRange && a.transfer == b.transfer;
 }
 
 ColourTags tagsOf(const AVFrame& frame) {
@@ -130,7 +110,6 @@ ColourTags tagsOf(const AVFrame& frame) {
   }
   tags.fullRange =
       frame.color_range == AVCOL_RANGE_JPEG || fullRangeFormat(tags.format);
-  tags.siting = frame.chroma_location;
   tags.transfer = frame.color_trc;
   return tags;
 }
@@ -248,7 +227,12 @@ void ColourConverter::setUp(const Setting& setting) {
   av_opt_set_int(scaler, "dst_range", 1, 0);
   av_opt_set_int(scaler, "threads", threads_, 0);
   if (deeper) av_opt_set(scaler, "sws_dither", "none", 0);
-  setSiting(scaler, tags.siting, tags.format);
+  // The chroma's siting is left at the scaler's own, centred on the luma
+  // samples it covers, whatever the stream tags: FFmpeg's tool leaves it
+  // so, and the fast converter of 8-bit video places it so in any case. A
+  // tagged siting (left, as untagged video was taken) moved deeper video's
+  // chroma a quarter of a sample across against both, and put every edge
+  // of colour up to 90 levels off the tool's picture of the same frame.
   if (sws_init_context(scaler, nullptr, nullptr) < 0) {
     scaler_.reset();
     return;

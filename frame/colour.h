@@ -1,9 +1,9 @@
 #pragma once
 // A decoded frame's colours as its stream's tags give them, and their
-// conversion to the screen's 8-bit BGR by FFmpeg's scaler: the matrix, the
-// range and the chroma siting as tagged, and as players take an untagged
-// stream (BT.709 from HD sizes up, BT.601 below, limited range unless the
-// pixel format is a full-range one).
+// conversion to the screen's 8-bit BGR by FFmpeg's scaler: the matrix and
+// the range as tagged, and as players take an untagged stream (BT.709 from
+// HD sizes up, BT.601 below, limited range unless the pixel format is a
+// full-range one); the chroma placed as FFmpeg's own tool places it.
 
 #include <opencv2/core.hpp>
 #include <string>
@@ -19,7 +19,6 @@ struct ColourTags {
   AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;  // the one converted by
   bool matrixTagged = false;
   bool fullRange = false;
-  AVChromaLocation siting = AVCHROMA_LOC_UNSPECIFIED;
   AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
 };
 
