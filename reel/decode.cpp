@@ -282,15 +282,21 @@ void standInForLost(const Lock& /*held*/, Shared& s, const Decoder& d,
                     FrameIndex index, const StoredFrame* read) {
   const StoredFrame* last = s.store.find(d.lastRead);
   const FrameIndex from = last != nullptr ? d.lastRead : d.next - 1;
-  if (last == nullptr) last = read;
+  FrameIndex shows = from;
+  if (last == nullptr) {
+    last = read;
+    shows = index;
+  }
   if (last == nullptr) return;
   const StoredFrame shown = *last;
+  if (shown.standIn) shows = shown.shows;
   const double periodMs = framePeriodMs(s);
   for (FrameIndex lost = from + 1; lost < index; ++lost) {
     if (s.store.holds(lost)) continue;
     StoredFrame standIn = shown;
     standIn.timeMs = shown.timeMs + static_cast<double>(lost - from) * periodMs;
     standIn.standIn = true;
+    standIn.shows = shows;
     s.store.put(lost, standIn);
   }
 }
@@ -353,7 +359,8 @@ Outcome decodeOne(Shared& s, Decoder& d) {
   const Placed placed = placeRead(s, d, read);
   const FrameIndex index = placed.index;
   const bool unproven = !d.proven;
-  const StoredFrame frame{picture, placed.timeMs, d.proven};
+  const StoredFrame frame{picture, placed.timeMs, d.proven, read.damaged,
+                          read.shows};
   const std::string& format = d.reader->format();
   const Lock lock(s.mutex);
   if (format != s.format) s.format = format;

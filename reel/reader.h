@@ -21,6 +21,11 @@ struct FrameRead {
   // counts the frames on from where it stands.
   FrameIndex index = kIndexUnknown;
   double timeMs = 0.0;  // the frame's own time, from the stream's start
+  // Lost to damage: its packet gave no picture, so it stands in with the
+  // picture of frame `shows` (the last good one before it), at its own
+  // index and time.
+  bool damaged = false;
+  FrameIndex shows = kIndexUnknown;
 };
 
 enum class ReaderKind {

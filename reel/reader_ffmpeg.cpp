@@ -12,6 +12,7 @@
 #include "reel/capture.h"
 #include "reel/decoder_buffers.h"
 #include "reel/frame_times.h"
+#include "reel/numbered.h"
 #include "reel/reader.h"
 #include "reel/stream_length.h"
 
@@ -326,7 +327,7 @@ std::unique_ptr<Reader> openFfmpegReader(const std::string& path,
                                          const ReaderOptions& options) {
   auto reader = std::make_unique<FfmpegReader>(path, options.decoderThreads);
   if (!reader->open(options)) return nullptr;
-  return reader;
+  return numberedByTimes(std::move(reader));
 }
 
 }  // namespace drs
