@@ -54,6 +54,8 @@ class Reader {
 
   // The next frame into `frame`, or passed over where `frame` is null.
   // False where no frame came: the video has ended, or is cut off there.
+  // Read through numberedByTimes (FFmpeg's reader is), the n-th read from
+  // the start is frame n, a stand-in where damage took its picture.
   virtual bool read(Frame* frame, FrameRead& read) = 0;
   // Brings the reader to where its next read gives frame `target`, or a
   // frame near it; true where it lands on `target` for certain.
