@@ -282,21 +282,17 @@ void standInForLost(const Lock& /*held*/, Shared& s, const Decoder& d,
                     FrameIndex index, const StoredFrame* read) {
   const StoredFrame* last = s.store.find(d.lastRead);
   const FrameIndex from = last != nullptr ? d.lastRead : d.next - 1;
-  FrameIndex shows = from;
-  if (last == nullptr) {
-    last = read;
-    shows = index;
-  }
+  const FrameIndex shows = last != nullptr ? d.lastRead : index;
+  if (last == nullptr) last = read;
   if (last == nullptr) return;
   const StoredFrame shown = *last;
-  if (shown.standIn) shows = shown.shows;
   const double periodMs = framePeriodMs(s);
   for (FrameIndex lost = from + 1; lost < index; ++lost) {
     if (s.store.holds(lost)) continue;
     StoredFrame standIn = shown;
     standIn.timeMs = shown.timeMs + static_cast<double>(lost - from) * periodMs;
     standIn.standIn = true;
-    standIn.shows = shows;
+    standIn.shows = shown.standIn ? shown.shows : shows;
     s.store.put(lost, standIn);
   }
 }
@@ -389,20 +385,6 @@ void runTask(Shared& s, Decoder& d, const Task& task) {
         shouldSkip(s, d, task) ? skipOne(s, d) : decodeOne(s, d);
     if (outcome != Outcome::Decoded) return;
     if (interrupted(s, d, task)) return;
-  }
-}
-
-bool decodeSafely(Shared& s, const std::function<void()>& decode) {
-  try {
-    decode();
-    return true;
-  } catch (...) {
-    const Lock lock(s.mutex);
-    s.failure = std::current_exception();
-    s.length = 0;
-    s.resting = true;
-    s.changed.notify_all();
-    return false;
   }
 }
 
