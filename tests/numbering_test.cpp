@@ -66,46 +66,45 @@ std::map<FrameIndex, double> toolsFrames(const std::string& path) {
 // An indexed clip as an H.264 transport stream, clean and damaged.
 class Numbering : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir = new fixtures::TempDir();
-    const std::string written = dir->file("written.avi");
+  void SetUp() override {
+    const std::string written = dir.file("written.avi");
     ASSERT_TRUE(fixtures::writeClip(
         written, {{160, 120}, kFrames, 25.0, kReel, "MJPG"}));
     ASSERT_TRUE(fixtures::runFfmpeg(
         "-i " + written + " -c:v libx264 -g 25 -pix_fmt yuv420p -f mpegts " +
-        clean()));
-    std::filesystem::copy_file(clean(), damaged());
-    const std::uintmax_t packets = std::filesystem::file_size(damaged()) / 188;
-    ASSERT_TRUE(fixtures::damageTsPackets(damaged(), packets * 45 / 100, 8));
-    reference = new std::map<FrameIndex, double>(toolsFrames(damaged()));
+        clean));
+    std::filesystem::copy_file(clean, damaged);
+    const std::uintmax_t packets = std::filesystem::file_size(damaged) / 188;
+    ASSERT_TRUE(fixtures::damageTsPackets(damaged, packets * 45 / 100, 8));
+    reference = toolsFrames(damaged);
+    ASSERT_FALSE(reference.empty());
   }
-  static void TearDownTestSuite() {
-    delete reference;
-    delete dir;
-  }
-  static std::string clean() { return dir->file("clean.ts"); }
-  static std::string damaged() { return dir->file("damaged.ts"); }
 
   // The good frame whose picture frame `index` shows: itself, or the last
   // that ffprobe decodes before it.
-  static FrameIndex goodAtOrBefore(FrameIndex index) {
-    auto after = reference->upper_bound(index);
-    return after == reference->begin() ? -1 : std::prev(after)->first;
+  [[nodiscard]] FrameIndex goodAtOrBefore(FrameIndex index) const {
+    auto after = reference.upper_bound(index);
+    return after == reference.begin() ? -1 : std::prev(after)->first;
   }
   // As ffprobe numbers them by time: one past the last.
-  static FrameIndex length() { return reference->rbegin()->first + 1; }
+  [[nodiscard]] FrameIndex length() const {
+    return reference.rbegin()->first + 1;
+  }
+  [[nodiscard]] bool lost(FrameIndex index) const {
+    return reference.count(index) == 0;
+  }
 
-  static fixtures::TempDir* dir;
-  static std::map<FrameIndex, double>* reference;
+  fixtures::TempDir dir;
+  std::string clean = dir.file("clean.ts");
+  std::string damaged = dir.file("damaged.ts");
+  std::map<FrameIndex, double> reference;
 };
-fixtures::TempDir* Numbering::dir = nullptr;
-std::map<FrameIndex, double>* Numbering::reference = nullptr;
 
 TEST_F(Numbering, TheDamageLosesFramesThatToolsNumberByTime) {
   ASSERT_EQ(length(), kFrames);
-  EXPECT_LT(reference->size(), static_cast<std::size_t>(kFrames) - 2)
+  EXPECT_LT(reference.size(), static_cast<std::size_t>(kFrames) - 2)
       << "the damage took no run of frames";
-  EXPECT_EQ(reference->count(kCleanBefore), 1U);
+  EXPECT_FALSE(lost(kCleanBefore));
 }
 
 // What a frame served tells of itself.
@@ -199,16 +198,16 @@ class NumberingWays : public Numbering,
 TEST_P(NumberingWays, EachFrameAtTheIndexOfItsTime) {
   const std::unique_ptr<Server> server = GetParam().make();
   for (FrameIndex index = 0; index < length(); ++index) {
-    const bool lost = reference->count(index) == 0;
-    if (GetParam().sought && !lost && index % 10 != 0) continue;
-    const std::optional<Served> frame = server->serve(damaged(), index);
+    const bool isLost = lost(index);
+    if (GetParam().sought && !isLost && index % 10 != 0) continue;
+    const std::optional<Served> frame = server->serve(damaged, index);
     ASSERT_TRUE(frame) << index;
-    EXPECT_EQ(frame->damaged, lost) << index;
+    EXPECT_EQ(frame->damaged, isLost) << index;
     const FrameIndex good = goodAtOrBefore(index);
-    if (lost) {
+    if (isLost) {
       EXPECT_EQ(frame->shows, good) << index;
     } else {
-      EXPECT_NEAR(frame->timeMs, reference->at(index), kMsTolerance);
+      EXPECT_NEAR(frame->timeMs, reference.at(index), kMsTolerance);
     }
     EXPECT_NEAR(frame->timeMs, static_cast<double>(index) * 40.0, kMsTolerance)
         << index;
@@ -218,7 +217,7 @@ TEST_P(NumberingWays, EachFrameAtTheIndexOfItsTime) {
           << index;
     }
   }
-  EXPECT_FALSE(server->serve(damaged(), length())) << "nothing after the last";
+  EXPECT_FALSE(server->serve(damaged, length())) << "nothing after the last";
 }
 
 template <typename Kind>
@@ -295,15 +294,15 @@ class NumberingMeters : public Numbering,
 // decoded cleanly, it is the very picture of the clean stream's frame of
 // that index, and a stand-in measures the picture it shows.
 TEST_P(NumberingMeters, PairEveryFrameAtTheIndexOfItsTime) {
-  const std::vector<double> psnr = GetParam().measure(damaged(), clean());
+  const std::vector<double> psnr = GetParam().measure(damaged, clean);
   ASSERT_EQ(static_cast<FrameIndex>(psnr.size()), length());
   for (FrameIndex index = 0; index < length(); ++index) {
-    const bool lost = reference->count(index) == 0;
-    const bool clean = index < kCleanBefore || index >= kCleanAgain;
-    if (clean) {
+    const bool isLost = lost(index);
+    const bool decodedCleanly = index < kCleanBefore || index >= kCleanAgain;
+    if (decodedCleanly) {
       EXPECT_TRUE(std::isinf(psnr[static_cast<std::size_t>(index)])) << index;
     }
-    if (lost) {
+    if (isLost) {
       EXPECT_TRUE(std::isfinite(psnr[static_cast<std::size_t>(index)]));
     }
   }
@@ -316,23 +315,24 @@ INSTANTIATE_TEST_SUITE_P(Metrics, NumberingMeters,
 
 // The label of a stand-in says so, and which frame it shows.
 TEST_F(Numbering, TheLabelTellsAStandInAndWhatItShows) {
-  FrameIndex lost = kCleanBefore;
-  while (reference->count(lost) != 0) ++lost;
+  FrameIndex firstLost = kCleanBefore;
+  while (!lost(firstLost)) ++firstLost;
   testing::Script script;
   script.keys = {testing::kSpace};
-  for (FrameIndex step = 0; step < lost; ++step)
+  for (FrameIndex step = 0; step < firstLost; ++step)
     script.keys.push_back(testing::kRightArrow);
   PlayerState state;
-  ASSERT_TRUE(testing::openPlayer(state, script, damaged(), clean()));
+  ASSERT_TRUE(testing::openPlayer(state, script, damaged, clean));
   runPlayer(state);
-  ASSERT_EQ(state.videos[0].shown, lost);
-  const std::string expected = "damaged.ts   frame " + std::to_string(lost) +
-                               " (damaged: shows frame " +
-                               std::to_string(goodAtOrBefore(lost)) + ")   ";
+  ASSERT_EQ(state.videos[0].shown, firstLost);
+  const std::string expected =
+      "damaged.ts   frame " + std::to_string(firstLost) +
+      " (damaged: shows frame " + std::to_string(goodAtOrBefore(firstLost)) +
+      ")   ";
   EXPECT_NE(videoLine(state, 0).find(expected), std::string::npos)
       << videoLine(state, 0);
   EXPECT_NE(videoLine(state, 1).find("clean.ts   frame " +
-                                     std::to_string(lost) + "   "),
+                                     std::to_string(firstLost) + "   "),
             std::string::npos)
       << videoLine(state, 1);
 }
