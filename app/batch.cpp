@@ -317,6 +317,8 @@ int runBatch(const BatchRequest& request, std::ostream& console) {
     measuring.push_back(
         std::async(std::launch::async,
                    [a = std::move(*a), b = std::move(*b),
+                    // The readers serve every index in turn, stand-ins
+                    // for frames lost to damage: a count is the index.
                     first = pair + skipFirst, second = pair + skipSecond] {
                      PairMeter meter;
                      return MeasuredPair{

@@ -195,6 +195,8 @@ bool showWanted(PlayerState& state) {
     shown.shown = state.intent.want[video];
     shown.frame = frames[video]->picture;
     shown.timeMs = frames[video]->timeMs;
+    shown.standsInWith =
+        frames[video]->standIn ? frames[video]->shows : kIndexUnknown;
   }
   takeNewPair(state);
   if (state.intent.playing) planDeadline(state);

@@ -78,6 +78,8 @@ void MetricsPass::measure(const std::string& first, const std::string& second,
     going = reader1->read(nullptr, read);
   for (FrameIndex skip = 0; going && skip < offset; ++skip)
     going = reader2->read(nullptr, read);
+  // Each read is the next index, damaged or not (see numberedByTimes), so
+  // the pairs count as the player and the batch number them.
   PairMeter meter;
   Frame frame1;
   Frame frame2;

@@ -157,12 +157,24 @@ std::string fileName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+namespace {
+
+// A frame lost to damage says so beside its number, and whose picture it
+// shows: what is on screen is not its own.
+std::string damageNote(const VideoState& shown) {
+  if (shown.standsInWith == kIndexUnknown) return {};
+  return " (damaged: shows frame " + std::to_string(shown.standsInWith) + ")";
+}
+
+}  // namespace
+
 std::string videoLine(const PlayerState& state, std::size_t video) {
   const VideoState& shown = state.videos[video];
   constexpr double kMsPerSecond = 1000.0;
   std::string line = "[" + std::to_string(video + 1) + "] " +
                      placeOf(state, video) + fileName(shown.path) + kLabelGap +
-                     "frame " + std::to_string(shown.shown) + kLabelGap +
+                     "frame " + std::to_string(shown.shown) +
+                     damageNote(shown) + kLabelGap +
                      formatNumber("%.3f s", shown.timeMs / kMsPerSecond);
   // How its colours were taken: what a comparison of colours stands on.
   const std::string format = shown.reel.format();

@@ -31,6 +31,9 @@ struct VideoState {
   Reel reel;
   FrameIndex shown = kNothingShown;
   double timeMs = 0.0;  // the video's own time of its frame on screen
+  // Where the frame on screen was lost to damage: the frame whose picture
+  // stands in for it; else kIndexUnknown.
+  FrameIndex standsInWith = kIndexUnknown;
   // The frame on screen, as decoded: each picture is composed from its
   // own pixels.
   Frame frame;

@@ -282,6 +282,7 @@ void standInForLost(const Lock& /*held*/, Shared& s, const Decoder& d,
                     FrameIndex index, const StoredFrame* read) {
   const StoredFrame* last = s.store.find(d.lastRead);
   const FrameIndex from = last != nullptr ? d.lastRead : d.next - 1;
+  const FrameIndex shows = last != nullptr ? d.lastRead : index;
   if (last == nullptr) last = read;
   if (last == nullptr) return;
   const StoredFrame shown = *last;
@@ -291,6 +292,7 @@ void standInForLost(const Lock& /*held*/, Shared& s, const Decoder& d,
     StoredFrame standIn = shown;
     standIn.timeMs = shown.timeMs + static_cast<double>(lost - from) * periodMs;
     standIn.standIn = true;
+    standIn.shows = shown.standIn ? shown.shows : shows;
     s.store.put(lost, standIn);
   }
 }
@@ -353,7 +355,8 @@ Outcome decodeOne(Shared& s, Decoder& d) {
   const Placed placed = placeRead(s, d, read);
   const FrameIndex index = placed.index;
   const bool unproven = !d.proven;
-  const StoredFrame frame{picture, placed.timeMs, d.proven};
+  const StoredFrame frame{picture, placed.timeMs, d.proven, read.damaged,
+                          read.shows};
   const std::string& format = d.reader->format();
   const Lock lock(s.mutex);
   if (format != s.format) s.format = format;
@@ -382,20 +385,6 @@ void runTask(Shared& s, Decoder& d, const Task& task) {
         shouldSkip(s, d, task) ? skipOne(s, d) : decodeOne(s, d);
     if (outcome != Outcome::Decoded) return;
     if (interrupted(s, d, task)) return;
-  }
-}
-
-bool decodeSafely(Shared& s, const std::function<void()>& decode) {
-  try {
-    decode();
-    return true;
-  } catch (...) {
-    const Lock lock(s.mutex);
-    s.failure = std::current_exception();
-    s.length = 0;
-    s.resting = true;
-    s.changed.notify_all();
-    return false;
   }
 }
 

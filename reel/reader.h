@@ -21,6 +21,11 @@ struct FrameRead {
   // counts the frames on from where it stands.
   FrameIndex index = kIndexUnknown;
   double timeMs = 0.0;  // the frame's own time, from the stream's start
+  // Lost to damage: its packet gave no picture, so it stands in with the
+  // picture of frame `shows` (the last good one before it), at its own
+  // index and time.
+  bool damaged = false;
+  FrameIndex shows = kIndexUnknown;
 };
 
 // A file that FFmpeg's libraries do not open is not handed on to the
@@ -53,6 +58,8 @@ class Reader {
 
   // The next frame into `frame`, or passed over where `frame` is null.
   // False where no frame came: the video has ended, or is cut off there.
+  // Read through numberedByTimes (FFmpeg's reader is), the n-th read from
+  // the start is frame n, a stand-in where damage took its picture.
   virtual bool read(Frame* frame, FrameRead& read) = 0;
   // Brings the reader to where its next read gives frame `target`, or a
   // frame near it; true where it lands on `target` for certain.

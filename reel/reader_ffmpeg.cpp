@@ -13,6 +13,7 @@
 #include "reel/capture.h"
 #include "reel/decoder_buffers.h"
 #include "reel/frame_times.h"
+#include "reel/numbered.h"
 #include "reel/reader.h"
 #include "reel/stream_length.h"
 
@@ -354,7 +355,7 @@ std::unique_ptr<Reader> openFfmpegReader(const std::string& path,
   const bool opened = reader->open(options, reason);
   if (why != nullptr) *why = reason;
   if (!opened) return nullptr;
-  return reader;
+  return numberedByTimes(std::move(reader));
 }
 
 }  // namespace drs

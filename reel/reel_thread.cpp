@@ -13,6 +13,24 @@ using Lock = ReelLock;
 using Shared = ReelShared;
 using Decoder = ReelDecoder;
 
+}  // namespace
+
+bool decodeSafely(Shared& s, const std::function<void()>& decode) {
+  try {
+    decode();
+    return true;
+  } catch (...) {
+    const Lock lock(s.mutex);
+    s.failure = std::current_exception();
+    s.length = 0;
+    s.resting = true;
+    s.changed.notify_all();
+    return false;
+  }
+}
+
+namespace {
+
 void serve(Shared& s, Decoder& d) {
   Lock lock(s.mutex);
   for (;;) {

@@ -28,8 +28,10 @@ struct StoredFrame {
   // Decoded forward from the start, or from a seek that a frame already
   // known has proven to land where it said.
   bool exact = true;
-  // Lost to damage in the file: shows the frame before it.
+  // Lost to damage in the file: shows the picture of frame `shows`, the
+  // last good one before it.
   bool standIn = false;
+  FrameIndex shows = kIndexUnknown;
 };
 
 struct FrameRun {
