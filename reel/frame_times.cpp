@@ -105,9 +105,10 @@ void FrameTimes::note(const PacketTimes& packet) {
   {
     const Lock lock(mutex_);
     const std::int64_t time = packet.time;
-    if (time == AV_NOPTS_VALUE || !insertInOrder(times_, time)) {
+    if (time == AV_NOPTS_VALUE) {
       untimed_ = true;
     } else {
+      if (!insertInOrder(times_, time)) keepRepeated(lock, time);
       if (packet.key) insertInOrder(keys_, time);
       if (recent_.size() < kReorderPackets) {
         recent_.push_back(time);
@@ -120,6 +121,15 @@ void FrameTimes::note(const PacketTimes& packet) {
     }
   }
   changed_.notify_all();
+}
+
+// A time that another frame has already (a filter's rounding gives two
+// frames one time): the frames cannot be placed by their times, and are
+// counted as they decode, but the times still tell where each frame
+// stands, the two side by side.
+void FrameTimes::keepRepeated(const Lock& /*held*/, std::int64_t time) {
+  repeated_ = true;
+  times_.insert(std::upper_bound(times_.begin(), times_.end(), time), time);
 }
 
 // A jump in the decoding times right after a damaged packet: the packets
@@ -180,7 +190,7 @@ bool FrameTimes::settled(const Lock& /*held*/, std::int64_t time) const {
 std::optional<FrameIndex> FrameTimes::indexOf(std::int64_t time) {
   Lock lock(mutex_);
   changed_.wait(lock, [&] { return settled(lock, time); });
-  if (untimed_) return std::nullopt;
+  if (untimed_ || repeated_) return std::nullopt;
   const auto found = std::lower_bound(times_.begin(), times_.end(), time);
   if (found == times_.end() || *found != time) return std::nullopt;
   return static_cast<FrameIndex>(found - times_.begin());
@@ -193,7 +203,8 @@ std::optional<SeekPoint> FrameTimes::seekPoint(FrameIndex index) {
     return untimed_ || done_ ||
            (at < times_.size() && settled(lock, times_[at]));
   });
-  if (untimed_ || index < 0 || at >= times_.size()) return std::nullopt;
+  if (untimed_ || repeated_ || index < 0 || at >= times_.size())
+    return std::nullopt;
   SeekPoint point;
   point.frameTime = times_[at];
   const auto after =
@@ -297,7 +308,7 @@ std::optional<FrameIndex> FrameTimes::shownAt(double ms) const {
 bool FrameTimes::timed() const {
   Lock lock(mutex_);
   changed_.wait(lock, [&] { return decided(lock); });
-  return !untimed_;
+  return !untimed_ && !repeated_;
 }
 
 }  // namespace drs

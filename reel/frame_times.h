@@ -68,7 +68,10 @@ class FrameTimes {
   // Whether the stream times its frames: every packet tells its frame's
   // own time, each a time of its own. Only then do times place frames.
   // Told once the pass has read a few packets (or all there are), and
-  // false from the first packet found without a time.
+  // false from the first packet found without a time, or with a time
+  // another has: such times still tell where the frames stand in time
+  // (msFromFirst, shownAt, nearest), frames side by side where they share
+  // one.
   [[nodiscard]] bool timed() const;
   // Frame `index`'s time after the first frame's, in ms; nothing where the
   // stream does not time its frames, or has no such frame.
@@ -92,6 +95,7 @@ class FrameTimes {
   void pass(const std::string& path, int stream);
   void note(const PacketTimes& packet);
   void noteDamage(const Lock& held, const PacketTimes& packet);
+  void keepRepeated(const Lock& held, std::int64_t time);
   void settle(const Lock& held);
   void fillLost(const Lock& held, const DamagedSpan& span);
   [[nodiscard]] bool settled(const Lock& held, std::int64_t time) const;
@@ -117,6 +121,9 @@ class FrameTimes {
   std::int64_t lastDecodeTime_;
   int sinceCorrupt_;  // packets read since the last damaged one
   bool untimed_ = false;
+  // Two frames have one time: the times tell where frames stand, but do
+  // not place a decoded frame (timed() is false).
+  bool repeated_ = false;
   bool done_ = false;
   bool quitting_ = false;
   double secondsPerTick_;  // the stream's time base

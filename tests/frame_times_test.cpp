@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "frame/ffmpeg.h"
 #include "player/intent.h"
@@ -155,6 +157,35 @@ TEST(FrameTimes, ARawStreamIsUntimed) {
                    {},
                    {}};
   EXPECT_EQ(seekTarget(facts, 10, 1000.0), 35);
+}
+
+// Two frames that share a time (as a filter's rounding leaves them) place
+// no frame by its time, but every time still tells where its frame
+// stands: the times ffprobe gives, in order, the two side by side.
+TEST(FrameTimes, TimesSharedByTwoFramesStillTellWhereFramesStand) {
+  const fixtures::TempDir dir;
+  const std::string path = dir.file("slowing.mkv");
+  ASSERT_TRUE(fixtures::writeSlowingClip(path, dir.file("written.avi")));
+  const std::vector<double> seconds = fixtures::ffprobeFrameSeconds(path);
+  ASSERT_EQ(seconds.size(), 200U);
+  std::promise<FrameIndex> length;
+  const FrameTimes times(path, 0, 1.0 / 1000.0, [&length](FrameIndex frames) {
+    length.set_value(frames);
+  });
+  std::future<FrameIndex> told = length.get_future();
+  ASSERT_EQ(told.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+      << "the pass read every packet and told the length";
+  EXPECT_EQ(told.get(), 200);
+  EXPECT_FALSE(times.timed());
+  for (std::size_t frame = 0; frame < seconds.size(); ++frame) {
+    const double ms = (seconds[frame] - seconds[0]) * 1000.0;
+    ASSERT_NEAR(times.msFromFirst(static_cast<FrameIndex>(frame)).value_or(-1),
+                ms, 1e-6)
+        << frame;
+  }
+  EXPECT_EQ(times.nearest(0, 6000.0), 125);
+  EXPECT_EQ(times.shownAt(6000.0), 125);
+  EXPECT_EQ(times.nearest(125, -3000.0), 75);
 }
 
 }  // namespace
