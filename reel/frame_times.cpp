@@ -217,15 +217,39 @@ bool FrameTimes::decided(const Lock& /*held*/) const {
   return untimed_ || done_ || recent_.size() == kReorderPackets;
 }
 
+// Frame `at` has its place, or never will.
+bool FrameTimes::placed(const Lock& held, std::size_t at) const {
+  return untimed_ || done_ || (at < times_.size() && settled(held, times_[at]));
+}
+
+void FrameTimes::OnceNoted::operator()() {
+  if (told || !note) return;
+  told = true;
+  note();
+}
+
+// Waits until `ready`, telling the note first where it is not ready yet,
+// with the lock let go so that the pass reads on meanwhile.
+void FrameTimes::awaitNoting(Lock& lock, const std::function<bool()>& ready,
+                             OnceNoted& noted) const {
+  if (ready()) return;
+  lock.unlock();
+  noted();
+  lock.lock();
+  changed_.wait(lock, ready);
+}
+
 // Waits until every frame up to the time `target` has its place; false
 // where the stream turns out not to time its frames.
-bool FrameTimes::awaitTimesUpTo(Lock& lock, double target) const {
+bool FrameTimes::awaitTimesUpTo(Lock& lock, double target,
+                                OnceNoted& noted) const {
   // Held well inside what a 64-bit count holds: a time that far off is
   // beyond the video either way.
   constexpr double kFarthest = 1e18;
   const auto reach = static_cast<std::int64_t>(
       std::clamp(std::ceil(target), -kFarthest, kFarthest));
-  changed_.wait(lock, [&] { return settled(lock, reach); });
+  awaitNoting(
+      lock, [&] { return settled(lock, reach); }, noted);
   return !untimed_;
 }
 
@@ -240,19 +264,18 @@ bool FrameTimes::beyondLast(const Lock& /*held*/, double target,
   return done_ && target - last >= gap * share;
 }
 
-std::optional<FrameIndex> FrameTimes::nearest(FrameIndex from,
-                                              double offsetMs) const {
+std::optional<FrameIndex> FrameTimes::nearest(FrameIndex from, double offsetMs,
+                                              const WaitNote& note) const {
   Lock lock(mutex_);
+  OnceNoted noted{note};
   const auto at = static_cast<std::size_t>(std::max<FrameIndex>(0, from));
-  changed_.wait(lock, [&] {
-    return untimed_ || done_ ||
-           (at < times_.size() && settled(lock, times_[at]));
-  });
+  awaitNoting(
+      lock, [&] { return placed(lock, at); }, noted);
   if (untimed_ || !(secondsPerTick_ > 0.0) || at >= times_.size())
     return std::nullopt;
   const double ticks = offsetMs / kMsPerSecond / secondsPerTick_;
   const double target = static_cast<double>(times_[at]) + ticks;
-  if (!awaitTimesUpTo(lock, target)) return std::nullopt;
+  if (!awaitTimesUpTo(lock, target, noted)) return std::nullopt;
   const auto after =
       std::lower_bound(times_.begin(), times_.end(), target,
                        [](std::int64_t time, double wanted) {
@@ -271,21 +294,24 @@ std::optional<FrameIndex> FrameTimes::nearest(FrameIndex from,
   return toLater <= toEarlier ? later : later - 1;
 }
 
-std::optional<double> FrameTimes::msFromFirst(FrameIndex index) const {
+std::optional<double> FrameTimes::msFromFirst(FrameIndex index,
+                                              const WaitNote& note) const {
   Lock lock(mutex_);
+  OnceNoted noted{note};
   const auto at = static_cast<std::size_t>(std::max<FrameIndex>(0, index));
-  changed_.wait(lock, [&] {
-    return untimed_ || done_ ||
-           (at < times_.size() && settled(lock, times_[at]));
-  });
+  awaitNoting(
+      lock, [&] { return placed(lock, at); }, noted);
   if (untimed_ || index < 0 || at >= times_.size()) return std::nullopt;
   return static_cast<double>(times_[at] - times_.front()) * secondsPerTick_ *
          kMsPerSecond;
 }
 
-std::optional<FrameIndex> FrameTimes::shownAt(double ms) const {
+std::optional<FrameIndex> FrameTimes::shownAt(double ms,
+                                              const WaitNote& note) const {
   Lock lock(mutex_);
-  changed_.wait(lock, [&] { return untimed_ || done_ || !times_.empty(); });
+  OnceNoted noted{note};
+  awaitNoting(
+      lock, [&] { return untimed_ || done_ || !times_.empty(); }, noted);
   if (untimed_ || !(secondsPerTick_ > 0.0) || times_.empty())
     return std::nullopt;
   // A frame whose time is that time but for the rounding of two time
@@ -293,7 +319,7 @@ std::optional<FrameIndex> FrameTimes::shownAt(double ms) const {
   constexpr double kRoundingTicks = 1e-3;
   const double target = static_cast<double>(times_.front()) +
                         ms / kMsPerSecond / secondsPerTick_ + kRoundingTicks;
-  if (!awaitTimesUpTo(lock, target)) return std::nullopt;
+  if (!awaitTimesUpTo(lock, target, noted)) return std::nullopt;
   const auto after =
       std::upper_bound(times_.begin(), times_.end(), target,
                        [](double wanted, std::int64_t time) {

@@ -1,9 +1,11 @@
 #include "reel/frame_times.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <future>
 #include <string>
 #include <vector>
@@ -186,6 +188,37 @@ TEST(FrameTimes, TimesSharedByTwoFramesStillTellWhereFramesStand) {
   EXPECT_EQ(times.nearest(0, 6000.0), 125);
   EXPECT_EQ(times.shownAt(6000.0), 125);
   EXPECT_EQ(times.nearest(125, -3000.0), 75);
+}
+
+// An answer that needs times the pass has not read yet tells its note
+// first, and then waits: here the pass reads a pipe that gets the file's
+// bytes only once the note is told.
+TEST(FrameTimes, AnAnswerThatWaitsForThePassSaysSoFirst) {
+  const fixtures::TempDir dir;
+  const std::string written = dir.file("written.avi");
+  ASSERT_TRUE(fixtures::writeClip(
+      written, {{96, 64}, 50, kRate, fixtures::kFirstReel, "MJPG"}));
+  const std::string pipe = dir.file("pipe.avi");
+  ASSERT_EQ(mkfifo(pipe.c_str(), S_IRUSR | S_IWUSR), 0);
+  const FrameTimes times(pipe, 0, 1.0 / kRate, {});
+  std::promise<void> noted;
+  std::future<std::optional<FrameIndex>> answer =
+      std::async(std::launch::async, [&] {
+        return times.nearest(0, 1000.0, [&noted] { noted.set_value(); });
+      });
+  ASSERT_EQ(noted.get_future().wait_for(std::chrono::seconds(20)),
+            std::future_status::ready);
+  {
+    std::ifstream from(written, std::ios::binary);
+    std::ofstream into(pipe, std::ios::binary);
+    into << from.rdbuf();
+  }
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)),
+            std::future_status::ready);
+  EXPECT_EQ(answer.get(), 25) << "1 s in at 25 frames a second";
+  int told = 0;
+  EXPECT_EQ(times.nearest(0, 1000.0, [&told] { ++told; }), 25);
+  EXPECT_EQ(told, 0) << "nothing to wait for once the times are read";
 }
 
 }  // namespace

@@ -228,8 +228,13 @@ class Walk : public ::testing::TestWithParam<Pairing> {
   }
 
   // Whatever the file tells of its length, or fails to.
-  static void expectPercentagesInRange(const std::string& console,
+  static void expectPercentagesInRange(std::string console,
                                        const std::string& label) {
+    // A seek that waits for the frames' times says so on a line of its own.
+    const std::string note = std::string("\n") + kWaitingForTimesNote + "\n";
+    for (std::size_t at = console.find(note); at != std::string::npos;
+         at = console.find(note))
+      console.erase(at, note.size());
     std::istringstream lines(console);
     std::string line;
     while (std::getline(lines, line, '\r')) {
