@@ -1,7 +1,6 @@
 #include "reel/frame_times.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -9,6 +8,10 @@
 #include <future>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "frame/ffmpeg.h"
 #include "player/intent.h"
@@ -190,6 +193,7 @@ TEST(FrameTimes, TimesSharedByTwoFramesStillTellWhereFramesStand) {
   EXPECT_EQ(times.nearest(125, -3000.0), 75);
 }
 
+#ifndef _WIN32  // a named pipe
 // An answer that needs times the pass has not read yet tells its note
 // first, and then waits: here the pass reads a pipe that gets the file's
 // bytes only once the note is told.
@@ -220,6 +224,7 @@ TEST(FrameTimes, AnAnswerThatWaitsForThePassSaysSoFirst) {
   EXPECT_EQ(times.nearest(0, 1000.0, [&told] { ++told; }), 25);
   EXPECT_EQ(told, 0) << "nothing to wait for once the times are read";
 }
+#endif
 
 }  // namespace
 }  // namespace drs

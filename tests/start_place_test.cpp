@@ -60,7 +60,7 @@ TEST_F(StartPlace, AFrameInsideStartsPausedThere) {
 TEST_F(StartPlace, PastTheEndIsRefusedWithTheLength) {
   struct Case {
     drs::StartPlace where;
-    const char* message;
+    const char* message = nullptr;
   };
   for (const Case& c :
        {Case{{kFrames, std::nullopt},
