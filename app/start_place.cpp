@@ -1,5 +1,6 @@
 #include "app/start_place.h"
 
+#include <exception>
 #include <ostream>
 
 #include "player/loop.h"
@@ -12,6 +13,22 @@ constexpr double kMsPerSecond = 1000.0;
 // How long each look at the first video's start frame waits: the look is
 // made again until the frame, or the word that there is none, has come.
 constexpr double kLookMs = 100.0;
+
+// The first index with no frame, once the frame before it is found too:
+// a read that fails past the end tells only that no frame lies there or
+// beyond, until the pass over the packets, or the frame before, tells the
+// exact length.
+FrameIndex exactLength(Reel& reel) {
+  FrameIndex length = reel.counters().length;
+  try {
+    while (length > 0 && !reel.take(length - 1))
+      length = reel.counters().length;
+  } catch (const std::exception&) {
+    // What failed is told by the loop, as for any other pair.
+    return 0;
+  }
+  return length;
+}
 
 }  // namespace
 
@@ -36,9 +53,10 @@ bool placeStart(PlayerState& state, const StartPlace& place,
   const FrameIndex wanted = state.intent.want[0];
   while (!first.waitFor(wanted, kLookMs)) {
   }
-  const FrameIndex length = first.counters().length;
+  if (first.peek(wanted) || wanted < first.counters().length) return true;
+  const FrameIndex length = exactLength(first);
   // A video that failed to decode at all is told of by the loop.
-  if (first.peek(wanted) || length <= 0 || wanted < length) return true;
+  if (length <= 0) return true;
   std::optional<double> lastMs;
   if (place.seconds) lastMs = first.msFromFirst(length - 1);
   out << startPastTheEnd(length, lastMs) << std::flush;
