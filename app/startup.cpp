@@ -10,6 +10,7 @@
 #include <opencv2/core/utils/logger.hpp>
 
 #include "app/batch.h"
+#include "app/start_place.h"
 #include "platform/platform.h"
 #include "player/keys.h"
 #include "player/loop.h"
@@ -50,7 +51,6 @@ constexpr char kBadPairMessage[] =
 constexpr char kBadStartMessage[] =
     "invalid start: use a frame number from 0, such as 120, or seconds, "
     "such as 12.5s.\n";
-constexpr double kMsPerSecond = 1000.0;
 // Beyond any video's length, and within what a time in ms holds exactly.
 constexpr double kLongestSeconds = 1e9;
 constexpr char kUnknownOptionMessage[] = "unknown option: ";
@@ -94,15 +94,6 @@ int playUntilDone(PlayerState& state, std::ostream& out) {
   std::cerr.flush();
   std::fflush(nullptr);
   std::_Exit(status);
-}
-
-// Paused at the place --start= gives: a time is the first video's frame
-// nearest it, by its own times where they are known yet.
-void startAtPlace(PlayerState& state, const StartPlace& place) {
-  FrameIndex frame = place.frame;
-  if (place.seconds)
-    frame = seekTarget(factsOf(state)[0], 0, *place.seconds * kMsPerSecond);
-  startPausedAt(state.intent, frame);
 }
 
 // Whether --pair= asks to pair frames by time; nothing for a pairing it
@@ -398,7 +389,10 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
     out << (display ? kCannotOpenMessage : kNoWindowMessage) << std::flush;
     return kExitFailure;
   }
-  if (start) startAtPlace(state, *start);
+  if (start && !placeStart(state, *start, out)) {
+    hideWindowsNow();
+    endAtOnce(kExitFailure, out);
+  }
   keepPairing(state.intent, factsOf(state));
   keepMeasuring(state);
   const int status = playUntilDone(state, out);

@@ -124,10 +124,12 @@ void stepBack(Intent& intent) {
 }
 
 void seekBy(Intent& intent, const Facts& facts, double offsetMs) {
-  for (std::size_t video = 0; video < kVideos; ++video) {
-    intent.want[video] = seekTarget(facts[video], intent.want[video], offsetMs);
-  }
-  holdAtFirstShown(intent);
+  // The first video's time moves the pair: each video sought by its own
+  // time would land where its own length and rate take it, and the pair
+  // would come apart.
+  intent.want[0] = std::max(seekTarget(facts[0], intent.want[0], offsetMs),
+                            firstShown(intent, 0));
+  intent.want[1] = pairedSecond(intent, facts, intent.want[0]);
 }
 
 void pullBackInside(Intent& intent, const Facts& facts) {

@@ -137,7 +137,9 @@ FrameIndex firstShown(const Intent& intent, std::size_t video);
 void stepAhead(Intent& intent);
 // Both videos one frame back, each held at the first frame it shows.
 void stepBack(Intent& intent);
-// Both videos offsetMs of their own time on, from the frame each wants.
+// The pair offsetMs of the first video's time on from the frame it wants,
+// the second paired with it: by number, the offset's frames on from it,
+// whatever the second's rate; by time, its frame at the first's time.
 void seekBy(Intent& intent, const Facts& facts, double offsetMs);
 
 // Where a wanted frame turned out to lie past a video's end while

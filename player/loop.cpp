@@ -398,26 +398,6 @@ bool openReels(PlayerState& state, const OpenOptions& options) {
   return true;
 }
 
-Facts factsOf(const PlayerState& state) {
-  Facts facts;
-  for (std::size_t video = 0; video < kVideos; ++video) {
-    const Reel& reel = state.videos[video].reel;
-    VideoFacts& known = facts[video];
-    known.framesPerSecond = reel.framesPerSecond();
-    known.frameCount = reel.frameCount();
-    const FrameIndex length = reel.counters().length;
-    known.length = !reel.isOpened() ? 0 : length < 0 ? kLengthUnknown : length;
-    known.frameByTime = [&reel](FrameIndex from, double offsetMs) {
-      return reel.frameByTime(from, offsetMs);
-    };
-    known.msFromFirst = [&reel](FrameIndex index) {
-      return reel.msFromFirst(index);
-    };
-    known.shownAt = [&reel](double ms) { return reel.shownAt(ms); };
-  }
-  return facts;
-}
-
 bool runOneEvent(PlayerState& state) {
   return handleEvent(state, awaitEvent(state));
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "player/facts.h"
 #include "player/state.h"
 
 namespace drs {
@@ -33,9 +34,6 @@ struct OpenOptions {
 // to decode, and the budget shared between them once their first frames
 // tell their sizes. False unless both open and `meanwhile` agrees.
 bool openReels(PlayerState& state, const OpenOptions& options = {});
-
-// What is known of both videos now, for the keys.
-Facts factsOf(const PlayerState& state);
 
 // Runs until Esc is pressed, the window is closed, or no first pair can
 // be read (reported on standard error).

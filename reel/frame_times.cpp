@@ -105,9 +105,10 @@ void FrameTimes::note(const PacketTimes& packet) {
   {
     const Lock lock(mutex_);
     const std::int64_t time = packet.time;
-    if (time == AV_NOPTS_VALUE || !insertInOrder(times_, time)) {
+    if (time == AV_NOPTS_VALUE) {
       untimed_ = true;
     } else {
+      if (!insertInOrder(times_, time)) keepRepeated(lock, time);
       if (packet.key) insertInOrder(keys_, time);
       if (recent_.size() < kReorderPackets) {
         recent_.push_back(time);
@@ -120,6 +121,15 @@ void FrameTimes::note(const PacketTimes& packet) {
     }
   }
   changed_.notify_all();
+}
+
+// A time that another frame has already (a filter's rounding gives two
+// frames one time): the frames cannot be placed by their times, and are
+// counted as they decode, but the times still tell where each frame
+// stands, the two side by side.
+void FrameTimes::keepRepeated(const Lock& /*held*/, std::int64_t time) {
+  repeated_ = true;
+  times_.insert(std::upper_bound(times_.begin(), times_.end(), time), time);
 }
 
 // A jump in the decoding times right after a damaged packet: the packets
@@ -180,7 +190,7 @@ bool FrameTimes::settled(const Lock& /*held*/, std::int64_t time) const {
 std::optional<FrameIndex> FrameTimes::indexOf(std::int64_t time) {
   Lock lock(mutex_);
   changed_.wait(lock, [&] { return settled(lock, time); });
-  if (untimed_) return std::nullopt;
+  if (untimed_ || repeated_) return std::nullopt;
   const auto found = std::lower_bound(times_.begin(), times_.end(), time);
   if (found == times_.end() || *found != time) return std::nullopt;
   return static_cast<FrameIndex>(found - times_.begin());
@@ -193,7 +203,8 @@ std::optional<SeekPoint> FrameTimes::seekPoint(FrameIndex index) {
     return untimed_ || done_ ||
            (at < times_.size() && settled(lock, times_[at]));
   });
-  if (untimed_ || index < 0 || at >= times_.size()) return std::nullopt;
+  if (untimed_ || repeated_ || index < 0 || at >= times_.size())
+    return std::nullopt;
   SeekPoint point;
   point.frameTime = times_[at];
   const auto after =
@@ -206,15 +217,39 @@ bool FrameTimes::decided(const Lock& /*held*/) const {
   return untimed_ || done_ || recent_.size() == kReorderPackets;
 }
 
+// Frame `at` has its place, or never will.
+bool FrameTimes::placed(const Lock& held, std::size_t at) const {
+  return untimed_ || done_ || (at < times_.size() && settled(held, times_[at]));
+}
+
+void FrameTimes::OnceNoted::operator()() {
+  if (told || !note) return;
+  told = true;
+  note();
+}
+
+// Waits until `ready`, telling the note first where it is not ready yet,
+// with the lock let go so that the pass reads on meanwhile.
+void FrameTimes::awaitNoting(Lock& lock, const std::function<bool()>& ready,
+                             OnceNoted& noted) const {
+  if (ready()) return;
+  lock.unlock();
+  noted();
+  lock.lock();
+  changed_.wait(lock, ready);
+}
+
 // Waits until every frame up to the time `target` has its place; false
 // where the stream turns out not to time its frames.
-bool FrameTimes::awaitTimesUpTo(Lock& lock, double target) const {
+bool FrameTimes::awaitTimesUpTo(Lock& lock, double target,
+                                OnceNoted& noted) const {
   // Held well inside what a 64-bit count holds: a time that far off is
   // beyond the video either way.
   constexpr double kFarthest = 1e18;
   const auto reach = static_cast<std::int64_t>(
       std::clamp(std::ceil(target), -kFarthest, kFarthest));
-  changed_.wait(lock, [&] { return settled(lock, reach); });
+  awaitNoting(
+      lock, [&] { return settled(lock, reach); }, noted);
   return !untimed_;
 }
 
@@ -229,19 +264,18 @@ bool FrameTimes::beyondLast(const Lock& /*held*/, double target,
   return done_ && target - last >= gap * share;
 }
 
-std::optional<FrameIndex> FrameTimes::nearest(FrameIndex from,
-                                              double offsetMs) const {
+std::optional<FrameIndex> FrameTimes::nearest(FrameIndex from, double offsetMs,
+                                              const WaitNote& note) const {
   Lock lock(mutex_);
+  OnceNoted noted{note};
   const auto at = static_cast<std::size_t>(std::max<FrameIndex>(0, from));
-  changed_.wait(lock, [&] {
-    return untimed_ || done_ ||
-           (at < times_.size() && settled(lock, times_[at]));
-  });
+  awaitNoting(
+      lock, [&] { return placed(lock, at); }, noted);
   if (untimed_ || !(secondsPerTick_ > 0.0) || at >= times_.size())
     return std::nullopt;
   const double ticks = offsetMs / kMsPerSecond / secondsPerTick_;
   const double target = static_cast<double>(times_[at]) + ticks;
-  if (!awaitTimesUpTo(lock, target)) return std::nullopt;
+  if (!awaitTimesUpTo(lock, target, noted)) return std::nullopt;
   const auto after =
       std::lower_bound(times_.begin(), times_.end(), target,
                        [](std::int64_t time, double wanted) {
@@ -260,21 +294,24 @@ std::optional<FrameIndex> FrameTimes::nearest(FrameIndex from,
   return toLater <= toEarlier ? later : later - 1;
 }
 
-std::optional<double> FrameTimes::msFromFirst(FrameIndex index) const {
+std::optional<double> FrameTimes::msFromFirst(FrameIndex index,
+                                              const WaitNote& note) const {
   Lock lock(mutex_);
+  OnceNoted noted{note};
   const auto at = static_cast<std::size_t>(std::max<FrameIndex>(0, index));
-  changed_.wait(lock, [&] {
-    return untimed_ || done_ ||
-           (at < times_.size() && settled(lock, times_[at]));
-  });
+  awaitNoting(
+      lock, [&] { return placed(lock, at); }, noted);
   if (untimed_ || index < 0 || at >= times_.size()) return std::nullopt;
   return static_cast<double>(times_[at] - times_.front()) * secondsPerTick_ *
          kMsPerSecond;
 }
 
-std::optional<FrameIndex> FrameTimes::shownAt(double ms) const {
+std::optional<FrameIndex> FrameTimes::shownAt(double ms,
+                                              const WaitNote& note) const {
   Lock lock(mutex_);
-  changed_.wait(lock, [&] { return untimed_ || done_ || !times_.empty(); });
+  OnceNoted noted{note};
+  awaitNoting(
+      lock, [&] { return untimed_ || done_ || !times_.empty(); }, noted);
   if (untimed_ || !(secondsPerTick_ > 0.0) || times_.empty())
     return std::nullopt;
   // A frame whose time is that time but for the rounding of two time
@@ -282,7 +319,7 @@ std::optional<FrameIndex> FrameTimes::shownAt(double ms) const {
   constexpr double kRoundingTicks = 1e-3;
   const double target = static_cast<double>(times_.front()) +
                         ms / kMsPerSecond / secondsPerTick_ + kRoundingTicks;
-  if (!awaitTimesUpTo(lock, target)) return std::nullopt;
+  if (!awaitTimesUpTo(lock, target, noted)) return std::nullopt;
   const auto after =
       std::upper_bound(times_.begin(), times_.end(), target,
                        [](double wanted, std::int64_t time) {
@@ -297,7 +334,7 @@ std::optional<FrameIndex> FrameTimes::shownAt(double ms) const {
 bool FrameTimes::timed() const {
   Lock lock(mutex_);
   changed_.wait(lock, [&] { return decided(lock); });
-  return !untimed_;
+  return !untimed_ && !repeated_;
 }
 
 }  // namespace drs

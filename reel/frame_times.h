@@ -45,6 +45,10 @@ struct DamagedSpan {
   std::int64_t step = 0;  // one frame's time
 };
 
+// Told, on the asking thread, where an answer has to wait for the pass
+// to read further, before the wait.
+using WaitNote = std::function<void()>;
+
 class FrameTimes {
  public:
   // Starts the pass over stream `stream` of the file; `lengthKnown` hears
@@ -68,23 +72,30 @@ class FrameTimes {
   // Whether the stream times its frames: every packet tells its frame's
   // own time, each a time of its own. Only then do times place frames.
   // Told once the pass has read a few packets (or all there are), and
-  // false from the first packet found without a time.
+  // false from the first packet found without a time, or with a time
+  // another has: such times still tell where the frames stand in time
+  // (msFromFirst, shownAt, nearest), frames side by side where they share
+  // one.
   [[nodiscard]] bool timed() const;
+  // Each of the three below waits for the pass where it has not read as
+  // far as the answer needs, and tells `note` first.
   // Frame `index`'s time after the first frame's, in ms; nothing where the
   // stream does not time its frames, or has no such frame.
-  [[nodiscard]] std::optional<double> msFromFirst(FrameIndex index) const;
+  [[nodiscard]] std::optional<double> msFromFirst(
+      FrameIndex index, const WaitNote& note = {}) const;
   // The frame on screen `ms` after the first frame's time: the last whose
   // time has come by then (the first before it; one past the last once
   // the last frame's own time is over). Nothing where the stream does not
   // time its frames.
-  [[nodiscard]] std::optional<FrameIndex> shownAt(double ms) const;
+  [[nodiscard]] std::optional<FrameIndex> shownAt(
+      double ms, const WaitNote& note = {}) const;
   // The frame nearest in time to `offsetMs` from frame `from` (ties go to
   // the later; one past the last frame where the time lies beyond it),
   // once the pass has read that far: it reads thousands of frames in the
   // time one is shown, so the wait is short. Nothing where the stream
   // does not time its frames, or has no frame `from`.
-  [[nodiscard]] std::optional<FrameIndex> nearest(FrameIndex from,
-                                                  double offsetMs) const;
+  [[nodiscard]] std::optional<FrameIndex> nearest(
+      FrameIndex from, double offsetMs, const WaitNote& note = {}) const;
 
  private:
   using Lock = std::unique_lock<std::mutex>;
@@ -92,11 +103,21 @@ class FrameTimes {
   void pass(const std::string& path, int stream);
   void note(const PacketTimes& packet);
   void noteDamage(const Lock& held, const PacketTimes& packet);
+  void keepRepeated(const Lock& held, std::int64_t time);
   void settle(const Lock& held);
   void fillLost(const Lock& held, const DamagedSpan& span);
   [[nodiscard]] bool settled(const Lock& held, std::int64_t time) const;
   [[nodiscard]] bool decided(const Lock& held) const;
-  bool awaitTimesUpTo(Lock& lock, double target) const;
+  // A note told once, at the first wait it is given to.
+  struct OnceNoted {
+    const WaitNote& note;
+    bool told = false;
+    void operator()();
+  };
+  [[nodiscard]] bool placed(const Lock& held, std::size_t at) const;
+  void awaitNoting(Lock& lock, const std::function<bool()>& ready,
+                   OnceNoted& noted) const;
+  bool awaitTimesUpTo(Lock& lock, double target, OnceNoted& noted) const;
   [[nodiscard]] bool beyondLast(const Lock& held, double target,
                                 double share) const;
 
@@ -117,6 +138,9 @@ class FrameTimes {
   std::int64_t lastDecodeTime_;
   int sinceCorrupt_;  // packets read since the last damaged one
   bool untimed_ = false;
+  // Two frames have one time: the times tell where frames stand, but do
+  // not place a decoded frame (timed() is false).
+  bool repeated_ = false;
   bool done_ = false;
   bool quitting_ = false;
   double secondsPerTick_;  // the stream's time base

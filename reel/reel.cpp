@@ -61,11 +61,11 @@ double Reel::frameCount() const {
   return shared_->frameCount;
 }
 
-std::optional<FrameIndex> Reel::frameByTime(FrameIndex from,
-                                            double offsetMs) const {
+std::optional<FrameIndex> Reel::frameByTime(
+    FrameIndex from, double offsetMs, const std::function<void()>& note) const {
   const std::shared_ptr<const FrameTimes> known = times();
   if (!known) return std::nullopt;
-  return known->nearest(from, offsetMs);
+  return known->nearest(from, offsetMs, note);
 }
 
 std::shared_ptr<const FrameTimes> Reel::times() const {
@@ -73,16 +73,18 @@ std::shared_ptr<const FrameTimes> Reel::times() const {
   return shared_->times;
 }
 
-std::optional<double> Reel::msFromFirst(FrameIndex index) const {
+std::optional<double> Reel::msFromFirst(
+    FrameIndex index, const std::function<void()>& note) const {
   const std::shared_ptr<const FrameTimes> known = times();
   if (!known) return std::nullopt;
-  return known->msFromFirst(index);
+  return known->msFromFirst(index, note);
 }
 
-std::optional<FrameIndex> Reel::shownAt(double ms) const {
+std::optional<FrameIndex> Reel::shownAt(
+    double ms, const std::function<void()>& note) const {
   const std::shared_ptr<const FrameTimes> known = times();
   if (!known) return std::nullopt;
-  return known->shownAt(ms);
+  return known->shownAt(ms, note);
 }
 
 std::string Reel::format() const {

@@ -6,6 +6,7 @@
 // too, below the loop's priority (see giveWayToTheLoop).
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <optional>
@@ -72,12 +73,16 @@ class Reel {
   // The frame nearest in time to `offsetMs` from frame `from`, by the
   // file's own times (see FrameTimes::nearest); nothing where they are
   // not known that far yet, or at all.
-  [[nodiscard]] std::optional<FrameIndex> frameByTime(FrameIndex from,
-                                                      double offsetMs) const;
+  // Each tells `note` where it has to wait for the pass to read further.
+  [[nodiscard]] std::optional<FrameIndex> frameByTime(
+      FrameIndex from, double offsetMs,
+      const std::function<void()>& note = {}) const;
   // By the file's own times, as FrameTimes::msFromFirst and ::shownAt
   // give them; nothing where they are not known.
-  [[nodiscard]] std::optional<double> msFromFirst(FrameIndex index) const;
-  [[nodiscard]] std::optional<FrameIndex> shownAt(double ms) const;
+  [[nodiscard]] std::optional<double> msFromFirst(
+      FrameIndex index, const std::function<void()>& note = {}) const;
+  [[nodiscard]] std::optional<FrameIndex> shownAt(
+      double ms, const std::function<void()>& note = {}) const;
   // Of the first frame, upright, once the reel's thread has decoded it;
   // empty where none decodes.
   [[nodiscard]] cv::Size frameSize() const;

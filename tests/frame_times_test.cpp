@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <fstream>
 #include <future>
 #include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "frame/ffmpeg.h"
 #include "player/intent.h"
@@ -156,6 +163,68 @@ TEST(FrameTimes, ARawStreamIsUntimed) {
                    {}};
   EXPECT_EQ(seekTarget(facts, 10, 1000.0), 35);
 }
+
+// Two frames that share a time (as a filter's rounding leaves them) place
+// no frame by its time, but every time still tells where its frame
+// stands: the times ffprobe gives, in order, the two side by side.
+TEST(FrameTimes, TimesSharedByTwoFramesStillTellWhereFramesStand) {
+  const fixtures::TempDir dir;
+  const std::string path = dir.file("slowing.mkv");
+  ASSERT_TRUE(fixtures::writeSlowingClip(path, dir.file("written.avi")));
+  const std::vector<double> seconds = fixtures::ffprobeFrameSeconds(path);
+  ASSERT_EQ(seconds.size(), 200U);
+  std::promise<FrameIndex> length;
+  const FrameTimes times(path, 0, 1.0 / 1000.0, [&length](FrameIndex frames) {
+    length.set_value(frames);
+  });
+  std::future<FrameIndex> told = length.get_future();
+  ASSERT_EQ(told.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+      << "the pass read every packet and told the length";
+  EXPECT_EQ(told.get(), 200);
+  EXPECT_FALSE(times.timed());
+  for (std::size_t frame = 0; frame < seconds.size(); ++frame) {
+    const double ms = (seconds[frame] - seconds[0]) * 1000.0;
+    ASSERT_NEAR(times.msFromFirst(static_cast<FrameIndex>(frame)).value_or(-1),
+                ms, 1e-6)
+        << frame;
+  }
+  EXPECT_EQ(times.nearest(0, 6000.0), 125);
+  EXPECT_EQ(times.shownAt(6000.0), 125);
+  EXPECT_EQ(times.nearest(125, -3000.0), 75);
+}
+
+#ifndef _WIN32  // a named pipe
+// An answer that needs times the pass has not read yet tells its note
+// first, and then waits: here the pass reads a pipe that gets the file's
+// bytes only once the note is told.
+TEST(FrameTimes, AnAnswerThatWaitsForThePassSaysSoFirst) {
+  const fixtures::TempDir dir;
+  const std::string written = dir.file("written.avi");
+  ASSERT_TRUE(fixtures::writeClip(
+      written, {{96, 64}, 50, kRate, fixtures::kFirstReel, "MJPG"}));
+  const std::string pipe = dir.file("pipe.avi");
+  ASSERT_EQ(mkfifo(pipe.c_str(), S_IRUSR | S_IWUSR), 0);
+  const FrameTimes times(pipe, 0, 1.0 / kRate, {});
+  std::promise<void> noted;
+  std::future<std::optional<FrameIndex>> answer =
+      std::async(std::launch::async, [&] {
+        return times.nearest(0, 1000.0, [&noted] { noted.set_value(); });
+      });
+  ASSERT_EQ(noted.get_future().wait_for(std::chrono::seconds(20)),
+            std::future_status::ready);
+  {
+    std::ifstream from(written, std::ios::binary);
+    std::ofstream into(pipe, std::ios::binary);
+    into << from.rdbuf();
+  }
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)),
+            std::future_status::ready);
+  EXPECT_EQ(answer.get(), 25) << "1 s in at 25 frames a second";
+  int told = 0;
+  EXPECT_EQ(times.nearest(0, 1000.0, [&told] { ++told; }), 25);
+  EXPECT_EQ(told, 0) << "nothing to wait for once the times are read";
+}
+#endif
 
 }  // namespace
 }  // namespace drs

@@ -102,6 +102,22 @@ Facts lengths(FrameIndex first, FrameIndex second) {
   return facts;
 }
 
+// Pairing by number, a seek near the shorter video's end moves the pair
+// whole: each video held at its own end would pair other numbers.
+TEST(Intent, ASeekNearTheShorterEndMovesThePairWhole) {
+  const Facts facts = lengths(200, 120);
+  Intent intent;
+  intent.want = {100, 100};
+  seekBy(intent, facts, 3000.0);
+  EXPECT_EQ(intent.want, (Pair{175, 175}));
+  intent.offset = -3;
+  intent.want = {110, 107};
+  seekBy(intent, facts, 3000.0);
+  EXPECT_EQ(intent.want, (Pair{185, 182}));
+  seekBy(intent, facts, 3000.0);
+  EXPECT_EQ(intent.want, (Pair{200, 197})) << "the first held at its end";
+}
+
 TEST(Offset, TheSecondMovesAloneAndKeepsItsOffsetThroughEverything) {
   const Facts facts = lengths(100, 80);
   Intent intent;

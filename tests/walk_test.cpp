@@ -85,9 +85,9 @@ struct Model {
     }
     if (!pending()) picture();
   }
-  // A seek goes to the frame nearest its time, by the frames' own times
-  // where the video has them; else it counts frames at the video's rate
-  // from the frame wanted.
+  // A seek of the first video goes to the frame nearest its time, by its
+  // frames' own times where the video has them; else it counts frames at the
+  // video's rate from the frame wanted.
   static FrameIndex seekTarget(const Decoded& video, FrameIndex from,
                                double offsetMs) {
     // Past the last frame no frame's time is there to go by.
@@ -137,8 +137,10 @@ struct Model {
       playing = !playing;
       if (playing) advance();
     } else if ((key == kLeftArrow || key == kRightArrow) && playing) {
-      want = {seekTarget(first, want[0], direction * kSeekMs),
-              seekTarget(second, want[1], direction * kSeekMs)};
+      // The pair moves by the first's time; by number, the second keeps
+      // its frame's number.
+      const FrameIndex sought = seekTarget(first, want[0], direction * kSeekMs);
+      want = {sought, sought};
     } else if (key == kLeftArrow) {
       for (FrameIndex& index : want) index = std::max<FrameIndex>(0, index - 1);
     } else if (key == kRightArrow) {
@@ -226,8 +228,13 @@ class Walk : public ::testing::TestWithParam<Pairing> {
   }
 
   // Whatever the file tells of its length, or fails to.
-  static void expectPercentagesInRange(const std::string& console,
+  static void expectPercentagesInRange(std::string console,
                                        const std::string& label) {
+    // A seek that waits for the frames' times says so on a line of its own.
+    const std::string note = std::string("\n") + kWaitingForTimesNote + "\n";
+    for (std::size_t at = console.find(note); at != std::string::npos;
+         at = console.find(note))
+      console.erase(at, note.size());
     std::istringstream lines(console);
     std::string line;
     while (std::getline(lines, line, '\r')) {

@@ -323,6 +323,32 @@ TEST(BadOptions, RefusedOrIgnoredWithAClearWord) {
   }
 }
 
+// A start past the first video's end, as a frame or as a time, ends the
+// run with the video's length named and the bad-input status.
+TEST(BadOptions, AStartPastTheEndNamesTheLength) {
+  if (!haveDisplay()) GTEST_SKIP() << "needs an X display";
+  fixtures::TempDir dir;
+  const std::string first =
+      clipOf(dir, "first.avi", {{160, 120}, kGoodFrames, 25.0, kFirstReel});
+  const std::string second =
+      clipOf(dir, "second.avi", {{160, 120}, kGoodFrames, 25.0, kSecondReel});
+  for (const auto& [option, message] :
+       {std::pair{"--start=99999",
+                  "invalid start: the first video has 250 frames (0 to "
+                  "249).\n"},
+        std::pair{"--start=10.5s",
+                  "invalid start: the first video has 250 frames (0 to "
+                  "249), the last at 9.960s.\n"}}) {
+    Session session({first, second, option});
+    const Finished run = session.finish();
+    EXPECT_EQ(run.status, kExitFailureStatus) << option << ": " << run.out;
+    const std::size_t told = run.out.rfind(message);
+    ASSERT_NE(told, std::string::npos) << option << ": " << run.out;
+    EXPECT_EQ(told + std::string(message).size(), run.out.size())
+        << "the last word";
+  }
+}
+
 // A budget for the frames given on the command line plays as any other.
 TEST(GoodOptions, ACacheSizeOfItsOwnPlays) {
   if (!haveDisplay()) GTEST_SKIP() << "needs an X display";
