@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace drs {
@@ -58,27 +59,83 @@ TEST(Startup, InitialViewIsOneToSixAndThreeByDefault) {
 }
 
 TEST(Startup, MissingPathsAreAskedForOneWordAtATime) {
-  const cv::CommandLineParser none = parse({});
   std::istringstream in("  first.mp4 second.mp4 rest\n");
   std::ostringstream out;
-  EXPECT_EQ(obtainPath(none, "@1", "video file #1: ", in, out), "first.mp4");
-  EXPECT_EQ(obtainPath(none, "@2", "video file #2: ", in, out), "second.mp4");
+  EXPECT_EQ(obtainPath(std::nullopt, "video file #1: ", in, out), "first.mp4");
+  EXPECT_EQ(obtainPath(std::nullopt, "video file #2: ", in, out), "second.mp4");
   EXPECT_EQ(out.str(), "video file #1: video file #2: ");
 }
 
 TEST(Startup, GivenPathsAreTakenWithoutAsking) {
-  const cv::CommandLineParser one = parse({"my clip.mp4"});
   std::istringstream in("other.mp4");
   std::ostringstream out;
-  EXPECT_EQ(obtainPath(one, "@1", "video file #1: ", in, out), "my clip.mp4");
-  EXPECT_EQ(obtainPath(one, "@2", "video file #2: ", in, out), "other.mp4");
+  EXPECT_EQ(obtainPath("my clip.mp4", "video file #1: ", in, out),
+            "my clip.mp4");
+  EXPECT_EQ(obtainPath(std::nullopt, "video file #2: ", in, out), "other.mp4");
   EXPECT_EQ(out.str(), "video file #2: ");
 }
 
 TEST(Startup, EndOfInputAtAPromptLeavesThePathEmpty) {
   std::istringstream in("");
   std::ostringstream out;
-  EXPECT_EQ(obtainPath(parse({}), "@1", "video file #1: ", in, out), "");
+  EXPECT_EQ(obtainPath(std::nullopt, "video file #1: ", in, out), "");
+}
+
+// The whole command line into one record: its defaults, every option
+// read, and the first refusal in the order they are looked at.
+TEST(Startup, TheCommandLineReadsIntoOneRecord) {
+  const auto read = [](std::vector<const char*> words) {
+    words.insert(words.begin(), "dualreelscope");
+    testing::internal::CaptureStdout();  // the manual and key list
+    std::variant<Options, Refusal> options =
+        readOptions(static_cast<int>(words.size()), words.data());
+    testing::internal::GetCapturedStdout();
+    return options;
+  };
+  const Options plain = std::get<Options>(read({"a.mp4"}));
+  EXPECT_EQ(plain.view, 3);
+  EXPECT_EQ(plain.paths[0], "a.mp4");
+  EXPECT_EQ(plain.paths[1], std::nullopt);
+  EXPECT_FALSE(plain.budgetBytes || plain.start || plain.metricsFile);
+  EXPECT_EQ(plain.offset, 0);
+  EXPECT_FALSE(plain.pairByTime);
+  const Options full = std::get<Options>(
+      read({"--cache=1G", "a.mp4", "-v=6", "--offset=-2", "--start=4.5s",
+            "--pair=time", "--save-dir=shots", "b.mp4"}));
+  EXPECT_EQ(full.view, 6);
+  EXPECT_EQ(full.budgetBytes, std::size_t{1} << 30U);
+  EXPECT_EQ(full.offset, -2);
+  EXPECT_EQ(full.start->seconds, 4.5);
+  EXPECT_TRUE(full.pairByTime);
+  EXPECT_EQ(full.saveFolder, "shots");
+  EXPECT_EQ(full.paths[1], "b.mp4");
+  const Options batch =
+      std::get<Options>(read({"--metrics=-", "a.mp4", "b.mp4"}));
+  EXPECT_EQ(batch.metricsFile, "-");
+  struct Refused {
+    std::vector<const char*> words;
+    const char* start;
+    bool waitsForKey;
+  };
+  for (const Refused& c : std::vector<Refused>{
+           {{"--ofset=3", "-v=9"}, "unknown option: --ofset=3\n", false},
+           {{"-v=9", "--cache=x"}, "invalid view: ", false},
+           {{"--cache=x", "--offset=y"}, "invalid cache size: ", false},
+           {{"--offset=y", "--start=z"}, "invalid offset: ", false},
+           {{"--start=z", "--pair=w"}, "invalid start: ", false},
+           {{"--pair=w", "--metrics="}, "invalid pairing: ", false},
+           {{"--metrics=", "a", "b"}, "invalid metrics file: ", false},
+           {{"--metrics=rows.csv", "a"},
+            "usage: dualreelscope --metrics=",
+            false},
+           {{"--save-dir=", "a", "b"}, "invalid save folder: ", false},
+       }) {
+    const std::variant<Options, Refusal> refused = read(c.words);
+    ASSERT_TRUE(std::holds_alternative<Refusal>(refused)) << c.start;
+    EXPECT_EQ(std::get<Refusal>(refused).message.rfind(c.start, 0), 0U)
+        << std::get<Refusal>(refused).message;
+    EXPECT_EQ(std::get<Refusal>(refused).waitsForKey, c.waitsForKey);
+  }
 }
 
 TEST(Startup, CacheSizesReadAsPowersOf1024) {
