@@ -80,10 +80,10 @@ cv::Rect placeOnBlack(const cv::Mat& picture, cv::Size area, cv::Mat& scaled,
                       cv::Mat& canvas);
 
 // Whether the window is closed, from readings of its visibility and its
-// close button: under a window manager a new window reads as not visible,
-// as a closed one does, until the manager first maps it, which may take a
-// while. So it counts as closed only once it was seen open, or by its close
-// button.
+// close button. Under a window manager a new window is mapped some time
+// after it is made, and its visibility may read until then as a closed
+// one's does; so it counts as closed only once it was seen open, or by its
+// close button.
 class WindowLife {
  public:
   bool closedNow(bool visible);

@@ -29,7 +29,7 @@ class ViewGuard : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
       case QEvent::KeyPress:
-        return holdBackKey(watched, *static_cast<QKeyEvent*>(event));
+        return routeKey(watched, *static_cast<QKeyEvent*>(event));
       case QEvent::Close:
         tellOfClose(watched);
         return false;
@@ -54,7 +54,7 @@ class ViewGuard : public QObject {
   // The library keeps one key for its wait to read, and a second press
   // before that read would take its place: a press that comes while one
   // is unread is posted again, to arrive after the read.
-  bool holdBackKey(QObject* watched, const QKeyEvent& key) const {
+  bool routeKey(QObject* watched, const QKeyEvent& key) const {
     if (!sinks_.keyPressed || !watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
     if (widget->isWindow() && sinks_.keyPressed()) return false;
@@ -67,8 +67,8 @@ class ViewGuard : public QObject {
     return true;
   }
 
-  // Told by the window's own close event, whatever its visibility reads
-  // then: before the window manager first maps it, it reads as closed.
+  // The close button's own event, which tells of it whatever the window's
+  // visibility reads then.
   void tellOfClose(QObject* watched) const {
     if (sinks_.closed && isWindow(watched)) sinks_.closed();
   }
