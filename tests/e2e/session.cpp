@@ -107,6 +107,8 @@ bool haveDisplay() {
 Session::Session(std::vector<std::string> arguments, const std::string& input)
     : arguments_(std::move(arguments)) {
   std::ofstream(dir_.file("in")) << input;
+  // A key left down by another test's run would repeat into this window.
+  releaseHeldKeys();
   spawn();
 }
 
