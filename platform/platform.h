@@ -82,12 +82,16 @@ cv::Size screenSize();
 // of each key press as it reaches the window, before the library takes
 // its code, and answers whether the library may take it now: false while
 // the key before it is unread, and the press then comes again after the
-// next read. False where the window has no such view of its own; its mouse
-// callback then tells of the wheel, and nothing of keys.
+// next read. Every key pressed while the window has the focus reaches the
+// library's window, whatever part of it holds the focus. `closed` hears of
+// the window's close button. False where the window has no such view of
+// its own; its mouse callback then tells of the wheel, and nothing of keys
+// or of the close button.
 using WheelSink = std::function<void(cv::Point2f at, int steps)>;
 struct WindowSinks {
   WheelSink wheel;
   std::function<bool()> keyPressed;
+  std::function<void()> closed;
 };
 bool keepWindowViewOurs(WindowSinks sinks);
 

@@ -72,6 +72,7 @@ struct WindowShared {
   // no wait has read yet.
   bool delivers = false;
   bool keyUnread = false;
+  WindowLife life;
 };
 
 // The library's wait for a key: it reads the one key the library holds, if
@@ -143,13 +144,14 @@ double clockMs() {
 
 // Gone by the user's hand: the library would make it anew at the next
 // picture.
-bool windowClosed(const std::string& title) {
-  return cv::getWindowProperty(title, cv::WND_PROP_VISIBLE) <= 0.0;
+bool windowClosed(WindowShared& shared) {
+  return shared.life.closedNow(
+      cv::getWindowProperty(shared.title, cv::WND_PROP_VISIBLE) > 0.0);
 }
 
 // What the window tells besides keys, after a wait that brought none.
-int windowEvent(const WindowShared& shared) {
-  if (windowClosed(shared.title)) return kWindowClosed;
+int windowEvent(WindowShared& shared) {
+  if (windowClosed(shared)) return kWindowClosed;
   // A window folded away has nothing to be composed for.
   const cv::Size area = pictureArea(shared.title);
   if (!area.empty() && area != shared.area) return kWindowResized;
@@ -229,6 +231,13 @@ void listenToMouse(WindowShared& shared) {
 }
 
 }  // namespace
+
+bool WindowLife::closedNow(bool visible) {
+  seenOpen_ = seenOpen_ || visible;
+  return closeButton_ || (seenOpen_ && !visible);
+}
+
+void WindowLife::closeButtonPressed() { closeButton_ = true; }
 
 cv::Size fittedWindowSize(cv::Size picture, cv::Size screen) {
   if (picture.empty()) return picture;
@@ -310,6 +319,7 @@ Screen windowScreen(const std::string& title) {
     shared->keyUnread = true;
     return true;
   };
+  sinks.closed = [shared] { shared->life.closeButtonPressed(); };
   shared->delivers =
       keepWindowViewOurs(std::move(sinks)) || deliveryReadsKeys();
   screen.fitPicture = [](const std::string& name, cv::Size picture,

@@ -1,8 +1,10 @@
 // The vision library's window under Qt: its view zooms and pans on the
 // wheel and on shortcuts of its own, which only one of the two videos
-// would follow. An event filter on the application takes those events
-// before the view sees them. Qt delivers events to a filter only through
-// an override of QObject::eventFilter, hence the one class here.
+// would follow, and once a click has given it the focus it keeps the
+// arrows for its own scrolling. An event filter on the application takes
+// those events before the view sees them. Qt delivers events to a filter
+// only through an override of QObject::eventFilter, hence the one class
+// here.
 
 #include <QApplication>
 #include <QEvent>
@@ -31,7 +33,10 @@ class ViewGuard : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
       case QEvent::KeyPress:
-        return holdBackKey(watched, *static_cast<QKeyEvent*>(event));
+        return routeKey(watched, *static_cast<QKeyEvent*>(event));
+      case QEvent::Close:
+        tellOfClose(watched);
+        return false;
       case QEvent::Wheel:
         takeWheel(*static_cast<QWheelEvent*>(event));
         return true;
@@ -47,19 +52,29 @@ class ViewGuard : public QObject {
   }
 
  private:
+  // The library reads keys at its window alone, while the focus may be on
+  // a part of it (the view, after a click) that keeps some keys for
+  // itself: a key that comes to a part is posted to the window instead.
   // The library keeps one key for its wait to read, and a second press
   // before that read would take its place: a press that comes while one
-  // is unread is posted again, to arrive after the read. A key reaches
-  // the window itself last, once the view within it let it pass.
-  bool holdBackKey(QObject* watched, const QKeyEvent& key) const {
-    if (!sinks_.keyPressed || !isWindow(watched)) return false;
-    if (sinks_.keyPressed()) return false;
+  // is unread is posted again, to arrive after the read.
+  bool routeKey(QObject* watched, const QKeyEvent& key) const {
+    if (!sinks_.keyPressed || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->isWindow() && sinks_.keyPressed()) return false;
     QCoreApplication::postEvent(
-        watched, new QKeyEvent(key.type(), key.key(), key.modifiers(),
-                               key.nativeScanCode(), key.nativeVirtualKey(),
-                               key.nativeModifiers(), key.text(),
-                               key.isAutoRepeat(), key.count()));
+        widget->window(),
+        new QKeyEvent(key.type(), key.key(), key.modifiers(),
+                      key.nativeScanCode(), key.nativeVirtualKey(),
+                      key.nativeModifiers(), key.text(), key.isAutoRepeat(),
+                      key.count()));
     return true;
+  }
+
+  // The close button's own event, which tells of it whatever the window's
+  // visibility reads then.
+  void tellOfClose(QObject* watched) const {
+    if (sinks_.closed && isWindow(watched)) sinks_.closed();
   }
 
   static bool isWindow(QObject* watched) {

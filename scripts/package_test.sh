@@ -45,8 +45,12 @@ done
 grep -q "percent: " "$work/out.txt" || { echo "no status line"; cat "$work/err.txt"; exit 1; }
 window=$(xdotool search --onlyvisible --pid "$pid" | head -n 1)
 # The program ends on the key's press, at once: the window may be gone
-# before xdotool sends the key's release, which it then reports.
+# before xdotool sends the key's release, which it then reports. Under a
+# window manager the key went through the X server's test extension and
+# then stays down, its repeats ending every window that opens after it:
+# it is let go here.
 xdotool key --window "$window" Escape 2>/dev/null || true
+xdotool keyup Escape
 status=0
 wait "$pid" || status=$?
 pid=

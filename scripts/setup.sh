@@ -3,10 +3,12 @@
 # where it is not there yet.
 set -euo pipefail
 
-# GStreamer's plugins are there for the tests: with them, the vision
-# library's GStreamer back end misbehaves on files it cannot play.
+# openbox (and xprop, from x11-utils, to tell when it is ready) runs the
+# tests in a real window under a window manager. GStreamer's plugins are
+# there for the tests: with them, the vision library's GStreamer back end
+# misbehaves on files it cannot play.
 packages=(build-essential cmake pkg-config libopencv-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libgtest-dev libx11-dev qtbase5-dev
-          xvfb xdotool imagemagick ffmpeg
+          xvfb xdotool imagemagick ffmpeg openbox x11-utils
           gstreamer1.0-plugins-base gstreamer1.0-plugins-good
           groff-base man-db)
 

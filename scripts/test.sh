@@ -4,6 +4,9 @@
 # DUALREELSCOPE_SANITIZE=1 builds and tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-sanitize/; DUALREELSCOPE_TSAN=1 runs
 # the tests of the videos' threads under ThreadSanitizer in build-tsan/.
+# The plain run shows its windows under a window manager (openbox), the
+# sanitizer run without one, so that both kinds of desktop are tried;
+# DUALREELSCOPE_WM chooses otherwise (empty: none).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -25,6 +28,7 @@ if [ -n "${DUALREELSCOPE_SANITIZE:-}" ]; then
 else
   dir=build
   scripts/build.sh "$dir"
+  export DUALREELSCOPE_WM=${DUALREELSCOPE_WM-openbox}
 fi
 source scripts/xvfb.sh
 ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"

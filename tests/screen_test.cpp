@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace drs {
 namespace {
 
@@ -64,6 +66,51 @@ TEST(PlaceOnBlack, CentresThePictureAtItsShapeOnBlack) {
   cv::Mat expected(8, 8, CV_8UC3, cv::Scalar::all(0));
   expected.rowRange(2, 6).setTo(cv::Scalar::all(255));
   EXPECT_EQ(cv::norm(canvas, expected, cv::NORM_INF), 0.0);
+}
+
+}  // namespace
+}  // namespace drs
+
+namespace drs {
+namespace {
+
+// Readings of the window's visibility, one after another, and whether each
+// tells the window closed. A close button pressed comes before the reading
+// that carries the same index.
+TEST(WindowLife, ClosedOnlyOnceSeenOpenOrByTheCloseButton) {
+  struct Case {
+    const char* name;
+    std::vector<bool> visible;
+    int closeButtonAt;  // -1: never pressed
+    std::vector<bool> closed;
+  };
+  for (const Case& c : {
+           Case{"not mapped yet",
+                {false, false, false},
+                -1,
+                {false, false, false}},
+           Case{"mapped late, then closed",
+                {false, false, true, false},
+                -1,
+                {false, false, false, true}},
+           Case{"open at once", {true, true}, -1, {false, false}},
+           Case{"the close button before the first map",
+                {false, false},
+                1,
+                {false, true}},
+           Case{"the close button while it still reads open",
+                {true, true},
+                1,
+                {false, true}},
+       }) {
+    WindowLife life;
+    for (size_t reading = 0; reading < c.visible.size(); ++reading) {
+      if (static_cast<int>(reading) == c.closeButtonAt)
+        life.closeButtonPressed();
+      EXPECT_EQ(life.closedNow(c.visible[reading]), c.closed[reading])
+          << c.name << ", reading " << reading;
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/e2e/session.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -61,6 +62,30 @@ std::vector<std::string> programWords() {
   return words;
 }
 
+// Under a window manager the window has the focus, and xdotool then sends
+// its keys through the X server's test extension; when the program ends on
+// a key (Esc), xdotool dies on the window's end between the press and its
+// release. The key stays down, and its repeats would reach every window
+// after, so every key still down is let go after each sending.
+void releaseHeldKeys() {
+  constexpr int kKeymapBytes = 32;  // XQueryKeymap's bit for each key code
+  constexpr int kBitsPerByte = 8;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return;
+  char keymap[kKeymapBytes] = {};
+  XQueryKeymap(display, keymap);
+  std::string names;
+  for (int code = 0; code < kKeymapBytes * kBitsPerByte; ++code) {
+    if ((keymap[code / kBitsPerByte] & (1 << (code % kBitsPerByte))) == 0)
+      continue;
+    const char* name = XKeysymToString(
+        XkbKeycodeToKeysym(display, static_cast<KeyCode>(code), 0, 0));
+    if (name != nullptr) names += std::string(" ") + name;
+  }
+  XCloseDisplay(display);
+  if (!names.empty()) runCommand("xdotool keyup" + names);
+}
+
 }  // namespace
 
 double nowSeconds() {
@@ -82,6 +107,8 @@ bool haveDisplay() {
 Session::Session(std::vector<std::string> arguments, const std::string& input)
     : arguments_(std::move(arguments)) {
   std::ofstream(dir_.file("in")) << input;
+  // A key left down by another test's run would repeat into this window.
+  releaseHeldKeys();
   spawn();
 }
 
@@ -178,6 +205,7 @@ void Session::sendKeys(const std::string& window, const std::string& keys) {
   // Keys one by one with room between them: the window keeps only the
   // last key that arrived while the program was not waiting.
   runCommand("xdotool key --delay 100 --window " + window + " " + keys);
+  releaseHeldKeys();
   pause(0.2);
 }
 
@@ -185,6 +213,7 @@ void Session::typeKeys(const std::string& window, const std::string& keys,
                        int delayMs) {
   runCommand("xdotool key --delay " + std::to_string(delayMs) + " --window " +
              window + " " + keys);
+  releaseHeldKeys();
 }
 
 namespace {
@@ -207,6 +236,10 @@ void Session::wheel(const std::string& window, cv::Point at, int notches) {
 
 void Session::point(const std::string& window, cv::Point at) {
   runCommand(moveTo(window, at));
+}
+
+void Session::click(const std::string& window, cv::Point at) {
+  runCommand(moveTo(window, at) + " click 1");
 }
 
 void Session::drag(const std::string& window, cv::Point from, cv::Point to) {

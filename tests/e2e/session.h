@@ -42,6 +42,8 @@ class Session {
   static void wheel(const std::string& window, cv::Point at, int notches);
   // The pointer moved to a point of the window, no button held.
   static void point(const std::string& window, cv::Point at);
+  // The left button clicked at a point of the window.
+  static void click(const std::string& window, cv::Point at);
   // The left button pressed at one point, the mouse moved, and released.
   static void drag(const std::string& window, cv::Point from, cv::Point to);
   // As a person clicks its close button: the window system's word to
