@@ -5,7 +5,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "reel/frame_index.h"
+#include "frame/frame_index.h"
 
 namespace drs {
 

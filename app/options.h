@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "present/view.h"
-#include "reel/frame_index.h"
+#include "frame/frame_index.h"
 
 namespace drs {
 

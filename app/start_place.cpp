@@ -3,13 +3,13 @@
 #include <exception>
 #include <ostream>
 
+#include "platform/clock.h"
 #include "player/loop.h"
 #include "player/status.h"
 
 namespace drs {
 namespace {
 
-constexpr double kMsPerSecond = 1000.0;
 // How long each look at the first video's start frame waits: the look is
 // made again until the frame, or the word that there is none, has come.
 constexpr double kLookMs = 100.0;

@@ -23,6 +23,7 @@
 
 #include "app/startup.h"
 #include "bench/common.h"
+#include "platform/clock.h"
 #include "player/loop.h"
 #include "tests/fixtures/tempdir.h"
 
@@ -32,7 +33,6 @@ constexpr int kRounds = 7;  // of each order, in turns
 constexpr int kClipFrames = 48;
 constexpr double kFps = 24.0;
 constexpr int kKeyInterval = 24;
-constexpr double kMsPerSecond = 1000.0;
 
 // One start, in a process of its own: prints the clock at each phase.
 int startOnce(const std::string& order, const std::string& a,
@@ -111,9 +111,9 @@ bool timeMpv(const std::string& cores, const std::string& a,
       cores + "timeout 60 mpv --no-config --really-quiet --no-audio " +
       // The output that works under Xvfb: its default falls back to SDL
       // after the GPU output fails, which costs most of a second.
-      "--vo=x11 " +
-      "--log-file=" + log + " --lavfi-complex='[vid1][vid2]hstack[vo]' " +
-      "--external-file=" + b + " " + a + " --frames=1 >/dev/null 2>&1";
+      "--vo=x11 " + "--log-file=" + log +
+      " --lavfi-complex='[vid1][vid2]hstack[vo]' " + "--external-file=" + b +
+      " " + a + " --frames=1 >/dev/null 2>&1";
   const double started = drs::bench::steadyMs();
   if (std::system(command.c_str()) != 0) return false;
   const double ended = drs::bench::steadyMs();
@@ -135,7 +135,7 @@ bool timeMpv(const std::string& cores, const std::string& a,
     }
   }
   if (firstShown < 0.0) return false;
-  ms = ended - started - (last - firstShown) * kMsPerSecond;
+  ms = ended - started - (last - firstShown) * drs::kMsPerSecond;
   return ms > 0.0;
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/clock.h"
 #include "platform/platform.h"
 
 namespace drs {
@@ -134,12 +135,6 @@ void onMouse(int event, int x, int y, int flags, void* data) {
       return;
   }
   keepMouse(shared, mouse);
-}
-
-double clockMs() {
-  constexpr double kMsPerSecond = 1000.0;
-  return static_cast<double>(cv::getTickCount()) * kMsPerSecond /
-         cv::getTickFrequency();
 }
 
 // Gone by the user's hand: the library would make it anew at the next
@@ -359,13 +354,6 @@ Screen windowScreen(const std::string& title) {
     return mouse;
   };
   return screen;
-}
-
-Clock systemClock() {
-  Clock clock;
-  clock.now = [] { return static_cast<double>(cv::getTickCount()); };
-  clock.ticksPerSecond = cv::getTickFrequency();
-  return clock;
 }
 
 }  // namespace drs

@@ -6,6 +6,8 @@
 #include <opencv2/core.hpp>
 #include <string>
 
+#include "platform/clock.h"
+
 namespace drs {
 
 // What the window's wait gives besides key codes. A key code is never
@@ -54,11 +56,6 @@ struct Screen {
       fitWindow;
 };
 
-struct Clock {
-  std::function<double()> now;  // a tick reading
-  double ticksPerSecond = 1.0;
-};
-
 // The window size that shows a picture whole: its own size where it fits
 // on the screen, else scaled down to fit with its aspect ratio kept. A
 // small picture is enlarged by a whole multiple to at least
@@ -100,6 +97,5 @@ class WindowLife {
 // window while nothing else happens. Its mouse events are told in the
 // picture's own pixels.
 Screen windowScreen(const std::string& title);
-Clock systemClock();
 
 }  // namespace drs

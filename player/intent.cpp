@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/clock.h"
 #include "present/zoom.h"
 
 namespace drs {
 namespace {
 
-constexpr double kMsPerSecond = 1000.0;
 constexpr double kHalf = 0.5;
 
 // The last frame of a video as far as anything tells; -1 where nothing

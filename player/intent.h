@@ -7,19 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <opencv2/core.hpp>
 #include <optional>
 
 #include "present/view.h"
-#include "reel/frame_index.h"
+#include "frame/frame_index.h"
 
 namespace drs {
 
 constexpr FrameIndex kBeforeFirst = -1;  // where a rewound video stands
 constexpr std::size_t kVideos = 2;
-// The end of a video whose end nobody has reached yet.
-constexpr FrameIndex kLengthUnknown = std::numeric_limits<FrameIndex>::max();
 
 constexpr double kZoomStep = 1.100000023841858;  // 1.1 in single precision
 constexpr double kMinZoom = 1.0;

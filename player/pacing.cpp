@@ -4,10 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/clock.h"
+
 namespace drs {
 namespace {
 
-constexpr double kMsPerSecond = 1000.0;
 // cv::waitKeyEx(n) under Qt on X11 lasts about n + 2 ms; waking that much
 // early keeps the picture on time, and the deadline absorbs the rest.
 constexpr double kWaitOverrunMs = 2.0;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "present/strip.h"
-#include "reel/frame_index.h"
+#include "frame/frame_index.h"
 
 namespace drs {
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/clock.h"
 #include "player/intent.h"
 #include "player/loop.h"
 #include "player/measures.h"
@@ -170,7 +171,6 @@ std::string damageNote(const VideoState& shown) {
 
 std::string videoLine(const PlayerState& state, std::size_t video) {
   const VideoState& shown = state.videos[video];
-  constexpr double kMsPerSecond = 1000.0;
   std::string line = "[" + std::to_string(video + 1) + "] " +
                      placeOf(state, video) + fileName(shown.path) + kLabelGap +
                      "frame " + std::to_string(shown.shown) +

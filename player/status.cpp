@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <iostream>
 
+#include "platform/clock.h"
 #include "player/pacing.h"
 
 namespace drs {
 namespace {
 
 constexpr double kPercent = 100.0;
-constexpr double kMsPerSecond = 1000.0;
 constexpr std::size_t kLineCapacity = 128;  // longer than any status line
 
 double percentOf(double framePosition, double frameCount) {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "reel/frame_index.h"
+#include "frame/frame_index.h"
 
 namespace drs {
 

@@ -10,12 +10,12 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/clock.h"
 #include "reel/reel_shared.h"
 
 namespace drs {
 namespace {
 
-constexpr double kMsPerSecond = 1000.0;
 constexpr double kHalf = 0.5;
 // Reads tried past one that fails inside a video: the decoder may reject a
 // damaged frame or several and then go on (each try moves on by one
@@ -54,7 +54,7 @@ void sizeChunks(const Lock& /*held*/, Shared& s, const Decoder& d) {
 void reopen(Decoder& d) {
   d.reader->rewind();
   d.next = 0;
-  d.lastRead = kUnknownPosition;
+  d.lastRead = kIndexUnknown;
   d.proven = true;
 }
 
@@ -69,8 +69,8 @@ void forgetSeeks(const Lock& /*held*/, Shared& s) {
 // known to be exact.
 Outcome distrustSeeks(const Lock& lock, Shared& s, Decoder& d) {
   forgetSeeks(lock, s);
-  d.next = kUnknownPosition;
-  d.lastRead = kUnknownPosition;
+  d.next = kIndexUnknown;
+  d.lastRead = kIndexUnknown;
   return Outcome::Mismatch;
 }
 
@@ -81,7 +81,7 @@ void seekTo(Shared& s, Decoder& d, FrameIndex target) {
   const bool landed = d.reader->seek(target);
   follow(d.seekMs, msSince(start));
   d.next = target;
-  d.lastRead = kUnknownPosition;
+  d.lastRead = kIndexUnknown;
   d.proven = landed && d.reader->exact();
   d.runStart = target;
   const Lock lock(s.mutex);
@@ -119,7 +119,7 @@ FrameIndex jumpBehindFrames(const Shared& s) {
 // few frames before it), else from the start.
 void positionFor(Shared& s, Decoder& d, const Task& task) {
   const FrameIndex first = task.first;
-  const bool forward = d.next != kUnknownPosition && d.next <= first;
+  const bool forward = d.next != kIndexUnknown && d.next <= first;
   if (forward && first - d.next <= kForwardReachFrames) return;
   if (!seeksTrusted(s)) {
     if (!forward) reopen(d);
@@ -210,8 +210,8 @@ Outcome readFailed(Shared& s, Decoder& d, FrameIndex index) {
   // astray, not that the video ended.
   if (!d.proven && insideVideo(s, index)) return distrustSeeks(lock, s, d);
   s.length = std::min(s.length, index);
-  d.next = kUnknownPosition;
-  d.lastRead = kUnknownPosition;
+  d.next = kIndexUnknown;
+  d.lastRead = kIndexUnknown;
   s.changed.notify_all();
   return Outcome::Ended;
 }
@@ -254,7 +254,7 @@ Placed placeRead(const Shared& s, Decoder& d, const FrameRead& read) {
   if (read.index != kIndexUnknown) return {read.index, reportedMs, false, true};
   Placed placed{d.next, reportedMs};
   const double periodMs = framePeriodMs(s);
-  if (d.lastRead == kUnknownPosition || d.lastRead + 1 != d.next ||
+  if (d.lastRead == kIndexUnknown || d.lastRead + 1 != d.next ||
       !(periodMs > 0.0)) {
     d.pastDamage = false;
     return placed;
@@ -378,7 +378,7 @@ Outcome decodeOne(Shared& s, Decoder& d) {
 
 void runTask(Shared& s, Decoder& d, const Task& task) {
   positionFor(s, d, task);
-  while (d.next != kUnknownPosition) {
+  while (d.next != kIndexUnknown) {
     // Past the stretch, one more read where it checks an unproven seek.
     if (d.next > task.last && (d.proven || !heldProven(s, d.next))) return;
     const Outcome outcome =

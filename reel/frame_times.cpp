@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "frame/ffmpeg.h"
+#include "platform/clock.h"
 
 namespace drs {
 namespace {
@@ -23,7 +24,6 @@ constexpr int kDamageReach = 8;
 // A jump of more than one and a half frames' time is a frame lost.
 constexpr std::int64_t kGapNumerator = 3;
 constexpr std::int64_t kGapDenominator = 2;
-constexpr double kMsPerSecond = 1000.0;
 // A time past the last frame's by half the gap before it is nearer the
 // frame after it, which does not exist.
 constexpr double kHalf = 0.5;

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "reel/frame_index.h"
+#include "frame/frame_index.h"
 
 namespace drs {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <utility>
 
+#include "platform/clock.h"
 #include "reel/frame_times.h"
 
 namespace drs {
 namespace {
 
-constexpr double kMsPerSecond = 1000.0;
 // The last good picture and the one read ahead past a lost frame, held
 // beside the decoder's own frames in flight.
 constexpr int kHeldFrames = 2;

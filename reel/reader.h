@@ -9,7 +9,7 @@
 #include <string>
 
 #include "frame/frame.h"
-#include "reel/frame_index.h"
+#include "frame/frame_index.h"
 
 namespace drs {
 

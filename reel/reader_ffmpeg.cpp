@@ -10,6 +10,7 @@
 
 #include "frame/colour.h"
 #include "frame/ffmpeg.h"
+#include "platform/clock.h"
 #include "reel/capture.h"
 #include "reel/decoder_buffers.h"
 #include "reel/frame_times.h"
@@ -25,7 +26,6 @@ extern "C" {
 namespace drs {
 namespace {
 
-constexpr double kMsPerSecond = 1000.0;
 // Why a file did not open, where FFmpeg's own words do not say it.
 constexpr char kNoVideoStream[] = "no video stream in it";
 constexpr char kNoDecoder[] = "no decoder here for its video's codec";

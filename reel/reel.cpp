@@ -195,7 +195,7 @@ ReelCounters Reel::counters() const {
   ReelCounters counters;
   counters.bytes = shared_->store.bytes();
   counters.seeksExact = shared_->seeksExact;
-  counters.length = shared_->length == kUnknownLength ? -1 : shared_->length;
+  counters.length = shared_->length == kLengthUnknown ? -1 : shared_->length;
   counters.reach = shared_->reach;
   return counters;
 }

@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <opencv2/core.hpp>
@@ -20,9 +19,6 @@
 #include "reel/store.h"
 
 namespace drs {
-
-constexpr FrameIndex kUnknownLength = std::numeric_limits<FrameIndex>::max();
-constexpr FrameIndex kUnknownPosition = -1;  // the next read gives who knows
 
 // A stretch of frames to decode; `demanded` when a key waits for it.
 struct Task {
@@ -37,9 +33,9 @@ struct ReelShared {
   mutable std::mutex mutex;
   std::condition_variable changed;
   FrameStore store;
-  FrameIndex demand = kUnknownPosition;
+  FrameIndex demand = kIndexUnknown;
   FrameIndex focus = 0;
-  FrameIndex length = kUnknownLength;
+  FrameIndex length = kLengthUnknown;
   bool seeksExact = true;
   bool quitting = false;
   // The thread waits with nothing to decode, or has ended.

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "frame/frame.h"
-#include "reel/frame_index.h"
+#include "frame/frame_index.h"
 
 namespace drs {
 

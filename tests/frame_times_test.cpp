@@ -14,6 +14,7 @@
 #endif
 
 #include "frame/ffmpeg.h"
+#include "platform/clock.h"
 #include "player/intent.h"
 #include "tests/fixtures/clips.h"
 #include "tests/fixtures/files.h"
@@ -87,7 +88,6 @@ TEST_F(VariableRate, PlacesEveryFrameByItsTime) {
 // a doubled period, and none once the last frame's period is over.
 TEST_F(VariableRate, TellsTheFrameOnScreenAtATime) {
   const std::unique_ptr<FrameTimes> times = readThrough();
-  constexpr double kMsPerSecond = 1000.0;
   for (int frame = 0; frame < kFrames; ++frame) {
     const std::optional<double> ms = times->msFromFirst(frame);
     ASSERT_TRUE(ms) << frame;
