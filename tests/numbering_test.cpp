@@ -253,7 +253,8 @@ std::vector<double> byThePass(const std::string& first,
 // its frame's own, by its index.
 std::vector<double> byTheBatch(const std::string& first,
                                const std::string& second) {
-  const std::string csv = std::filesystem::path(first).replace_extension("csv");
+  const std::string csv =
+      std::filesystem::path(first).replace_extension("csv").string();
   std::ostringstream console;
   EXPECT_EQ(runBatch({first, second, csv, 0}, console), 0);
   std::ifstream rows(csv);
