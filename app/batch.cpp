@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "app/startup.h"
-#include "frame/metrics.h"
+#include "measure/metrics.h"
 #include "platform/platform.h"
 #include "player/status.h"
 #include "reel/reader.h"

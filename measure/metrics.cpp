@@ -1,4 +1,4 @@
-#include "frame/metrics.h"
+#include "measure/metrics.h"
 
 #include <cmath>
 #include <limits>
@@ -75,8 +75,7 @@ std::uint64_t squaredErrorOf(const Plane& a, const Plane& b) {
     const Sample* second = rowOf<Sample>(b, y);
     std::uint64_t row = 0;
     for (int x = 0; x < a.width; ++x) {
-      const std::int64_t step =
-          static_cast<std::int64_t>(first[x]) - second[x];
+      const std::int64_t step = static_cast<std::int64_t>(first[x]) - second[x];
       row += static_cast<std::uint64_t>(step * step);
     }
     sum += row;

@@ -1,10 +1,10 @@
-#include "player/pass.h"
+#include "measure/pass.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "frame/metrics.h"
+#include "measure/metrics.h"
 #include "platform/platform.h"
 #include "reel/reader.h"
 
