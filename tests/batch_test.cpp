@@ -1,4 +1,4 @@
-#include "app/batch.h"
+#include "measure/batch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/batch.h"
+#include "measure/batch.h"
 
 #include <condition_variable>
 #include <cstdio>
