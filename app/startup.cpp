@@ -9,7 +9,7 @@
 #include <limits>
 #include <opencv2/core/utils/logger.hpp>
 
-#include "measure/batch.h"
+#include "app/batch.h"
 #include "platform/platform.h"
 #include "player/keys.h"
 #include "player/loop.h"

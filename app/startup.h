@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "player/state.h"
+#include "reel/reader.h"
 
 namespace drs {
 
@@ -42,9 +43,6 @@ constexpr char userManual[] =
     "    z - speed down                     \n"
     "    x - speed reset                    \n"
     "    c - speed up                       \n";
-
-// Where either video does not open, in the player and the batch alike.
-constexpr char kCannotOpenMessage[] = "can't open video. ";
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = -1;

@@ -15,10 +15,9 @@
 #include <system_error>
 #include <thread>
 
-#include "app/startup.h"
 #include "measure/metrics.h"
 #include "platform/platform.h"
-#include "player/status.h"
+#include "present/number.h"
 #include "reel/reader.h"
 #include "reel/reel.h"
 
@@ -269,18 +268,18 @@ class RowSink {
 
 }  // namespace
 
-int runBatch(const BatchRequest& request, std::ostream& console) {
+bool measureBatch(const BatchRequest& request, std::ostream& console) {
   RowSink sink(request.output);
   std::ostream& told = sink.toStandardOutput() ? std::cerr : console;
   if (!sink.good()) {
     told << "can't write " << request.output << ".\n" << std::flush;
-    return kExitFailure;
+    return false;
   }
   std::unique_ptr<Reader> first = openForBatch(request.first, 1);
   std::unique_ptr<Reader> second = openForBatch(request.second, 2);
   if (!first || !second) {
     told << kCannotOpenMessage << std::flush;
-    return kExitFailure;
+    return false;
   }
   const FrameIndex skipFirst = std::max<FrameIndex>(0, -request.offset);
   const FrameIndex skipSecond = std::max<FrameIndex>(0, request.offset);
@@ -331,17 +330,17 @@ int runBatch(const BatchRequest& request, std::ostream& console) {
   if (progress) std::cerr << '\n';
   if (means.pairs == 0) {
     told << kNoFramesMessage << std::flush;
-    return kExitFailure;
+    return false;
   }
   sink.line(summaryRow(means));
   std::string reason;
   if (!sink.finish(reason)) {
     told << "can't write " << request.output << ": " << reason << ".\n"
          << std::flush;
-    return kExitFailure;
+    return false;
   }
   tellMeans(means, told);
-  return kExitOk;
+  return true;
 }
 
 }  // namespace drs

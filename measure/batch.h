@@ -22,8 +22,8 @@ extern const char kMetricsHeader[];
 
 // Writes one row per pair and a summary row, and tells the means and the
 // worst pair on `console` (on standard error where the rows go to
-// standard output); a file is written whole or not at all. Returns the
-// program's exit status.
-int runBatch(const BatchRequest& request, std::ostream& console);
+// standard output); a file is written whole or not at all. False, with
+// the reason told, where not every row is written.
+bool measureBatch(const BatchRequest& request, std::ostream& console);
 
 }  // namespace drs

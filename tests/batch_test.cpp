@@ -1,4 +1,4 @@
-#include "measure/batch.h"
+#include "app/batch.h"
 
 #include <gtest/gtest.h>
 

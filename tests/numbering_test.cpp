@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "measure/batch.h"
+#include "app/batch.h"
 #include "measure/pass.h"
 #include "player/loop.h"
 #include "player/picture.h"
