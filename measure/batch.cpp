@@ -1,6 +1,5 @@
 #include "measure/batch.h"
 
-#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -9,13 +8,12 @@
 #include <iostream>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "measure/metrics.h"
+#include "measure/pair_source.h"
 #include "platform/platform.h"
 #include "present/number.h"
 #include "reel/reader.h"
@@ -41,72 +39,6 @@ constexpr double kPercent = 100.0;
 
 // Pairs measured at once, beside both decoders.
 constexpr std::size_t kMeasuredAtOnce = 3;
-
-struct FedFrame {
-  Frame frame;
-  double timeMs = 0.0;
-};
-
-// One video's frames in order, decoded on a thread of its own ahead of
-// the meter, the first `skip` passed over.
-class FrameFeed {
- public:
-  FrameFeed(std::unique_ptr<Reader> reader, FrameIndex skip)
-      : reader_(std::move(reader)), thread_([this, skip] { decode(skip); }) {}
-  ~FrameFeed() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-  FrameFeed(const FrameFeed&) = delete;
-  FrameFeed& operator=(const FrameFeed&) = delete;
-  FrameFeed(FrameFeed&&) = delete;
-  FrameFeed& operator=(FrameFeed&&) = delete;
-
-  // The next frame; nothing once the video has ended.
-  std::optional<FedFrame> next() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !frames_.empty() || ended_; });
-    if (frames_.empty()) return std::nullopt;
-    FedFrame frame = std::move(frames_.front());
-    frames_.pop_front();
-    changed_.notify_all();
-    return frame;
-  }
-
- private:
-  void decode(FrameIndex skip) {
-    FrameRead read;
-    for (FrameIndex passed = 0; passed < skip; ++passed) {
-      if (!reader_->read(nullptr, read)) break;
-    }
-    for (;;) {
-      FedFrame fed;
-      const bool got = reader_->read(&fed.frame, read);
-      fed.timeMs = read.timeMs;
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (!got || stopping_) break;
-      frames_.push_back(std::move(fed));
-      changed_.notify_all();
-      changed_.wait(
-          lock, [this] { return frames_.size() < kFramesAhead || stopping_; });
-    }
-    const std::lock_guard<std::mutex> lock(mutex_);
-    ended_ = true;
-    changed_.notify_all();
-  }
-
-  std::unique_ptr<Reader> reader_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<FedFrame> frames_;
-  bool ended_ = false;
-  bool stopping_ = false;
-  std::thread thread_;  // last: it starts once the rest is there
-};
 
 struct MeasuredPair {
   FrameIndex first = 0;
@@ -281,14 +213,10 @@ bool measureBatch(const BatchRequest& request, std::ostream& console) {
     told << kCannotOpenMessage << std::flush;
     return false;
   }
-  const FrameIndex skipFirst = std::max<FrameIndex>(0, -request.offset);
-  const FrameIndex skipSecond = std::max<FrameIndex>(0, request.offset);
-  const double expected =
-      std::min(first->frameCount() - static_cast<double>(skipFirst),
-               second->frameCount() - static_cast<double>(skipSecond));
   const bool progress = standardErrorIsTerminal();
-  FrameFeed feed1(std::move(first), skipFirst);
-  FrameFeed feed2(std::move(second), skipSecond);
+  PairSource pairs(std::move(first), std::move(second), Pairing{request.offset},
+                   kFramesAhead);
+  const double expected = pairs.expectedPairs();
   sink.line(kMetricsHeader);
   Means means;
   bool broken = false;
@@ -307,23 +235,17 @@ bool measureBatch(const BatchRequest& request, std::ostream& console) {
     means.add(*done.metrics, done.first, done.second);
     if (progress) showProgress(means.pairs, expected);
   };
-  for (FrameIndex pair = 0; !broken; ++pair) {
-    std::optional<FedFrame> a = feed1.next();
-    std::optional<FedFrame> b = feed2.next();
-    if (!a || !b || a->frame.decoded() == nullptr ||
-        b->frame.decoded() == nullptr)
-      break;
+  while (!broken) {
+    std::optional<FramePair> pair = pairs.next();
+    if (!pair) break;
     measuring.push_back(
-        std::async(std::launch::async,
-                   [a = std::move(*a), b = std::move(*b),
-                    // The readers serve every index in turn, stand-ins
-                    // for frames lost to damage: a count is the index.
-                    first = pair + skipFirst, second = pair + skipSecond] {
-                     PairMeter meter;
-                     return MeasuredPair{
-                         first, a.timeMs, second, b.timeMs,
-                         meter.measure(*a.frame.decoded(), *b.frame.decoded())};
-                   }));
+        std::async(std::launch::async, [pair = std::move(*pair)] {
+          PairMeter meter;
+          return MeasuredPair{pair.first.index, pair.first.timeMs,
+                              pair.second.index, pair.second.timeMs,
+                              meter.measure(*pair.first.frame.decoded(),
+                                            *pair.second.frame.decoded())};
+        }));
     if (measuring.size() >= kMeasuredAtOnce) writeOldest();
   }
   while (!measuring.empty()) writeOldest();
