@@ -198,68 +198,99 @@ class RowSink {
   bool finished_ = false;
 };
 
-}  // namespace
+// Pairs measured side by side, each on a thread of its own, and their
+// rows written in the pairs' order, with a bar of progress where standard
+// error is a terminal.
+class RowsInOrder {
+ public:
+  RowsInOrder(RowSink& sink, double expected)
+      : sink_(sink),
+        expected_(expected),
+        progress_(standardErrorIsTerminal()) {}
 
-bool measureBatch(const BatchRequest& request, std::ostream& console) {
-  RowSink sink(request.output);
-  std::ostream& told = sink.toStandardOutput() ? std::cerr : console;
-  if (!sink.good()) {
-    told << "can't write " << request.output << ".\n" << std::flush;
-    return false;
-  }
-  std::unique_ptr<Reader> first = openForBatch(request.first, 1);
-  std::unique_ptr<Reader> second = openForBatch(request.second, 2);
-  if (!first || !second) {
-    told << kCannotOpenMessage << std::flush;
-    return false;
-  }
-  const bool progress = standardErrorIsTerminal();
-  PairSource pairs(std::move(first), std::move(second), Pairing{request.offset},
-                   kFramesAhead);
-  const double expected = pairs.expectedPairs();
-  sink.line(kMetricsHeader);
-  Means means;
-  bool broken = false;
-  // Pairs measured side by side, each on a thread of its own, and written
-  // in their order.
-  std::deque<std::future<MeasuredPair>> measuring;
-  const auto writeOldest = [&] {
-    MeasuredPair done = measuring.front().get();
-    measuring.pop_front();
-    if (broken || !done.metrics) {
-      broken = true;
-      return;
-    }
-    sink.line(row(done.first, done.firstMs, done.second, done.secondMs,
-                  *done.metrics));
-    means.add(*done.metrics, done.first, done.second);
-    if (progress) showProgress(means.pairs, expected);
-  };
-  while (!broken) {
-    std::optional<FramePair> pair = pairs.next();
-    if (!pair) break;
-    measuring.push_back(
-        std::async(std::launch::async, [pair = std::move(*pair)] {
+  // False once a pair has given no metrics: no row after it is written.
+  bool add(FramePair pair) {
+    measuring_.push_back(
+        std::async(std::launch::async, [pair = std::move(pair)] {
           PairMeter meter;
           return MeasuredPair{pair.first.index, pair.first.timeMs,
                               pair.second.index, pair.second.timeMs,
                               meter.measure(*pair.first.frame.decoded(),
                                             *pair.second.frame.decoded())};
         }));
-    if (measuring.size() >= kMeasuredAtOnce) writeOldest();
+    if (measuring_.size() >= kMeasuredAtOnce) writeOldest();
+    return !broken_;
   }
-  while (!measuring.empty()) writeOldest();
-  if (progress) std::cerr << '\n';
-  if (means.pairs == 0) {
-    told << kNoFramesMessage << std::flush;
-    return false;
+  // The means over the rows written, once every pair measured is.
+  Means finish() {
+    while (!measuring_.empty()) writeOldest();
+    if (progress_) std::cerr << '\n';
+    return means_;
   }
+
+ private:
+  void writeOldest() {
+    MeasuredPair done = measuring_.front().get();
+    measuring_.pop_front();
+    if (broken_ || !done.metrics) {
+      broken_ = true;
+      return;
+    }
+    sink_.line(row(done.first, done.firstMs, done.second, done.secondMs,
+                   *done.metrics));
+    means_.add(*done.metrics, done.first, done.second);
+    if (progress_) showProgress(means_.pairs, expected_);
+  }
+
+  RowSink& sink_;
+  double expected_;
+  bool progress_;
+  std::deque<std::future<MeasuredPair>> measuring_;
+  Means means_;
+  bool broken_ = false;
+};
+
+// Both videos, each decoded ahead on a thread of its own; nothing where
+// either does not open (each says why).
+std::unique_ptr<PairSource> openPairs(const BatchRequest& request) {
+  std::unique_ptr<Reader> first = openForBatch(request.first, 1);
+  std::unique_ptr<Reader> second = openForBatch(request.second, 2);
+  if (!first || !second) return nullptr;
+  return std::make_unique<PairSource>(std::move(first), std::move(second),
+                                      Pairing{request.offset}, kFramesAhead);
+}
+
+// The header and a row per pair; the means over them.
+Means writeRows(PairSource& pairs, RowSink& sink) {
+  sink.line(kMetricsHeader);
+  RowsInOrder rows(sink, pairs.expectedPairs());
+  while (std::optional<FramePair> pair = pairs.next()) {
+    if (!rows.add(std::move(*pair))) break;
+  }
+  return rows.finish();
+}
+
+bool refused(std::ostream& told, const std::string& why) {
+  told << why << std::flush;
+  return false;
+}
+
+}  // namespace
+
+bool measureBatch(const BatchRequest& request, std::ostream& console) {
+  RowSink sink(request.output);
+  std::ostream& told = sink.toStandardOutput() ? std::cerr : console;
+  if (!sink.good())
+    return refused(told, "can't write " + request.output + ".\n");
+  const std::unique_ptr<PairSource> pairs = openPairs(request);
+  if (!pairs) return refused(told, kCannotOpenMessage);
+  const Means means = writeRows(*pairs, sink);
+  if (means.pairs == 0) return refused(told, kNoFramesMessage);
   sink.line(summaryRow(means));
   std::string reason;
   if (!sink.finish(reason)) {
-    told << "can't write " << request.output << ": " << reason << ".\n"
-         << std::flush;
-    return false;
+    return refused(told,
+                   "can't write " + request.output + ": " + reason + ".\n");
   }
   tellMeans(means, told);
   return true;
