@@ -33,13 +33,13 @@ void PrintTo(const PairingCase& pairing, std::ostream* out) {
 class PairSourcePairs : public ::testing::TestWithParam<PairingCase> {
  protected:
   void SetUp() override {
-    fixtures::ClipSpec spec;
-    spec.size = kClipSize;
-    spec.frames = kFirstFrames;
-    ASSERT_TRUE(fixtures::writeClip(first, spec));
-    spec.frames = kSecondFrames;
-    spec.reel = fixtures::kSecondReel;
-    ASSERT_TRUE(fixtures::writeClip(second, spec));
+    fixtures::ClipSpec recipe;
+    recipe.size = kClipSize;
+    recipe.frames = kFirstFrames;
+    ASSERT_TRUE(fixtures::writeClip(first, recipe));
+    recipe.frames = kSecondFrames;
+    recipe.reel = fixtures::kSecondReel;
+    ASSERT_TRUE(fixtures::writeClip(second, recipe));
   }
   static std::unique_ptr<Reader> open(const std::string& path) {
     ReaderOptions options;
