@@ -1,29 +1,14 @@
 #pragma once
-// The batch mode, --metrics=FILE.csv: every pair's metrics written as rows
-// of a file (or of standard output, for "-"), with no window.
+// The batch mode, --metrics=FILE.csv, as the program runs it: the pairs
+// measured (measure/batch.h) and the outcome as the exit status.
 
 #include <iosfwd>
-#include <string>
 
-#include "frame/frame_index.h"
+#include "measure/batch.h"
 
 namespace drs {
 
-struct BatchRequest {
-  std::string first;
-  std::string second;
-  std::string output;  // "-" for standard output
-  // How many frames the second video stands ahead of the first.
-  FrameIndex offset = 0;
-};
-
-// The CSV file's first row.
-extern const char kMetricsHeader[];
-
-// Writes one row per pair and a summary row, and tells the means and the
-// worst pair on `console` (on standard error where the rows go to
-// standard output); a file is written whole or not at all. Returns the
-// program's exit status.
+// Returns the program's exit status.
 int runBatch(const BatchRequest& request, std::ostream& console);
 
 }  // namespace drs

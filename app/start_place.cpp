@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "player/loop.h"
 #include "player/status.h"
+#include "present/number.h"
 
 namespace drs {
 namespace {

@@ -11,11 +11,10 @@
 
 #include "app/options.h"
 #include "player/state.h"
+#include "reel/reader.h"
 
 namespace drs {
 
-// Where either video does not open, in the player and the batch alike.
-constexpr char kCannotOpenMessage[] = "can't open video. ";
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = -1;

@@ -8,6 +8,7 @@
 #include "player/loop.h"
 #include "player/status.h"
 #include "present/labels.h"
+#include "present/number.h"
 #include "present/strip.h"
 
 namespace drs {

@@ -16,6 +16,7 @@
 #include "present/help.h"
 #include "present/labels.h"
 #include "present/layout.h"
+#include "present/number.h"
 #include "present/strip.h"
 #include "present/zoom.h"
 

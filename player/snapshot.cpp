@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "frame/png.h"
 #include "platform/platform.h"
+#include "platform/png.h"
 #include "player/picture.h"
 
 namespace drs {

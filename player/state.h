@@ -10,11 +10,11 @@
 
 #include "frame/convert.h"
 #include "frame/frame.h"
+#include "measure/pass.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "player/composer.h"
 #include "player/intent.h"
-#include "player/pass.h"
 #include "present/labels.h"
 #include "present/view.h"
 #include "reel/reel.h"

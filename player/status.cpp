@@ -50,13 +50,6 @@ std::string formatStatus(double framePosition, double frameCount,
   return line.data();
 }
 
-std::string formatNumber(const char* format, double value) {
-  constexpr std::size_t kLongest = 64;
-  char text[kLongest];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
 void printStatus(PlayerState& state) {
   const double now = state.clock.now();
   const double intervalMs =

@@ -14,9 +14,6 @@ namespace drs {
 std::string formatStatus(double framePosition, double frameCount,
                          double intervalMs);
 
-// One figure as printf's `format` writes it, for the console and labels.
-std::string formatNumber(const char* format, double value);
-
 // Writes the status line for the pass that just ended and flushes it, since
 // a line without a newline would otherwise wait in the stream's buffer.
 void printStatus(PlayerState& state);

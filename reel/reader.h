@@ -92,6 +92,9 @@ std::unique_ptr<Reader> openReader(const std::string& path,
                                    const ReaderOptions& options,
                                    std::string* why = nullptr);
 
+// Where either video does not open, in the player and the batch alike.
+constexpr char kCannotOpenMessage[] = "can't open video. ";
+
 // The console's line on a video that did not open, as the window's title
 // names the videos: "[1] a.mp4: No such file or directory".
 std::string notOpenedLine(int videoNumber, const std::string& path,

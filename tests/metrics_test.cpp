@@ -1,4 +1,4 @@
-#include "frame/metrics.h"
+#include "measure/metrics.h"
 
 #include <gtest/gtest.h>
 

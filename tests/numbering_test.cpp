@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/batch.h"
+#include "measure/pass.h"
 #include "player/loop.h"
-#include "player/pass.h"
 #include "player/picture.h"
 #include "reel/reader.h"
 #include "reel/reel.h"

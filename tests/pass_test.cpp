@@ -1,4 +1,4 @@
-#include "player/pass.h"
+#include "measure/pass.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "frame/png.h"
+#include "platform/png.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "frame/metrics.h"
+#include "measure/metrics.h"
 
 #include <cmath>
 #include <limits>
@@ -71,12 +71,11 @@ template <typename Sample>
 std::uint64_t squaredErrorOf(const Plane& a, const Plane& b) {
   std::uint64_t sum = 0;
   for (int y = 0; y < a.height; ++y) {
-    const Sample* first = rowOf<Sample>(a, y);
-    const Sample* second = rowOf<Sample>(b, y);
+    const auto* first = rowOf<Sample>(a, y);
+    const auto* second = rowOf<Sample>(b, y);
     std::uint64_t row = 0;
     for (int x = 0; x < a.width; ++x) {
-      const std::int64_t step =
-          static_cast<std::int64_t>(first[x]) - second[x];
+      const std::int64_t step = static_cast<std::int64_t>(first[x]) - second[x];
       row += static_cast<std::uint64_t>(step * step);
     }
     sum += row;
@@ -110,8 +109,8 @@ void blockRowOf(const Plane& a, const Plane& b, int blockY,
                 std::vector<BlockSums>& sums) {
   for (BlockSums& sum : sums) sum = {};
   for (int y = blockY * kBlock; y < (blockY + 1) * kBlock; ++y) {
-    const Sample* first = rowOf<Sample>(a, y);
-    const Sample* second = rowOf<Sample>(b, y);
+    const auto* first = rowOf<Sample>(a, y);
+    const auto* second = rowOf<Sample>(b, y);
     for (std::size_t block = 0; block < sums.size(); ++block) {
       // Within a block, sums of at most 16 products of 16 bits: 64 bits
       // hold them with room.

@@ -1,15 +1,20 @@
-#include "player/pass.h"
+#include "measure/pass.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "frame/metrics.h"
+#include "measure/metrics.h"
+#include "measure/pair_source.h"
 #include "platform/platform.h"
 #include "reel/reader.h"
 
 namespace drs {
 namespace {
+
+// The pass's own thread reads the frames: it runs on idle time alone
+// already, and the threads of a read ahead would take memory for nothing.
+constexpr std::size_t kReadOnThePassThread = 0;
 
 // The worst hundredth, and at least the worst pair.
 constexpr double kWorstShare = 0.01;
@@ -72,27 +77,21 @@ void MetricsPass::measure(const std::string& first, const std::string& second,
   options.kind = ReaderKind::Ffmpeg;
   std::unique_ptr<Reader> reader1 = openReader(first, options);
   std::unique_ptr<Reader> reader2 = openReader(second, options);
-  FrameRead read;
-  bool going = reader1 && reader2;
-  for (FrameIndex skip = 0; going && skip < -offset; ++skip)
-    going = reader1->read(nullptr, read);
-  for (FrameIndex skip = 0; going && skip < offset; ++skip)
-    going = reader2->read(nullptr, read);
-  // Each read is the next index, damaged or not (see numberedByTimes), so
-  // the pairs count as the player and the batch number them.
-  PairMeter meter;
-  Frame frame1;
-  Frame frame2;
-  while (going && awaitTurn() && reader1->read(&frame1, read) &&
-         reader2->read(&frame2, read)) {
-    if (frame1.decoded() == nullptr || frame2.decoded() == nullptr) break;
-    const std::optional<PairMetrics> metrics =
-        meter.measure(*frame1.decoded(), *frame2.decoded());
-    if (!metrics) break;
-    const std::lock_guard<std::mutex> lock(mutex_);
-    figures_.push_back({kept(metrics->psnrY), kept(metrics->psnrU),
-                        kept(metrics->psnrV), kept(metrics->psnrAll),
-                        kept(metrics->ssimY)});
+  if (reader1 && reader2) {
+    PairSource pairs(std::move(reader1), std::move(reader2), Pairing{offset},
+                     kReadOnThePassThread);
+    PairMeter meter;
+    while (awaitTurn()) {
+      const std::optional<FramePair> pair = pairs.next();
+      if (!pair) break;
+      const std::optional<PairMetrics> metrics = meter.measure(
+          *pair->first.frame.decoded(), *pair->second.frame.decoded());
+      if (!metrics) break;
+      const std::lock_guard<std::mutex> lock(mutex_);
+      figures_.push_back({kept(metrics->psnrY), kept(metrics->psnrU),
+                          kept(metrics->psnrV), kept(metrics->psnrAll),
+                          kept(metrics->ssimY)});
+    }
   }
   const std::lock_guard<std::mutex> lock(mutex_);
   finished_ = true;

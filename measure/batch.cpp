@@ -1,0 +1,299 @@
+#include "measure/batch.h"
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "measure/metrics.h"
+#include "measure/pair_source.h"
+#include "platform/platform.h"
+#include "present/number.h"
+#include "reel/reader.h"
+#include "reel/reel.h"
+
+namespace drs {
+
+const char kMetricsHeader[] =
+    "first_frame,first_time_s,second_frame,second_time_s,psnr_y,psnr_u,"
+    "psnr_v,psnr_all,ssim_y";
+
+namespace {
+
+constexpr char kStandardOutput[] = "-";
+constexpr char kPartialSuffix[] = ".partial";
+constexpr char kNoFramesMessage[] = "no frames to compare.\n";
+constexpr double kMsPerSecond = 1000.0;
+// Frames each video decodes ahead of the meter: enough to keep both
+// decoders busy while a pair is measured.
+constexpr std::size_t kFramesAhead = 8;
+constexpr int kProgressColumns = 40;
+constexpr double kPercent = 100.0;
+
+// Pairs measured at once, beside both decoders.
+constexpr std::size_t kMeasuredAtOnce = 3;
+
+struct MeasuredPair {
+  FrameIndex first = 0;
+  double firstMs = 0.0;
+  FrameIndex second = 0;
+  double secondMs = 0.0;
+  std::optional<PairMetrics> metrics;
+};
+
+std::string decibels(double value) { return formatNumber("%.4f", value); }
+
+// The means over the pairs, as FFmpeg's filters give their averages:
+// PSNR of the mean squared error, and the mean SSIM.
+struct Means {
+  std::array<double, 3> mse{};
+  double mseAll = 0.0;
+  double ssim = 0.0;
+  double peak = 0.0;
+  long long pairs = 0;
+  double worstPsnr = std::numeric_limits<double>::infinity();
+  FrameIndex worstFirst = -1;
+  FrameIndex worstSecond = -1;
+
+  void add(const PairMetrics& metrics, FrameIndex first, FrameIndex second) {
+    for (std::size_t plane = 0; plane < mse.size(); ++plane)
+      mse[plane] += metrics.mse[plane];
+    mseAll += metrics.mseAll;
+    ssim += metrics.ssimY;
+    peak = metrics.peak;
+    if (pairs == 0 || metrics.psnrY < worstPsnr) {
+      worstPsnr = metrics.psnrY;
+      worstFirst = first;
+      worstSecond = second;
+    }
+    ++pairs;
+  }
+  [[nodiscard]] double psnr(double sum) const {
+    return psnrOf(sum / static_cast<double>(pairs), peak);
+  }
+};
+
+std::string row(FrameIndex first, double firstMs, FrameIndex second,
+                double secondMs, const PairMetrics& metrics) {
+  return std::to_string(first) + "," +
+         formatNumber("%.3f", firstMs / kMsPerSecond) + "," +
+         std::to_string(second) + "," +
+         formatNumber("%.3f", secondMs / kMsPerSecond) + "," +
+         decibels(metrics.psnrY) + "," + decibels(metrics.psnrU) + "," +
+         decibels(metrics.psnrV) + "," + decibels(metrics.psnrAll) + "," +
+         formatNumber("%.6f", metrics.ssimY);
+}
+
+std::string summaryRow(const Means& means) {
+  return std::string("mean,,,,") + decibels(means.psnr(means.mse[0])) + "," +
+         decibels(means.psnr(means.mse[1])) + "," +
+         decibels(means.psnr(means.mse[2])) + "," +
+         decibels(means.psnr(means.mseAll)) + "," +
+         formatNumber("%.6f", means.ssim / static_cast<double>(means.pairs));
+}
+
+void tellMeans(const Means& means, std::ostream& console) {
+  console << "pairs measured: " << means.pairs << "\n"
+          << "PSNR (of the mean squared error), dB: Y "
+          << formatNumber("%.2f", means.psnr(means.mse[0])) << "  U "
+          << formatNumber("%.2f", means.psnr(means.mse[1])) << "  V "
+          << formatNumber("%.2f", means.psnr(means.mse[2])) << "  all "
+          << formatNumber("%.2f", means.psnr(means.mseAll)) << "\n"
+          << "SSIM of Y, mean: "
+          << formatNumber("%.6f", means.ssim / static_cast<double>(means.pairs))
+          << "\n"
+          << "worst pair: frame " << means.worstFirst
+          << " of the first and frame " << means.worstSecond
+          << " of the second, PSNR-Y " << formatNumber("%.2f", means.worstPsnr)
+          << " dB\n"
+          << std::flush;
+}
+
+// A bar across the terminal, where the pairs to come are known.
+void showProgress(long long done, double expected) {
+  if (!(expected > 0.0)) return;
+  const double share = std::min(1.0, static_cast<double>(done) / expected);
+  const auto filled = static_cast<int>(share * kProgressColumns);
+  std::string bar(static_cast<std::size_t>(filled), '#');
+  bar.resize(kProgressColumns, '.');
+  std::cerr << "\r[" << bar << "] " << formatNumber("%3.0f", share * kPercent)
+            << "%" << std::flush;
+}
+
+// By FFmpeg's libraries alone: the metrics are taken of the decoder's own
+// planes, which the capture does not give.
+// A video that does not open says why on standard error.
+std::unique_ptr<Reader> openForBatch(const std::string& path, int videoNumber) {
+  ReaderOptions options;
+  options.kind = ReaderKind::Ffmpeg;
+  options.decoderThreads = decoderThreadsPerVideo();
+  std::string why;
+  std::unique_ptr<Reader> reader = openReader(path, options, &why);
+  if (!reader) std::cerr << notOpenedLine(videoNumber, path, why) << std::flush;
+  return reader;
+}
+
+// Where the rows go, written whole or not at all: into a file beside the
+// one named, which takes its name once it is complete.
+class RowSink {
+ public:
+  explicit RowSink(std::string path) : path_(std::move(path)) {
+    if (path_ == kStandardOutput) return;
+    partial_ = path_ + kPartialSuffix;
+    file_.open(partial_, std::ios::binary | std::ios::trunc);
+  }
+  ~RowSink() {
+    if (!finished_ && !partial_.empty()) {
+      file_.close();
+      std::error_code ignored;
+      std::filesystem::remove(partial_, ignored);
+    }
+  }
+  RowSink(const RowSink&) = delete;
+  RowSink& operator=(const RowSink&) = delete;
+  RowSink(RowSink&&) = delete;
+  RowSink& operator=(RowSink&&) = delete;
+
+  [[nodiscard]] bool toStandardOutput() const { return partial_.empty(); }
+  [[nodiscard]] bool good() const {
+    return toStandardOutput() ? static_cast<bool>(std::cout)
+                              : static_cast<bool>(file_);
+  }
+  void line(const std::string& text) {
+    std::ostream& out = toStandardOutput() ? std::cout : file_;
+    out << text << '\n';
+  }
+  // False, with the reason, where the file is not whole in its place.
+  bool finish(std::string& reason) {
+    if (toStandardOutput()) {
+      std::cout.flush();
+      return static_cast<bool>(std::cout);
+    }
+    file_.close();
+    if (!file_) {
+      reason = "the file could not be written";
+      return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(partial_, path_, error);
+    if (error) {
+      reason = error.message();
+      return false;
+    }
+    finished_ = true;
+    return true;
+  }
+
+ private:
+  std::string path_;
+  std::string partial_;
+  std::ofstream file_;
+  bool finished_ = false;
+};
+
+// Pairs measured side by side, each on a thread of its own, and their
+// rows written in the pairs' order, with a bar of progress where standard
+// error is a terminal.
+class RowsInOrder {
+ public:
+  RowsInOrder(RowSink& sink, double expected)
+      : sink_(sink),
+        expected_(expected),
+        progress_(standardErrorIsTerminal()) {}
+
+  // False once a pair has given no metrics: no row after it is written.
+  bool add(FramePair pair) {
+    measuring_.push_back(
+        std::async(std::launch::async, [pair = std::move(pair)] {
+          PairMeter meter;
+          return MeasuredPair{pair.first.index, pair.first.timeMs,
+                              pair.second.index, pair.second.timeMs,
+                              meter.measure(*pair.first.frame.decoded(),
+                                            *pair.second.frame.decoded())};
+        }));
+    if (measuring_.size() >= kMeasuredAtOnce) writeOldest();
+    return !broken_;
+  }
+  // The means over the rows written, once every pair measured is.
+  Means finish() {
+    while (!measuring_.empty()) writeOldest();
+    if (progress_) std::cerr << '\n';
+    return means_;
+  }
+
+ private:
+  void writeOldest() {
+    MeasuredPair done = measuring_.front().get();
+    measuring_.pop_front();
+    if (broken_ || !done.metrics) {
+      broken_ = true;
+      return;
+    }
+    sink_.line(row(done.first, done.firstMs, done.second, done.secondMs,
+                   *done.metrics));
+    means_.add(*done.metrics, done.first, done.second);
+    if (progress_) showProgress(means_.pairs, expected_);
+  }
+
+  RowSink& sink_;
+  double expected_;
+  bool progress_;
+  std::deque<std::future<MeasuredPair>> measuring_;
+  Means means_;
+  bool broken_ = false;
+};
+
+// Both videos, each decoded ahead on a thread of its own; nothing where
+// either does not open (each says why).
+std::unique_ptr<PairSource> openPairs(const BatchRequest& request) {
+  std::unique_ptr<Reader> first = openForBatch(request.first, 1);
+  std::unique_ptr<Reader> second = openForBatch(request.second, 2);
+  if (!first || !second) return nullptr;
+  return std::make_unique<PairSource>(std::move(first), std::move(second),
+                                      Pairing{request.offset}, kFramesAhead);
+}
+
+// The header and a row per pair; the means over them.
+Means writeRows(PairSource& pairs, RowSink& sink) {
+  sink.line(kMetricsHeader);
+  RowsInOrder rows(sink, pairs.expectedPairs());
+  while (std::optional<FramePair> pair = pairs.next()) {
+    if (!rows.add(std::move(*pair))) break;
+  }
+  return rows.finish();
+}
+
+bool refused(std::ostream& told, const std::string& why) {
+  told << why << std::flush;
+  return false;
+}
+
+}  // namespace
+
+bool measureBatch(const BatchRequest& request, std::ostream& console) {
+  RowSink sink(request.output);
+  std::ostream& told = sink.toStandardOutput() ? std::cerr : console;
+  if (!sink.good())
+    return refused(told, "can't write " + request.output + ".\n");
+  const std::unique_ptr<PairSource> pairs = openPairs(request);
+  if (!pairs) return refused(told, kCannotOpenMessage);
+  const Means means = writeRows(*pairs, sink);
+  if (means.pairs == 0) return refused(told, kNoFramesMessage);
+  sink.line(summaryRow(means));
+  std::string reason;
+  if (!sink.finish(reason)) {
+    return refused(told,
+                   "can't write " + request.output + ": " + reason + ".\n");
+  }
+  tellMeans(means, told);
+  return true;
+}
+
+}  // namespace drs
