@@ -5,7 +5,6 @@
 
 #include "platform/clock.h"
 #include "player/loop.h"
-#include "player/status.h"
 #include "present/number.h"
 
 namespace drs {
