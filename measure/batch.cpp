@@ -48,7 +48,9 @@ struct MeasuredPair {
   std::optional<PairMetrics> metrics;
 };
 
-std::string decibels(double value) { return formatNumber("%.4f", value); }
+std::string decibels(double value) {
+  return formatDecibels(value, kKeptDecimals);
+}
 
 // The means over the pairs, as FFmpeg's filters give their averages:
 // PSNR of the mean squared error, and the mean SSIM.
@@ -111,7 +113,7 @@ void tellMeans(const Means& means, std::ostream& console) {
           << "\n"
           << "worst pair: frame " << means.worstFirst
           << " of the first and frame " << means.worstSecond
-          << " of the second, PSNR-Y " << formatNumber("%.2f", means.worstPsnr)
+          << " of the second, PSNR-Y " << formatDecibels(means.worstPsnr)
           << " dB\n"
           << std::flush;
 }

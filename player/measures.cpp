@@ -30,10 +30,6 @@ FrameIndex framesOf(const VideoFacts& video) {
   return 0;
 }
 
-std::string decibels(float figure) {
-  return std::isinf(figure) ? "inf" : formatNumber("%.2f", figure);
-}
-
 // Where the strip starts down the picture shown.
 int stripTop(const PlayerState& state) {
   return state.picture.display.rows +
@@ -104,9 +100,10 @@ std::string metricsLine(const PlayerState& state) {
   const std::optional<PairFigures> figures =
       state.metrics.at(pairOnScreen(state));
   if (figures) {
-    line = "PSNR Y " + decibels(figures->psnrY) + " U " +
-           decibels(figures->psnrU) + " V " + decibels(figures->psnrV) +
-           " all " + decibels(figures->psnrAll) + " dB" + kLabelGap + "SSIM " +
+    line = "PSNR Y " + formatDecibels(figures->psnrY) + " U " +
+           formatDecibels(figures->psnrU) + " V " +
+           formatDecibels(figures->psnrV) + " all " +
+           formatDecibels(figures->psnrAll) + " dB" + kLabelGap + "SSIM " +
            formatNumber("%.4f", figures->ssimY);
   } else {
     line = "metrics: not measured yet";
