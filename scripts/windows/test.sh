@@ -26,7 +26,7 @@ echo "wine: $("$wine" --version)"
 # the tests read the index cells above it, so they are kept quiet.
 needs_encoders='*Rotation*:*DamagedReel*:*H_264_in_TS:*raw_H_264'
 needs_encoders+=':*Matroska_from_a_pipe:*inexact_seeks:*ReelKinds*/mpg2*:Psnr.*:*B_frames*'
-needs_encoders+=':*GappedTimes*:*variable_rate*:*CountsTheVideosOwnFrames*:*PicturesChangeSize*:*DamagedStream*:Tags/Colours.*:VariableRate.*:FrameTimes.*:Formats/Converted.*:DecodedFrame.*:DecodedPair.*:SaveTest.*:SharpColour.*:Codings/Samples.*:Pairs/Metrics.*:Batch.*:Pass.*:Depths/ChromaEdges.*:Numbering*'
+needs_encoders+=':*GappedTimes*:*variable_rate*:*CountsTheVideosOwnFrames*:*PicturesChangeSize*:*DamagedStream*:Tags/Colours.*:VariableRate.*:FrameTimes.*:Formats/Converted.*:DecodedFrame.*:DecodedPair.*:SaveTest.*:SharpColour.*:Codings/Samples.*:Pairs/Metrics.*:Batch.*:Pass.*:Depths/ChromaEdges.*:*Numbering*:StartPlace.ASecondsStartGoesByTheFilesOwnTimes'
 (cd build-windows && OPENCV_FFMPEG_LOGLEVEL=-8 "$wine" dualreelscope_tests.exe \
    --gtest_filter="-$needs_encoders" --gtest_brief=1)
 
