@@ -1,5 +1,7 @@
 #include "player/keycodes.h"
 
+#include <algorithm>
+
 #include "player/keys.h"
 #include "player/measures.h"
 #include "player/shown_keys.h"
@@ -88,11 +90,11 @@ constexpr std::array kMouseRows{
 };
 
 bool hasCode(const KeyRow& row, int code) {
-  for (const KeyCodeRange& range : row.codes) {
-    // Compared as a difference so that no sum can overflow.
-    if (code >= range.first && code - range.first < range.count) return true;
-  }
-  return false;
+  return std::any_of(
+      row.codes.begin(), row.codes.end(), [code](const KeyCodeRange& range) {
+        // Compared as a difference so that no sum can overflow.
+        return code >= range.first && code - range.first < range.count;
+      });
 }
 
 }  // namespace
