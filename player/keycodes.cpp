@@ -32,6 +32,7 @@ constexpr KeyCodes kRightCodes = named(0xFF53, 0xFF98, 0x27);
 constexpr KeyCodes kHomeCodes = named(0xFF50, 0xFF95, 0x24);
 constexpr KeyCodes kEndCodes = named(0xFF57, 0xFF9C, 0x23);
 
+// Short, so that most rows fit on a line.
 using C = KeyCommand;
 
 constexpr std::array kKeyRows{
