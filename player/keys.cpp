@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "player/keycodes.h"
-
 namespace drs {
 namespace {
 
@@ -32,115 +30,105 @@ void moveArrow(Intent& intent, const Facts& facts, double direction) {
   }
 }
 
-void applyCommand(Intent& intent, const Facts& facts, KeyCommand command) {
-  switch (command) {
-    case KeyCommand::TogglePause:
-      intent.playing = !intent.playing;
-      break;
-    case KeyCommand::ShowFirst:
-      intent.viewMode = First;
-      break;
-    case KeyCommand::ShowSecond:
-      intent.viewMode = Second;
-      break;
-    case KeyCommand::ShowHorizontal:
-      intent.viewMode = Horizontal;
-      break;
-    case KeyCommand::ShowVertical:
-      intent.viewMode = Vertical;
-      break;
-    case KeyCommand::ToggleFit:
-      intent.fitMode = intent.fitMode == Crop ? Scale : Crop;
-      break;
-    case KeyCommand::Slower:
-      intent.frameDelayMs = slowerDelay(intent.frameDelayMs);
-      break;
-    case KeyCommand::NormalSpeed:
-      intent.frameDelayMs = intent.baseDelayMs;
-      break;
-    case KeyCommand::Faster:
-      intent.frameDelayMs =
-          static_cast<std::int32_t>(intent.frameDelayMs * kFaster);
-      break;
-    case KeyCommand::ZoomIn:
-      intent.zoom = std::min(kMaxZoom, intent.zoom * kZoomStep);
-      break;
-    case KeyCommand::ZoomOut:
-      intent.zoom = std::max(kMinZoom, intent.zoom / kZoomStep);
-      break;
-    case KeyCommand::PanLeft:
-      intent.centerX = panned(intent.centerX, intent.zoom, -1);
-      break;
-    case KeyCommand::PanRight:
-      intent.centerX = panned(intent.centerX, intent.zoom, 1);
-      break;
-    case KeyCommand::PanUp:
-      intent.centerY = panned(intent.centerY, intent.zoom, -1);
-      break;
-    case KeyCommand::PanDown:
-      intent.centerY = panned(intent.centerY, intent.zoom, 1);
-      break;
-    case KeyCommand::Left:
-      moveArrow(intent, facts, -1);
-      break;
-    case KeyCommand::Right:
-      moveArrow(intent, facts, 1);
-      break;
-    case KeyCommand::ShowDifference:
-      showDifference(intent);
-      break;
-    case KeyCommand::ShowSplit:
-      showSplit(intent);
-      break;
-    case KeyCommand::Flicker:
-      flick(intent);
-      break;
-    case KeyCommand::ToggleLabels:
-      intent.labels = !intent.labels;
-      break;
-    case KeyCommand::Help:
-      intent.help = !intent.help;
-      break;
-    case KeyCommand::ToggleStrip:
-      intent.strip = !intent.strip;
-      break;
-    case KeyCommand::OffsetBack:
-      moveSecond(intent, -1);
-      break;
-    case KeyCommand::OffsetAhead:
-      moveSecond(intent, 1);
-      break;
-    case KeyCommand::OffsetReset:
-      clearOffset(intent);
-      break;
-    case KeyCommand::FirstPair:
-      showFirstPair(intent);
-      break;
-    case KeyCommand::LastPair:
-      showLastPair(intent, facts);
-      break;
-    // Need the picture on screen (and the pointer): the loop carries them
-    // out.
-    case KeyCommand::OneToOne:
-    case KeyCommand::SaveFrames:
-    case KeyCommand::WorstPair:
-    case KeyCommand::WorseBefore:
-    case KeyCommand::WorseAfter:
-    case KeyCommand::Quit:
-    case KeyCommand::None:
-      break;
-  }
-}
-
 }  // namespace
 
 bool applyKey(Intent& intent, const Facts& facts, int key) {
-  const KeyCommand command = commandForKey(key);
+  const KeyRow* row = keyRowFor(key);
+  if (row == nullptr) return false;
   // Any key the table lists takes it away, and does what it does.
-  if (command != KeyCommand::Help && command != KeyCommand::None)
-    intent.help = false;
-  applyCommand(intent, facts, command);
-  return command == KeyCommand::Quit;
+  if (row->command != KeyCommand::Help) intent.help = false;
+  if (row->onIntent != nullptr) row->onIntent(intent, facts, row->command);
+  return row->command == KeyCommand::Quit;
+}
+
+void pauseOrResume(Intent& intent, const Facts& /*facts*/,
+                   KeyCommand /*command*/) {
+  intent.playing = !intent.playing;
+}
+
+void changeView(Intent& intent, const Facts& /*facts*/, KeyCommand command) {
+  switch (command) {
+    case KeyCommand::ShowFirst:
+      intent.viewMode = First;
+      return;
+    case KeyCommand::ShowSecond:
+      intent.viewMode = Second;
+      return;
+    case KeyCommand::ShowHorizontal:
+      intent.viewMode = Horizontal;
+      return;
+    case KeyCommand::ShowVertical:
+      intent.viewMode = Vertical;
+      return;
+    case KeyCommand::ShowDifference:
+      showDifference(intent);
+      return;
+    case KeyCommand::ShowSplit:
+      showSplit(intent);
+      return;
+    case KeyCommand::Flicker:
+      flick(intent);
+      return;
+    case KeyCommand::ToggleFit:
+      intent.fitMode = intent.fitMode == Crop ? Scale : Crop;
+      return;
+    default:
+      return;
+  }
+}
+
+void toggleOverlay(Intent& intent, const Facts& /*facts*/, KeyCommand command) {
+  if (command == KeyCommand::ToggleLabels) intent.labels = !intent.labels;
+  if (command == KeyCommand::ToggleStrip) intent.strip = !intent.strip;
+  if (command == KeyCommand::Help) intent.help = !intent.help;
+}
+
+void zoomOrPan(Intent& intent, const Facts& /*facts*/, KeyCommand command) {
+  switch (command) {
+    case KeyCommand::ZoomIn:
+      intent.zoom = std::min(kMaxZoom, intent.zoom * kZoomStep);
+      return;
+    case KeyCommand::ZoomOut:
+      intent.zoom = std::max(kMinZoom, intent.zoom / kZoomStep);
+      return;
+    case KeyCommand::PanLeft:
+      intent.centerX = panned(intent.centerX, intent.zoom, -1);
+      return;
+    case KeyCommand::PanRight:
+      intent.centerX = panned(intent.centerX, intent.zoom, 1);
+      return;
+    case KeyCommand::PanUp:
+      intent.centerY = panned(intent.centerY, intent.zoom, -1);
+      return;
+    case KeyCommand::PanDown:
+      intent.centerY = panned(intent.centerY, intent.zoom, 1);
+      return;
+    default:
+      return;
+  }
+}
+
+void changeSpeed(Intent& intent, const Facts& /*facts*/, KeyCommand command) {
+  if (command == KeyCommand::Slower)
+    intent.frameDelayMs = slowerDelay(intent.frameDelayMs);
+  if (command == KeyCommand::NormalSpeed)
+    intent.frameDelayMs = intent.baseDelayMs;
+  if (command == KeyCommand::Faster)
+    intent.frameDelayMs =
+        static_cast<std::int32_t>(intent.frameDelayMs * kFaster);
+}
+
+void stepOrSeek(Intent& intent, const Facts& facts, KeyCommand command) {
+  if (command == KeyCommand::Left) moveArrow(intent, facts, -1);
+  if (command == KeyCommand::Right) moveArrow(intent, facts, 1);
+  if (command == KeyCommand::FirstPair) showFirstPair(intent);
+  if (command == KeyCommand::LastPair) showLastPair(intent, facts);
+}
+
+void moveOffset(Intent& intent, const Facts& /*facts*/, KeyCommand command) {
+  if (command == KeyCommand::OffsetBack) moveSecond(intent, -1);
+  if (command == KeyCommand::OffsetAhead) moveSecond(intent, 1);
+  if (command == KeyCommand::OffsetReset) clearOffset(intent);
 }
 
 }  // namespace drs

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <optional>
 #include <thread>
 
@@ -11,11 +10,9 @@
 #include "player/measures.h"
 #include "player/pacing.h"
 #include "player/picture.h"
-#include "player/snapshot.h"
 #include "player/status.h"
 #include "present/layout.h"
 #include "present/split.h"
-#include "present/zoom.h"
 
 namespace drs {
 namespace {
@@ -277,40 +274,16 @@ void applyMouse(PlayerState& state, const MouseEvent& mouse) {
   if (!waitingForFrames(state)) presentPicture(state);
 }
 
-// = about the point under the pointer, or about the middle of the picture
-// where the pointer is not over a video.
-void zoomOneToOne(PlayerState& state) {
-  const PictureState& picture = state.picture;
-  std::optional<cv::Point2f> at;
-  if (picture.pointer) at = onVideos(state, *picture.pointer);
-  const cv::Rect& rect = picture.viewRect;
-  const cv::Point2f middle(
-      static_cast<float>(rect.x) + static_cast<float>(rect.width) / 2.0F,
-      static_cast<float>(rect.y) + static_cast<float>(rect.height) / 2.0F);
-  toggleOneToOne(state.intent, {picture.commonWidth, picture.commonHeight},
-                 at.value_or(middle),
-                 oneToOneZoom(picture.how, state.videos[0].frame.size()));
-}
-
-// The pair on screen saved, and what was written told on a line of its
-// own, above the status line that goes on below it.
-void saveShown(PlayerState& state) {
-  const SavedFiles saved = saveFrames(state, state.saveFolder);
-  std::ostream& out = state.console != nullptr ? *state.console : std::cout;
-  out << '\n' << savedReport(saved, state.saveFolder) << std::flush;
-}
-
 // View, zoom and pan show at once on the pair on screen; a step or a
 // seek shows when its frames are there, and playback goes on at once with
 // the next pair.
 bool applyViewerKey(PlayerState& state, int key) {
   const bool wasPlaying = state.intent.playing;
-  const KeyCommand command = commandForKey(key);
-  if (command == KeyCommand::OneToOne) zoomOneToOne(state);
   if (applyKey(state.intent, factsOf(state), key)) return false;
   // After the key has taken the table of keys away.
-  if (command == KeyCommand::SaveFrames) saveShown(state);
-  goToWorse(state, command);
+  const KeyRow* row = keyRowFor(key);
+  if (row != nullptr && row->onPlayer != nullptr)
+    row->onPlayer(state, row->command);
   if (state.metrics.started()) keepMeasuring(state);
   keepPairing(state.intent, factsOf(state));
   printStatus(state);

@@ -71,7 +71,7 @@ void paceMeasuring(PlayerState& state) {
                      !isRewound(state.intent));
 }
 
-bool goToWorse(PlayerState& state, KeyCommand command) {
+void goToWorse(PlayerState& state, KeyCommand command) {
   const MetricsPass& pass = state.metrics;
   std::optional<FrameIndex> pair;
   if (command == KeyCommand::WorstPair) pair = pass.worst();
@@ -79,9 +79,7 @@ bool goToWorse(PlayerState& state, KeyCommand command) {
     pair = pass.worstBeside(pairOnScreen(state), -1);
   if (command == KeyCommand::WorseAfter)
     pair = pass.worstBeside(pairOnScreen(state), 1);
-  if (!pair) return false;
-  goToPair(state, *pair);
-  return true;
+  if (pair) goToPair(state, *pair);
 }
 
 bool clickStrip(PlayerState& state, cv::Point2f at) {

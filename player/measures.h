@@ -22,8 +22,8 @@ void keepMeasuring(PlayerState& state);
 // 1080p60 pair on two cores fell to 59.3 pairs a second beside it.
 void paceMeasuring(PlayerState& state);
 // g, `,` and `.`: to the worst pair, or the one before or after among the
-// worst hundredth, paused; true where they found one.
-bool goToWorse(PlayerState& state, KeyCommand command);
+// worst hundredth, paused, where the pass has found one.
+void goToWorse(PlayerState& state, KeyCommand command);
 // A click at `at` of the picture shown: on the strip, to that pair,
 // paused; false elsewhere.
 bool clickStrip(PlayerState& state, cv::Point2f at);
