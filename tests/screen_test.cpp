@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/picture_fit.h"
+
 namespace drs {
 namespace {
 
