@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/picture_fit.h"
 #include "platform/platform.h"
+#include "platform/window_life.h"
 
 namespace drs {
 namespace {
@@ -289,13 +290,6 @@ MouseEvent takeOldestMouse(WindowShared& shared) {
 }
 
 }  // namespace
-
-bool WindowLife::closedNow(bool visible) {
-  seenOpen_ = seenOpen_ || visible;
-  return closeButton_ || (seenOpen_ && !visible);
-}
-
-void WindowLife::closeButtonPressed() { closeButton_ = true; }
 
 Screen windowScreen(const std::string& title) {
   openWindow(title);

@@ -56,21 +56,6 @@ struct Screen {
       fitWindow;
 };
 
-// Whether the window is closed, from readings of its visibility and its
-// close button. Under a window manager a new window is mapped some time
-// after it is made, and its visibility may read until then as a closed
-// one's does; so it counts as closed only once it was seen open, or by its
-// close button.
-class WindowLife {
- public:
-  bool closedNow(bool visible);
-  void closeButtonPressed();
-
- private:
-  bool seenOpen_ = false;
-  bool closeButton_ = false;
-};
-
 // The real window, opened resizable with this title. It never scales a
 // picture itself: each is handed over at the size of the window's picture
 // area, its own shape kept on black, also when the user resizes the
