@@ -233,8 +233,9 @@ void openWindow(const std::string& title) {
   showWindowTitle(title);
 }
 
-// The window's view hands its wheel, its keys and its close button to the
-// program, where the platform can take them from it.
+// The window's own view would zoom on the wheel and keep keys for its
+// scrolling: where the platform can, they go to the program instead, with
+// the close button, and the wait then delivers the window's events itself.
 void takeWindowView(const std::shared_ptr<WindowShared>& shared) {
   WindowSinks sinks;
   sinks.wheel = [shared](cv::Point2f at, int steps) {
