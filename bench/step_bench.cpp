@@ -27,6 +27,7 @@
 
 #include "app/startup.h"
 #include "bench/common.h"
+#include "platform/picture_fit.h"
 #include "platform/screen.h"
 #include "player/loop.h"
 #include "tests/fixtures/tempdir.h"

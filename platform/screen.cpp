@@ -2,25 +2,22 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/highgui.hpp>
-#include <opencv2/imgproc.hpp>
 #include <thread>
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/picture_fit.h"
 #include "platform/platform.h"
+#include "platform/window_life.h"
 
 namespace drs {
 namespace {
 
-// Room left on the screen for the window's frame, its toolbar and the
-// desktop's own bars.
-constexpr double kScreenShare = 0.85;
 constexpr int kWaitWithoutLimit = 0;
 // How often a wait without limit looks whether the window was resized or
 // closed: within a frame's time, quicker than the eye follows a drag, and
@@ -225,81 +222,21 @@ void listenToMouse(WindowShared& shared) {
   }
 }
 
-}  // namespace
-
-bool WindowLife::closedNow(bool visible) {
-  seenOpen_ = seenOpen_ || visible;
-  return closeButton_ || (seenOpen_ && !visible);
-}
-
-void WindowLife::closeButtonPressed() { closeButton_ = true; }
-
-cv::Size fittedWindowSize(cv::Size picture, cv::Size screen) {
-  if (picture.empty()) return picture;
-  const int longer = std::max(picture.width, picture.height);
-  if (longer < kSmallestPictureSide) {
-    const int multiple = (kSmallestPictureSide + longer - 1) / longer;
-    picture = {picture.width * multiple, picture.height * multiple};
-  }
-  if (screen.empty()) return picture;
-  const double scale =
-      std::min({1.0, kScreenShare * screen.width / picture.width,
-                kScreenShare * screen.height / picture.height});
-  return {std::max(1, static_cast<int>(picture.width * scale)),
-          std::max(1, static_cast<int>(picture.height * scale))};
-}
-
-cv::Size shownSize(cv::Size picture, cv::Size area) {
-  if (picture.empty() || area.empty()) return picture;
-  const double scale =
-      std::min(static_cast<double>(area.width) / picture.width,
-               static_cast<double>(area.height) / picture.height);
-  const cv::Size fitted(
-      std::max(1, static_cast<int>(std::lround(picture.width * scale))),
-      std::max(1, static_cast<int>(std::lround(picture.height * scale))));
-  if (std::abs(fitted.width - area.width) <= 1 &&
-      std::abs(fitted.height - area.height) <= 1) {
-    return area;
-  }
-  return {std::min(fitted.width, area.width),
-          std::min(fitted.height, area.height)};
-}
-
-cv::Rect placeOnBlack(const cv::Mat& picture, cv::Size area, cv::Mat& scaled,
-                      cv::Mat& canvas) {
-  const cv::Size shown = shownSize(picture.size(), area);
-  const cv::Mat* source = &picture;
-  if (shown != picture.size()) {
-    cv::resize(picture, scaled, shown, 0, 0, cv::INTER_LINEAR);
-    source = &scaled;
-  }
-  canvas.create(area, picture.type());
-  const cv::Rect place((area.width - shown.width) / 2,
-                       (area.height - shown.height) / 2, shown.width,
-                       shown.height);
-  const cv::Scalar black = cv::Scalar::all(0);
-  canvas.rowRange(0, place.y).setTo(black);
-  canvas.rowRange(place.y + place.height, area.height).setTo(black);
-  canvas(cv::Rect(0, place.y, place.x, place.height)).setTo(black);
-  canvas(cv::Rect(place.x + place.width, place.y,
-                  area.width - place.x - place.width, place.height))
-      .setTo(black);
-  source->copyTo(canvas(place));
-  return place;
-}
-
-Screen windowScreen(const std::string& title) {
-  // The window's own keeping of the shape stretches a picture of a new
-  // shape over the area it kept for the last one; the shape is kept here
-  // instead, and the window only ever shows a picture at its own size.
-  // Without its toolbar and status bar, nothing of the window zooms,
-  // pans or reads out only one of the videos.
+// The window's own keeping of the shape stretches a picture of a new
+// shape over the area it kept for the last one; the shape is kept here
+// instead, and the window only ever shows a picture at its own size.
+// Without its toolbar and status bar, nothing of the window zooms,
+// pans or reads out only one of the videos.
+void openWindow(const std::string& title) {
   cv::namedWindow(
       title, cv::WINDOW_NORMAL | cv::WINDOW_FREERATIO | cv::WINDOW_GUI_NORMAL);
   showWindowTitle(title);
-  Screen screen;
-  auto shared = std::make_shared<WindowShared>();
-  shared->title = title;
+}
+
+// The window's own view would zoom on the wheel and keep keys for its
+// scrolling: where the platform can, they go to the program instead, with
+// the close button, and the wait then delivers the window's events itself.
+void takeWindowView(const std::shared_ptr<WindowShared>& shared) {
   WindowSinks sinks;
   sinks.wheel = [shared](cv::Point2f at, int steps) {
     MouseEvent wheel;
@@ -317,42 +254,57 @@ Screen windowScreen(const std::string& title) {
   sinks.closed = [shared] { shared->life.closeButtonPressed(); };
   shared->delivers =
       keepWindowViewOurs(std::move(sinks)) || deliveryReadsKeys();
-  screen.fitPicture = [](const std::string& name, cv::Size picture,
-                         int belowRows) {
-    const cv::Size area = pictureArea(name);
-    return shownSize(picture,
-                     {area.width, std::max(1, area.height - belowRows)});
-  };
-  screen.fitWindow = [](const std::string& name, cv::Size whole,
-                        int belowRows) {
-    sizeWindowFor(name, whole, belowRows);
-  };
-  // The window would scale every picture to its own size itself, on one
-  // thread and slowly, and with no regard to its shape; a picture handed
-  // over at that size it only copies.
-  screen.show = [shared, scaled = cv::Mat(), canvas = cv::Mat()](
-                    const std::string& name, const cv::Mat& picture) mutable {
-    const cv::Size area = pictureArea(name);
+}
+
+cv::Size fitPictureInArea(const std::string& title, cv::Size picture,
+                          int belowRows) {
+  const cv::Size area = pictureArea(title);
+  return shownSize(picture, {area.width, std::max(1, area.height - belowRows)});
+}
+
+// The window would scale every picture to its own size itself, on one
+// thread and slowly, and with no regard to its shape; a picture handed
+// over at that size it only copies.
+std::function<void(const std::string&, const cv::Mat&)> showAtAreaSize(
+    const std::shared_ptr<WindowShared>& shared) {
+  return [shared, scaled = cv::Mat(), canvas = cv::Mat()](
+             const std::string& title, const cv::Mat& picture) mutable {
+    const cv::Size area = pictureArea(title);
     shared->area = area;
     shared->picture = picture.size();
     if (area.empty() || area == picture.size()) {
       shared->placed = cv::Rect({0, 0}, picture.size());
-      cv::imshow(name, picture);
+      cv::imshow(title, picture);
     } else {
       shared->placed = placeOnBlack(picture, area, scaled, canvas);
-      cv::imshow(name, canvas);
+      cv::imshow(title, canvas);
     }
     listenToMouse(*shared);
   };
+}
+
+MouseEvent takeOldestMouse(WindowShared& shared) {
+  if (shared.mice.empty()) return MouseEvent{};
+  const MouseEvent mouse = shared.mice.front();
+  shared.mice.pop_front();
+  return mouse;
+}
+
+}  // namespace
+
+Screen windowScreen(const std::string& title) {
+  openWindow(title);
+  auto shared = std::make_shared<WindowShared>();
+  shared->title = title;
+  takeWindowView(shared);
+  Screen screen;
+  screen.fitPicture = fitPictureInArea;
+  screen.fitWindow = sizeWindowFor;
+  screen.show = showAtAreaSize(shared);
   screen.waitEvent = [shared](int delayMs, const AwaitFrames& awaitFrames) {
     return waitInWindow(*shared, delayMs, awaitFrames);
   };
-  screen.takeMouse = [shared] {
-    if (shared->mice.empty()) return MouseEvent{};
-    const MouseEvent mouse = shared->mice.front();
-    shared->mice.pop_front();
-    return mouse;
-  };
+  screen.takeMouse = [shared] { return takeOldestMouse(*shared); };
   return screen;
 }
 

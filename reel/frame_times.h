@@ -1,22 +1,20 @@
 #pragma once
 // The time of every frame of one video stream, and which frames are key
 // frames, from a pass over the file's packets alone (nothing decoded) on a
-// thread of its own: frame n is the frame with the n-th time in order, so
-// a decoded frame is placed by its time, and a seek to frame n starts
-// decoding from the key frame before it. The pass runs at the priority of
-// the thread that starts it, and ahead of any decoding: what it has not
-// reached yet is waited for, a few packets' worth.
+// thread of its own (reel/frame_times_pass.h): frame n is the frame with
+// the n-th time in order, so a decoded frame is placed by its time, and a
+// seek to frame n starts decoding from the key frame before it. The pass
+// runs ahead of any decoding: what it has not reached yet is waited for,
+// a few packets' worth.
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "frame/frame_index.h"
+#include "reel/frame_times_pass.h"
 
 namespace drs {
 
@@ -26,23 +24,6 @@ namespace drs {
 struct SeekPoint {
   std::optional<std::int64_t> keyTime;
   std::int64_t frameTime = 0;
-};
-
-// What the pass reads of one packet.
-struct PacketTimes {
-  std::int64_t time = 0;  // of presentation
-  std::int64_t decodeTime = 0;
-  std::int64_t duration = 0;
-  bool key = false;
-  bool corrupt = false;  // the demuxer found it damaged
-};
-
-// Where a damaged stream lost packets: the frames' times in it leave gaps
-// that are frames lost, not the stream's own rate.
-struct DamagedSpan {
-  std::int64_t from = 0;
-  std::int64_t to = 0;
-  std::int64_t step = 0;  // one frame's time
 };
 
 // Told, on the asking thread, where an answer has to wait for the pass
@@ -100,12 +81,6 @@ class FrameTimes {
  private:
   using Lock = std::unique_lock<std::mutex>;
 
-  void pass(const std::string& path, int stream);
-  void note(const PacketTimes& packet);
-  void noteDamage(const Lock& held, const PacketTimes& packet);
-  void keepRepeated(const Lock& held, std::int64_t time);
-  void settle(const Lock& held);
-  void fillLost(const Lock& held, const DamagedSpan& span);
   [[nodiscard]] bool settled(const Lock& held, std::int64_t time) const;
   [[nodiscard]] bool decided(const Lock& held) const;
   // A note told once, at the first wait it is given to.
@@ -121,32 +96,10 @@ class FrameTimes {
   [[nodiscard]] bool beyondLast(const Lock& held, double target,
                                 double share) const;
 
-  mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
-  std::vector<std::int64_t> times_;  // in order
-  std::vector<std::int64_t> keys_;   // the key frames' times, in order
-  // The times of the last packets read: a packet read later may still
-  // come before any of them, as frames are reordered, but not before the
-  // earliest.
-  std::vector<std::int64_t> recent_;
-  std::size_t recentNext_ = 0;
-  // Every frame up to this time is in times_.
-  std::int64_t settledUpTo_;
-  // Damage read but not yet filled in: no time in it or after it is
-  // settled before the frames lost there have their places.
-  std::vector<DamagedSpan> damaged_;
-  std::int64_t lastDecodeTime_;
-  int sinceCorrupt_;  // packets read since the last damaged one
-  bool untimed_ = false;
-  // Two frames have one time: the times tell where frames stand, but do
-  // not place a decoded frame (timed() is false).
-  bool repeated_ = false;
-  bool done_ = false;
-  bool quitting_ = false;
   double secondsPerTick_;  // the stream's time base
-  std::function<void(FrameIndex)> lengthKnown_;
-  // Last, so that it ends before what it uses is gone.
-  std::thread thread_;
+  FrameTimesShared shared_;
+  // Last, so that it ends before what it fills is gone.
+  FrameTimesPass pass_;
 };
 
 }  // namespace drs

@@ -1,8 +1,9 @@
-#include "platform/screen.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "platform/picture_fit.h"
+#include "platform/window_life.h"
 
 namespace drs {
 namespace {
