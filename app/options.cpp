@@ -211,9 +211,9 @@ std::optional<std::size_t> parseByteSize(const std::string& text) {
   }
   const double bytes = *number * scale;
   // At least a byte, and within what a size holds with room to spare.
-  if (!(bytes >= 1.0) ||
-      bytes >= static_cast<double>(std::numeric_limits<std::size_t>::max() / 2))
-    return std::nullopt;
+  constexpr double kLargest =
+      static_cast<double>(std::numeric_limits<std::size_t>::max()) / 2.0;
+  if (!(bytes >= 1.0) || bytes >= kLargest) return std::nullopt;
   return static_cast<std::size_t>(bytes);
 }
 

@@ -177,9 +177,9 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
   keepTheConsoleOurs();
   readyForPlayback();
   const std::variant<Options, Refusal> read = readOptions(argc, argv);
-  if (const Refusal* refused = std::get_if<Refusal>(&read))
+  if (const auto* refused = std::get_if<Refusal>(&read))
     return refuse(*refused, in, out);
-  const Options& options = std::get<Options>(read);
+  const auto& options = std::get<Options>(read);
   if (options.metricsFile) return runBatch(batchOf(options), out);
   PlayerState state;
   if (!openPlayer(state, options, in, out)) return kExitFailure;
