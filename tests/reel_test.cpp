@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <opencv2/videoio.hpp>
 #include <random>
@@ -469,7 +468,7 @@ TEST(Reel, ServesAStreamWhosePicturesChangeSize) {
   fixtures::TempDir dir;
   constexpr int kFramesEach = 30;
   const std::vector<cv::Size> sizes = {{176, 144}, {320, 240}};
-  std::string parts;
+  std::vector<std::string> parts;
   for (std::size_t part = 0; part < sizes.size(); ++part) {
     const std::string written =
         dir.file("part" + std::to_string(part) + ".avi");
@@ -481,10 +480,10 @@ TEST(Reel, ServesAStreamWhosePicturesChangeSize) {
     ASSERT_TRUE(fixtures::runFfmpeg(
         "-i " + written + " -c:v mpeg2video -q:v 2 -g 12 " +
         (part == 0 ? "" : "-output_ts_offset 1.2 ") + coded));
-    parts += coded + " ";
+    parts.push_back(coded);
   }
   const std::string path = dir.file("joined.ts");
-  ASSERT_EQ(std::system(("cat " + parts + "> " + path).c_str()), 0);
+  ASSERT_TRUE(fixtures::joinFiles(parts, path));
   const std::vector<int> widths = fixtures::ffprobeFrameWidths(path);
   ASSERT_GE(widths.size(), static_cast<std::size_t>(2 * kFramesEach - 2));
   Reel reel;

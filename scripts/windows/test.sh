@@ -19,16 +19,35 @@ trap 'stop_wine; kill "${xvfb_pid:-}" 2>/dev/null || true' EXIT
 start_wine
 echo "wine: $("$wine" --version)"
 
-# The unit tests, but those whose files are made with the ffmpeg command or
-# with an encoder (the Windows FFmpeg decodes only): MJPEG clips there come
-# from the library's own writer. That writer leaves the last, half-height
-# row of blocks short in some frames, which FFmpeg reports for each one:
-# the tests read the index cells above it, so they are kept quiet.
-needs_encoders='*Rotation*:*DamagedReel*:*H_264_in_TS:*raw_H_264'
-needs_encoders+=':*Matroska_from_a_pipe:*inexact_seeks:*ReelKinds*/mpg2*:Psnr.*:*B_frames*'
-needs_encoders+=':*GappedTimes*:*variable_rate*:*CountsTheVideosOwnFrames*:*PicturesChangeSize*:*DamagedStream*:Tags/Colours.*:VariableRate.*:FrameTimes.*:Formats/Converted.*:DecodedFrame.*:DecodedPair.*:SaveTest.*:SharpColour.*:Codings/Samples.*:Pairs/Metrics.*:Batch.*:Pass.*:Depths/ChromaEdges.*:*Numbering*:StartPlace.ASecondsStartGoesByTheFilesOwnTimes'
-(cd build-windows && OPENCV_FFMPEG_LOGLEVEL=-8 "$wine" dualreelscope_tests.exe \
-   --gtest_filter="-$needs_encoders" --gtest_brief=1)
+# The unit tests, their media and references from the same tests run here
+# first: under wine there is no ffmpeg tool, and the Windows FFmpeg decodes
+# only. Here every run of the tool (and every clip the vision library
+# writes) is kept, with what it printed and the files it wrote, in
+# build-windows/tool-runs; under wine the same calls give them back
+# (tests/fixtures/recorded.h), so that both run on the same bytes.
+runs="$root/build-windows/tool-runs"
+rm -rf "$runs"
+mkdir -p "$runs"
+DUALREELSCOPE_TOOL_RECORD="$runs" build/tests/dualreelscope_tests \
+  --gtest_brief=1 >"$runs.log" 2>&1 || { tail -n 40 "$runs.log"; exit 1; }
+# Left out, as they cannot pass there: the Windows build's vision library
+# has no PNG codec, and these read or write PNG files through it (the
+# tool's reference pictures, and the pictures the program saves); and on
+# Windows the system words a missing folder as "Path not found", where the
+# saving test asks for the words of Linux's.
+needs_png='QuarterTurns/Rotation.*:Psnr.*:SharpColour.*:SaveTest.*'
+# Also left out, until it is found why: walks over clips coded with
+# frames that refer to others hang now and then under wine, most often
+# with other tests running beside them (three of four at once, and one
+# run alone on a loaded machine): the player waits in Reel::waitFor for a
+# frame, while the reel's thread waits in FFmpeg's decoder for a frame
+# from its frame threads, which all wait for work.
+hangs_under_wine='Files/Walk.*/inexact_seeks:Files/Walk.*/*H_264*'
+hangs_under_wine+=':Files/Walk.*/Matroska_from_a_pipe:Files/Walk.*/Xvid_with_B_frames'
+# The one clip that the library's own MJPEG writer makes has rows of
+# blocks left short, which FFmpeg reports for every frame: kept quiet.
+(cd build-windows && OPENCV_FFMPEG_LOGLEVEL=-8 DUALREELSCOPE_TOOL_REPLAY="Z:$runs" \
+   "$wine" dualreelscope_tests.exe --gtest_filter="-$needs_png:$hangs_under_wine" --gtest_brief=1)
 
 # The program's console, window, keys and exit status, and its answers to
 # bad input, all as on Linux.
