@@ -14,11 +14,12 @@ constexpr std::chrono::milliseconds kLookEvery(2);
 
 // Whether `done` came true before the deadline.
 template <typename Done>
-bool waitUntil(Done done, std::chrono::milliseconds longest = kLongestWait) {
+bool waitUntil(Done done, std::chrono::milliseconds longest = kLongestWait,
+               std::chrono::milliseconds lookEvery = kLookEvery) {
   const auto deadline = std::chrono::steady_clock::now() + longest;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(kLookEvery);
+    std::this_thread::sleep_for(lookEvery);
   }
   return true;
 }

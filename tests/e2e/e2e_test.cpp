@@ -1044,11 +1044,10 @@ void holdPairOf(PlayerState& model, cv::Size size) {
 cv::Mat expectBothShow(const Session& session, const std::string& window,
                        const std::vector<int>& expected,
                        const PictureState& model) {
-  const cv::Mat picture =
-      session.captureUntil(window, [&](const cv::Mat& shot) {
-        return shownProfile(shot, kFirstReel, expected) == expected &&
-               shownProfile(shot, kSecondReel, expected) == expected;
-      });
+  cv::Mat picture = session.captureUntil(window, [&](const cv::Mat& shot) {
+    return shownProfile(shot, kFirstReel, expected) == expected &&
+           shownProfile(shot, kSecondReel, expected) == expected;
+  });
   EXPECT_EQ(shownProfile(picture, kFirstReel, expected), expected)
       << model.viewRect;
   EXPECT_EQ(shownProfile(picture, kSecondReel, expected), expected)

@@ -14,15 +14,12 @@
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 #include <sstream>
-#include <thread>
 #include <utility>
 
 namespace drs::e2e {
 namespace {
 
 constexpr int kExitedBySignal = -2;
-// Short beside any wait of a test, long beside a look at a file or window.
-constexpr double kLookEverySeconds = 0.05;
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -106,9 +103,6 @@ double nowSeconds() {
       .count();
 }
 double secondsSince(double start) { return nowSeconds() - start; }
-void lookAgainSoon() {
-  std::this_thread::sleep_for(std::chrono::duration<double>(kLookEverySeconds));
-}
 
 bool haveDisplay() {
   return std::getenv("DISPLAY") != nullptr &&
@@ -175,18 +169,18 @@ bool Session::exited(int& status) {
 }
 
 std::optional<std::string> Session::waitForWindow(double seconds) {
-  const double start = nowSeconds();
   int status = 0;
-  while (secondsSince(start) < seconds) {
-    if (exited(status)) {
-      tellEndedWithoutWindow();
-      break;
-    }
-    const std::string found = firstLine(runCommand(
-        "xdotool search --onlyvisible --pid " + std::to_string(pid_)));
-    if (!found.empty()) return found;
-    lookAgainSoon();
-  }
+  std::string found;
+  waitUntil(
+      [&] {
+        if (exited(status)) return true;
+        found = firstLine(runCommand("xdotool search --onlyvisible --pid " +
+                                     std::to_string(pid_)));
+        return !found.empty();
+      },
+      seconds);
+  if (!found.empty()) return found;
+  if (exited(status)) tellEndedWithoutWindow();
   return std::nullopt;
 }
 

@@ -5,12 +5,14 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <opencv2/core.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/fixtures/tempdir.h"
+#include "tests/wait_until.h"
 
 namespace drs::e2e {
 
@@ -84,18 +86,17 @@ class Session {
 bool haveDisplay();
 double secondsSince(double start);
 double nowSeconds();
-// The rest between two looks of a wait for what a test checks.
-void lookAgainSoon();
+// Short beside any wait of a test, long beside a look at a file or window.
+constexpr std::chrono::milliseconds kLookEvery(50);
 
 // Waits until the test holds, or the time runs out; whether it held.
 template <typename Test>
 bool waitUntil(Test test, double seconds) {
-  const double start = nowSeconds();
-  while (!test()) {
-    if (secondsSince(start) > seconds) return false;
-    lookAgainSoon();
-  }
-  return true;
+  return testing::waitUntil(
+      test,
+      std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::duration<double>(seconds)),
+      kLookEvery);
 }
 
 template <typename Test>
