@@ -1,6 +1,7 @@
 #include "tests/e2e/session.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <opencv2/imgcodecs.hpp>
 #include <sstream>
 #include <utility>
@@ -95,6 +97,42 @@ void releaseHeldKeys() {
   if (!names.empty()) runCommand("xdotool keyup" + names);
 }
 
+struct DisplayCloser {
+  void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayLink = std::unique_ptr<Display, DisplayCloser>;
+
+// Whether a window manager runs: it names itself on the root window.
+bool managed(Display* display) {
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const bool named =
+      XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1,
+                         False, XA_WINDOW, &type, &format, &items, &after,
+                         &data) == Success &&
+      items > 0;
+  if (data != nullptr) XFree(data);
+  return named;
+}
+
+// Under a window manager the window takes keys only once the manager has
+// given it the focus: Qt drops the keys that come before, where no window
+// of its own is active. Without one, keys reach it as soon as it shows.
+bool takesKeys(const std::string& window) {
+  const DisplayLink display(XOpenDisplay(nullptr));
+  if (display == nullptr) return false;
+  if (!managed(display.get())) return true;
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display.get(), &focus, &revert);
+  return focus == std::stoul(window);
+}
+
 }  // namespace
 
 double nowSeconds() {
@@ -176,10 +214,10 @@ std::optional<std::string> Session::waitForWindow(double seconds) {
         if (exited(status)) return true;
         found = firstLine(runCommand("xdotool search --onlyvisible --pid " +
                                      std::to_string(pid_)));
-        return !found.empty();
+        return !found.empty() && takesKeys(found);
       },
       seconds);
-  if (!found.empty()) return found;
+  if (!found.empty() && takesKeys(found)) return found;
   if (exited(status)) tellEndedWithoutWindow();
   return std::nullopt;
 }

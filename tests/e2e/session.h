@@ -32,7 +32,7 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // The program's visible window, once it has one.
+  // The program's visible window, once it has one that takes keys.
   std::optional<std::string> waitForWindow(double seconds = kStartSeconds);
   static std::string windowName(const std::string& window);
   static void sendKeys(const std::string& window, const std::string& keys);
