@@ -12,7 +12,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/batch.h"
@@ -26,6 +25,7 @@
 #include "tests/fixtures/files.h"
 #include "tests/fixtures/tempdir.h"
 #include "tests/harness.h"
+#include "tests/wait_until.h"
 
 namespace drs {
 namespace {
@@ -241,8 +241,8 @@ std::vector<double> byThePass(const std::string& first,
                               const std::string& second) {
   MetricsPass pass;
   pass.start(first, second, 0);
-  while (!pass.finished())
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(testing::waitUntil([&] { return pass.finished(); }))
+      << "the pass never finished";
   std::vector<double> psnr;
   for (FrameIndex pair = 0; pair < pass.measured(); ++pair)
     psnr.push_back(pass.at(pair)->psnrY);

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "player/loop.h"
 #include "player/measures.h"
@@ -12,6 +10,7 @@
 #include "tests/fixtures/files.h"
 #include "tests/fixtures/tempdir.h"
 #include "tests/harness.h"
+#include "tests/wait_until.h"
 
 namespace drs {
 namespace {
@@ -21,8 +20,8 @@ constexpr int kDamaged = 7;
 
 // Waits for what it checks: the pass to have measured every pair.
 void waitUntilMeasured(const MetricsPass& pass) {
-  while (!pass.finished())
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(testing::waitUntil([&] { return pass.finished(); }))
+      << "the pass never finished";
 }
 
 // A source and an encode of it with frame 7 damaged.

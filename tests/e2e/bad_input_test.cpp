@@ -243,8 +243,9 @@ TEST_P(BadInput, GetsAMessageOrPlaysAndEnds) {
     const std::optional<std::string> window = session.waitForWindow();
     ASSERT_TRUE(window) << session.finish(1).err;
     if (!c.keys.empty()) Session::sendKeys(*window, c.keys);
-    pause(1.0);
-    // Esc ends the program without a status line of its own.
+    // Esc ends the program without a status line of its own. The keys
+    // before it are handled first, in order: the exit status tells that
+    // the program came through them.
     EXPECT_TRUE(session.waitForOutput("\rpercent: ")) << session.out();
     Session::sendKeys(*window, "Escape");
   }

@@ -32,7 +32,6 @@ using fixtures::kSecondReel;
 
 constexpr int kExitFailureStatus = 255;  // -1 as the shell sees it
 constexpr int kClipFrames = 250;         // ten seconds: no end during a test
-constexpr double kStillSeconds = 0.5;
 constexpr char kStatusStart[] = "percent: ";  // how the status line begins
 const cv::Size kClipSize(320, 240);
 const cv::Size kLongGopSize(1280, 720);
@@ -60,6 +59,12 @@ Reels readReels(const cv::Mat& picture) {
 bool showsBoth(const cv::Mat& picture) {
   const Reels reels = readReels(picture);
   return reels.firstIndex >= 0 && reels.secondIndex >= 0;
+}
+
+std::string repeatedKey(const std::string& key, int times) {
+  std::string keys;
+  for (int press = 0; press < times; ++press) keys += key + " ";
+  return keys;
 }
 
 class EndToEnd : public ::testing::Test {
@@ -97,34 +102,58 @@ class EndToEnd : public ::testing::Test {
   }
   static std::string clip(const std::string& name) { return dir->file(name); }
 
-  // Pauses a playing session and returns the still picture: one that stays
-  // the same for longer than a dozen frames would take to play.
   // Pauses, and gives the picture once the pair the pause kept is on
   // screen. That may be the pair the player was still waiting for, not the
   // one shown when the key went: the status line printed for the key tells
-  // it, and no line follows while paused.
+  // it. A step back then tells that the pause took: the status lines go
+  // one frame down, which playing never does, and the step ahead after it
+  // comes back to the pair kept. `shown` reads the index a picture shows.
+  template <typename Shown>
+  static cv::Mat pauseOn(Session& session, const std::string& window,
+                         Shown shown) {
+    session.captureUntil(window,
+                         [&](const cv::Mat& shot) { return shown(shot) >= 1; });
+    Session::sendKeys(window, "space Left");
+    int kept = -1;
+    session.captureUntil(window, [&](const cv::Mat& shot) {
+      const std::vector<int> told = statusIndices(session.out());
+      if (told.size() < 2 || told.back() + 1 != told[told.size() - 2])
+        return false;
+      kept = told[told.size() - 2];
+      return shown(shot) == told.back();
+    });
+    Session::sendKeys(window, "Right");
+    return session.captureUntil(window, [&](const cv::Mat& shot) {
+      return shown(shot) == kept && statusIndex(session.out()) == kept;
+    });
+  }
   static cv::Mat pauseOn(Session& session, const std::string& window) {
-    session.captureUntil(window, showsBoth);
-    Session::sendKeys(window, "space");
-    std::string out = session.out();
-    return session.captureUntil(window, [&](const cv::Mat& picture) {
-      pause(kStillSeconds);
-      const std::string now = session.out();
-      const bool quiet = now == out;
-      out = now;
-      return quiet && showsBoth(picture) &&
-             readReels(picture).firstIndex == statusIndex(now);
+    return pauseOn(session, window, [](const cv::Mat& shot) {
+      return showsBoth(shot) ? readReels(shot).firstIndex : -1;
     });
   }
 
-  // The first video's index that the last status line tells, for clips
-  // of kClipFrames: it stands one past the frame.
+  // The first video's index that each status line tells, for clips of
+  // kClipFrames: it stands one past the frame.
+  static std::vector<int> statusIndices(const std::string& out) {
+    std::vector<int> indices;
+    for (std::string::size_type at = out.find(kStatusStart);
+         at != std::string::npos; at = out.find(kStatusStart, at + 1)) {
+      const double percent =
+          std::atof(out.c_str() + at + std::strlen(kStatusStart));
+      indices.push_back(
+          static_cast<int>(std::lround(percent * kClipFrames / 100.0)) - 1);
+    }
+    return indices;
+  }
   static int statusIndex(const std::string& out) {
-    const std::string::size_type at = out.rfind(kStatusStart);
-    if (at == std::string::npos) return -1;
-    const double percent =
-        std::atof(out.c_str() + at + std::strlen(kStatusStart));
-    return static_cast<int>(std::lround(percent * kClipFrames / 100.0)) - 1;
+    const std::vector<int> indices = statusIndices(out);
+    return indices.empty() ? -1 : indices.back();
+  }
+  // Paused, the program prints a status line for each key it has handled,
+  // and for nothing else.
+  static std::size_t statusLines(const Session& session) {
+    return statusIndices(session.out()).size();
   }
 
   static fixtures::TempDir* dir;
@@ -252,8 +281,16 @@ TEST_F(EndToEnd, StartsPausedAtTheFrameOrTheTimeGiven) {
         }));
     EXPECT_EQ(reels.firstIndex, c.first) << c.options.front();
     EXPECT_EQ(reels.secondIndex, c.second) << c.options.front();
-    pause(kStillSeconds);
-    EXPECT_EQ(readReels(session.capture(*window)).firstIndex, c.first)
+    // A step back lands one frame before: playing would have moved on,
+    // or sought three seconds back.
+    Session::sendKeys(*window, "Left");
+    EXPECT_EQ(readReels(session.captureUntil(
+                            *window,
+                            [&](const cv::Mat& shot) {
+                              return readReels(shot).firstIndex == c.first - 1;
+                            }))
+                  .firstIndex,
+              c.first - 1)
         << "paused there";
     Session::sendKeys(*window, "Escape");
     EXPECT_EQ(session.finish().status, 0);
@@ -511,6 +548,24 @@ cv::Mat middleOf(const cv::Mat& capture, double share) {
   return grey;
 }
 
+// The mean width on screen of the board's squares along the middle row of
+// the capture's middle, the squares cut off at either end left out; 0
+// where fewer than one whole square shows.
+double squareWidth(const cv::Mat& shot) {
+  const cv::Mat grey = middleOf(shot, 0.5);
+  const auto* row = grey.ptr<std::uint8_t>(grey.rows / 2);
+  int first = -1;
+  int last = -1;
+  int squares = -1;
+  for (int x = 1; x < grey.cols; ++x) {
+    if (row[x] == row[x - 1]) continue;
+    if (first < 0) first = x;
+    last = x;
+    ++squares;
+  }
+  return squares > 0 ? static_cast<double>(last - first) / squares : 0.0;
+}
+
 // A one-pixel checkerboard, enlarged, shows only black and white; shrunk
 // two times or more, an even grey, where skipping pixels would show
 // stripes and patches that are not in the video.
@@ -526,14 +581,23 @@ TEST_F(EndToEnd, ACheckerboardStaysSharpEnlargedGreyShrunkAndSharpOneToOne) {
       return cv::countNonZero(grey == 255) > 0 &&
              cv::countNonZero((grey != 0) & (grey != 255)) == 0;
     };
-    EXPECT_TRUE(
-        onlyBlackAndWhite(session.captureUntil(*window, onlyBlackAndWhite)))
-        << "enlarged five times";
-    Session::sendKeys(*window, "e e e e e e e e e e");
-    pause(kStillSeconds);
-    EXPECT_TRUE(
-        onlyBlackAndWhite(session.captureUntil(*window, onlyBlackAndWhite)))
-        << "zoomed in";
+    const cv::Mat enlarged = session.captureUntil(*window, onlyBlackAndWhite);
+    EXPECT_TRUE(onlyBlackAndWhite(enlarged)) << "enlarged five times";
+    const double before = squareWidth(enlarged);
+    EXPECT_NEAR(before, 5.0, 0.01) << "enlarged five times";
+    // Ten steps in: each square that much larger, to within the rounding
+    // of the region shown to whole pixels of the video.
+    constexpr int kZoomSteps = 10;
+    constexpr double kRounding = 0.15;
+    const double zoom = std::pow(kZoomStep, kZoomSteps);
+    const auto zoomedIn = [&](const cv::Mat& shot) {
+      return onlyBlackAndWhite(shot) &&
+             std::abs(squareWidth(shot) / before - zoom) <= kRounding;
+    };
+    Session::sendKeys(*window, repeatedKey("e", kZoomSteps));
+    const cv::Mat zoomed = session.captureUntil(*window, zoomedIn);
+    EXPECT_TRUE(onlyBlackAndWhite(zoomed)) << "zoomed in";
+    EXPECT_NEAR(squareWidth(zoomed) / before, zoom, kRounding) << "zoomed in";
     Session::sendKeys(*window, "Escape");
     EXPECT_EQ(session.finish().status, 0);
   }
@@ -780,12 +844,6 @@ TEST_F(EndToEnd, ArrowsWhilePlayingSeekBothThreeSeconds) {
   EXPECT_EQ(session.finish().status, 0);
 }
 
-std::string repeatedKey(const std::string& key, int times) {
-  std::string keys;
-  for (int press = 0; press < times; ++press) keys += key + " ";
-  return keys;
-}
-
 // Thirty presses of an arrow at 25 a second, while paused: every press
 // counts, back and then ahead again, and Space plays on from there.
 TEST_F(EndToEnd, QuickPressesWhilePausedAllCount) {
@@ -809,13 +867,20 @@ TEST_F(EndToEnd, QuickPressesWhilePausedAllCount) {
   };
   for (const Run& run :
        {Run{"Left", 40, shown - kPresses}, Run{"Right", 0, shown}}) {
+    const std::size_t linesBefore = statusLines(session);
     Session::typeKeys(*window, repeatedKey(run.key, kPresses), run.gapMs);
     const Reels landed =
         readReels(session.captureUntil(*window, [&](const cv::Mat& picture) {
           return readReels(picture).firstIndex == run.lands;
         }));
-    pause(kStillSeconds);
-    const Reels still = readReels(session.capture(*window));
+    // Every press handled: a status line each, and the picture the last
+    // one wants on screen.
+    const Reels still =
+        readReels(session.captureUntil(*window, [&](const cv::Mat& picture) {
+          return statusLines(session) >= linesBefore + kPresses &&
+                 readReels(picture).firstIndex == statusIndex(session.out());
+        }));
+    EXPECT_EQ(statusLines(session), linesBefore + kPresses) << run.key;
     EXPECT_EQ(landed.firstIndex, run.lands) << run.key;
     EXPECT_EQ(still.firstIndex, run.lands) << run.key << ": and stays";
     EXPECT_EQ(still.secondIndex, run.lands) << run.key;
@@ -898,7 +963,11 @@ TEST_F(EndToEnd, TwoSizesInBothFitModes) {
       << "stretched to the common size";
   EXPECT_EQ(scaled.firstIndex, scaled.secondIndex);
 
+  const std::size_t linesBefore = statusLines(session);
   Session::sendKeys(*window, "f");
+  ASSERT_TRUE(waitUntil([&] { return statusLines(session) > linesBefore; },
+                        kStartSeconds))
+      << "f handled";
   EXPECT_NEAR(readReels(session.capture(*window)).second->height,
               scaled.first->height, 3)
       << "the pair on screen keeps its fit until the next frame";
@@ -950,6 +1019,19 @@ std::vector<int> shownProfile(const cv::Mat& picture, int reel,
   return profile;
 }
 
+// Steps a paused pair ahead, one frame at a time, each step on screen
+// before the next key, up to the index given; the index shown.
+int stepAheadTo(const Session& session, const std::string& window, int shown,
+                int index) {
+  for (; shown < index; ++shown) {
+    Session::sendKeys(window, "Right");
+    session.captureUntil(window, [&](const cv::Mat& picture) {
+      return readReels(picture).firstIndex == shown + 1;
+    });
+  }
+  return shown;
+}
+
 // A model of the player with a pair of this size on screen, for the shown
 // rectangle the same keys give in process.
 void holdPairOf(PlayerState& model, cv::Size size) {
@@ -962,11 +1044,10 @@ void holdPairOf(PlayerState& model, cv::Size size) {
 cv::Mat expectBothShow(const Session& session, const std::string& window,
                        const std::vector<int>& expected,
                        const PictureState& model) {
-  const cv::Mat picture =
-      session.captureUntil(window, [&](const cv::Mat& shot) {
-        return shownProfile(shot, kFirstReel, expected) == expected &&
-               shownProfile(shot, kSecondReel, expected) == expected;
-      });
+  cv::Mat picture = session.captureUntil(window, [&](const cv::Mat& shot) {
+    return shownProfile(shot, kFirstReel, expected) == expected &&
+           shownProfile(shot, kSecondReel, expected) == expected;
+  });
   EXPECT_EQ(shownProfile(picture, kFirstReel, expected), expected)
       << model.viewRect;
   EXPECT_EQ(shownProfile(picture, kSecondReel, expected), expected)
@@ -980,8 +1061,7 @@ TEST_F(EndToEnd, ZoomAndPanShowTheSameRegionOfBoth) {
   ASSERT_TRUE(window);
   int shown = readReels(pauseOn(session, *window)).firstIndex;
   ASSERT_GE(shown, 0);
-  for (; shown < kLowestContrastIndex; ++shown)
-    Session::sendKeys(*window, "Right");
+  shown = stepAheadTo(session, *window, shown, kLowestContrastIndex);
 
   // The region that the same keys give in process, pass by pass.
   const std::vector<std::pair<const char*, int>> keys = {
@@ -1019,8 +1099,7 @@ TEST_F(EndToEnd, TheWheelAndADragMoveBothAlikeAndNothingElseZooms) {
   ASSERT_TRUE(window);
   int shown = readReels(pauseOn(session, *window)).firstIndex;
   ASSERT_GE(shown, 0);
-  for (; shown < kLowestContrastIndex; ++shown)
-    Session::sendKeys(*window, "Right");
+  shown = stepAheadTo(session, *window, shown, kLowestContrastIndex);
   const Reels whole =
       readReels(session.captureUntil(*window, [&](const cv::Mat& shot) {
         return readReels(shot).firstIndex == shown;
@@ -1064,19 +1143,10 @@ TEST_F(EndToEnd, FiveShowsTheDifferenceAndTheLabelsCoverNothing) {
   Session session({clip("a.avi"), copy});
   const std::optional<std::string> window = session.waitForWindow();
   ASSERT_TRUE(window);
-  session.captureUntil(*window, [](const cv::Mat& shot) {
-    return readReels(shot).firstIndex >= 0;
-  });
-  Session::sendKeys(*window, "space");
-  // Paused: a picture that stays as it is.
-  cv::Mat before = session.capture(*window);
-  session.captureUntil(*window, [&before](const cv::Mat& shot) {
-    const bool still = before.size() == shot.size() &&
-                       cv::norm(before, shot, cv::NORM_INF) == 0.0;
-    before = shot;
-    pause(kStillSeconds);
-    return still;
-  });
+  // Paused: a picture that stays as it is. Both slots show the first
+  // video's reel.
+  pauseOn(session, *window,
+          [](const cv::Mat& shot) { return readReels(shot).firstIndex; });
   Session::sendKeys(*window, "5");
   const auto allGrey = [](const cv::Mat& shot) {
     cv::Mat grey;

@@ -1,6 +1,7 @@
 #include "tests/e2e/session.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,19 +13,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <opencv2/imgcodecs.hpp>
 #include <sstream>
-#include <thread>
 #include <utility>
 
 namespace drs::e2e {
 namespace {
 
 constexpr int kExitedBySignal = -2;
-constexpr char kRefusedConnection[] = "could not connect to display";
-// The program's own word when its check for a display is refused.
-constexpr char kRefusedCheck[] = "can't open a window: no display found.";
-constexpr double kRetryPauseSeconds = 0.5;  // lets a busy X server catch up
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -33,16 +30,30 @@ std::string readFile(const std::string& path) {
   return text.str();
 }
 
-std::string runCommand(const std::string& command) {
+// An X tool that hangs (seen once under load) would hold the test until
+// ctest's own limit; past this it is ended, and its call counts as failed.
+constexpr char kToolTimeLimit[] = "timeout -k 2 10 ";
+constexpr int kTimedOut = 124;  // timeout's status for a command it ended
+
+// The tool's output, or nothing where it failed or ran out of time.
+std::optional<std::string> runTool(const std::string& command) {
   std::string output;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return output;
+  FILE* pipe = popen((kToolTimeLimit + command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
   char buffer[256];
   size_t count = 0;
   while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0)
     output.append(buffer, count);
-  pclose(pipe);
+  const int status = pclose(pipe);
+  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) >= kTimedOut) {
+    return std::nullopt;
+  }
   return output;
+}
+
+// For tools whose output is not needed, or is empty where the call failed.
+std::string runCommand(const std::string& command) {
+  return runTool(command).value_or("");
 }
 
 std::string firstLine(const std::string& text) {
@@ -86,6 +97,42 @@ void releaseHeldKeys() {
   if (!names.empty()) runCommand("xdotool keyup" + names);
 }
 
+struct DisplayCloser {
+  void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayLink = std::unique_ptr<Display, DisplayCloser>;
+
+// Whether a window manager runs: it names itself on the root window.
+bool managed(Display* display) {
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const bool named =
+      XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1,
+                         False, XA_WINDOW, &type, &format, &items, &after,
+                         &data) == Success &&
+      items > 0;
+  if (data != nullptr) XFree(data);
+  return named;
+}
+
+// Under a window manager the window takes keys only once the manager has
+// given it the focus: Qt drops the keys that come before, where no window
+// of its own is active. Without one, keys reach it as soon as it shows.
+bool takesKeys(const std::string& window) {
+  const DisplayLink display(XOpenDisplay(nullptr));
+  if (display == nullptr) return false;
+  if (!managed(display.get())) return true;
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display.get(), &focus, &revert);
+  return focus == std::stoul(window);
+}
+
 }  // namespace
 
 double nowSeconds() {
@@ -94,9 +141,6 @@ double nowSeconds() {
       .count();
 }
 double secondsSince(double start) { return nowSeconds() - start; }
-void pause(double seconds) {
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
 
 bool haveDisplay() {
   return std::getenv("DISPLAY") != nullptr &&
@@ -135,33 +179,11 @@ void Session::spawn() {
   posix_spawn_file_actions_destroy(&actions);
 }
 
-// Under load the test's X server now and then refuses a connection: the
-// program's own check for a display, or the window system's after that
-// check has passed, when Qt aborts before any window shows. That is the
-// test display's doing, not the program's, so such a start is tried again.
-bool Session::refusedByDisplay() const {
-  return readFile(dir_.file("err")).find(kRefusedConnection) !=
-             std::string::npos ||
-         readFile(dir_.file("out")).find(kRefusedCheck) != std::string::npos;
-}
-
-bool Session::startAgainIfRefused() {
-  if (!refusedByDisplay() || startsLeft_ <= 0) return false;
-  --startsLeft_;
-  pause(kRetryPauseSeconds);
-  spawn();
-  return true;
-}
-
-bool Session::retriedRefusedStart() {
-  if (startAgainIfRefused()) return true;
-  if (!refusedByDisplay()) {
-    std::fprintf(stderr,
-                 "the program ended without a window: %d\nout: %s\nerr: %s\n",
-                 status_.value_or(0), readFile(dir_.file("out")).c_str(),
-                 readFile(dir_.file("err")).c_str());
-  }
-  return false;
+void Session::tellEndedWithoutWindow() const {
+  std::fprintf(stderr,
+               "the program ended without a window: %d\nout: %s\nerr: %s\n",
+               status_.value_or(0), readFile(dir_.file("out")).c_str(),
+               readFile(dir_.file("err")).c_str());
 }
 
 Session::~Session() {
@@ -185,15 +207,18 @@ bool Session::exited(int& status) {
 }
 
 std::optional<std::string> Session::waitForWindow(double seconds) {
-  const double start = nowSeconds();
   int status = 0;
-  while (secondsSince(start) < seconds) {
-    if (exited(status) && !retriedRefusedStart()) break;
-    const std::string found = firstLine(runCommand(
-        "xdotool search --onlyvisible --pid " + std::to_string(pid_)));
-    if (!found.empty()) return found;
-    pause(0.1);
-  }
+  std::string found;
+  waitUntil(
+      [&] {
+        if (exited(status)) return true;
+        found = firstLine(runCommand("xdotool search --onlyvisible --pid " +
+                                     std::to_string(pid_)));
+        return !found.empty() && takesKeys(found);
+      },
+      seconds);
+  if (!found.empty() && takesKeys(found)) return found;
+  if (exited(status)) tellEndedWithoutWindow();
   return std::nullopt;
 }
 
@@ -206,7 +231,6 @@ void Session::sendKeys(const std::string& window, const std::string& keys) {
   // last key that arrived while the program was not waiting.
   runCommand("xdotool key --delay 100 --window " + window + " " + keys);
   releaseHeldKeys();
-  pause(0.2);
 }
 
 void Session::typeKeys(const std::string& window, const std::string& keys,
@@ -268,41 +292,32 @@ void Session::resizeWindow(const std::string& window, cv::Size size) {
              " " + std::to_string(size.height));
 }
 
-cv::Mat Session::capture(const std::string& window) const {
+cv::Mat Session::captureOnce(const std::string& window) const {
   const std::string path = dir_.file("capture.png");
-  runCommand("import -window " + window + " " + path);
+  std::remove(path.c_str());
+  if (!runTool("import -window " + window + " " + path)) return {};
   return cv::imread(path, cv::IMREAD_COLOR);
+}
+
+cv::Mat Session::capture(const std::string& window) const {
+  return captureUntil(window, [](const cv::Mat&) { return true; });
 }
 
 std::string Session::out() const { return readFile(dir_.file("out")); }
 
 bool Session::waitForOutput(const std::string& text, double seconds) const {
-  constexpr double kLookEverySeconds = 0.05;
-  const double start = nowSeconds();
-  while (out().find(text) == std::string::npos) {
-    if (secondsSince(start) > seconds) return false;
-    pause(kLookEverySeconds);
-  }
-  return true;
+  return waitUntil([&] { return out().find(text) != std::string::npos; },
+                   seconds);
 }
 
-// A run that never needed its window (one refused at once, or ended by
-// a read failure) is started again here too when the X server refused it.
 Finished Session::finish(double seconds) {
   int status = 0;
-  do {
-    const double start = nowSeconds();
-    while (!exited(status)) {
-      if (secondsSince(start) > seconds) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        status_ = kKilled;
-        return {kKilled, readFile(dir_.file("out")),
-                readFile(dir_.file("err"))};
-      }
-      pause(0.05);
-    }
-  } while (startAgainIfRefused());
+  if (!waitUntil([&] { return exited(status); }, seconds)) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    status_ = kKilled;
+    status = kKilled;
+  }
   return {status, readFile(dir_.file("out")), readFile(dir_.file("err"))};
 }
 

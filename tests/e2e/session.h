@@ -5,12 +5,14 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <opencv2/core.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/fixtures/tempdir.h"
+#include "tests/wait_until.h"
 
 namespace drs::e2e {
 
@@ -30,7 +32,7 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // The program's visible window, once it has one.
+  // The program's visible window, once it has one that takes keys.
   std::optional<std::string> waitForWindow(double seconds = kStartSeconds);
   static std::string windowName(const std::string& window);
   static void sendKeys(const std::string& window, const std::string& keys);
@@ -51,6 +53,8 @@ class Session {
   static void closeWindow(const std::string& window);
   // As a person drags its corner to this size.
   static void resizeWindow(const std::string& window, cv::Size size);
+  // The window's picture, tried again where a capture fails, until the
+  // time runs out: then empty.
   cv::Mat capture(const std::string& window) const;
   // Captures until the picture satisfies the test, or the time runs out;
   // returns the last capture.
@@ -68,17 +72,12 @@ class Session {
  private:
   bool exited(int& status);
   void spawn();
-  bool retriedRefusedStart();
-  // Whether the test's X server refused the program, and if so (while
-  // tries are left) the program started again.
-  [[nodiscard]] bool refusedByDisplay() const;
-  bool startAgainIfRefused();
-
-  static constexpr int kRetriedStarts = 3;
+  void tellEndedWithoutWindow() const;
+  // One capture, or none where the capture tool failed or ran out of time.
+  cv::Mat captureOnce(const std::string& window) const;
 
   std::vector<std::string> arguments_;
   fixtures::TempDir dir_;
-  int startsLeft_ = kRetriedStarts;
   pid_t pid_ = -1;
   std::optional<int> status_;
 };
@@ -87,19 +86,32 @@ class Session {
 bool haveDisplay();
 double secondsSince(double start);
 double nowSeconds();
-void pause(double seconds);
+// Short beside any wait of a test, long beside a look at a file or window.
+constexpr std::chrono::milliseconds kLookEvery(50);
+
+// Waits until the test holds, or the time runs out; whether it held.
+template <typename Test>
+bool waitUntil(Test test, double seconds) {
+  return testing::waitUntil(
+      test,
+      std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::duration<double>(seconds)),
+      kLookEvery);
+}
 
 template <typename Test>
 cv::Mat Session::captureUntil(const std::string& window, Test test,
                               double seconds) const {
-  const double start = nowSeconds();
-  cv::Mat picture;
-  do {
-    picture = capture(window);
-    if (!picture.empty() && test(picture)) return picture;
-    pause(0.1);
-  } while (secondsSince(start) < seconds);
-  return picture;
+  cv::Mat last;
+  waitUntil(
+      [&] {
+        cv::Mat picture = captureOnce(window);
+        if (picture.empty()) return false;
+        last = picture;
+        return test(last);
+      },
+      seconds);
+  return last;
 }
 
 }  // namespace drs::e2e
