@@ -17,6 +17,7 @@
 #include "tests/fixtures/clips.h"
 #include "tests/fixtures/tempdir.h"
 #include "tests/harness.h"
+#include "tests/wait_until.h"
 
 namespace drs {
 namespace {
@@ -85,13 +86,11 @@ class Storm : public ::testing::TestWithParam<Pairing> {
   // of the videos is the same on every run: the pass over each file's
   // packets tells it once it has read them all.
   void awaitLengths() {
-    const auto deadline = std::chrono::steady_clock::now() + kLengthDeadline;
     for (VideoState& video : state.videos) {
       ASSERT_TRUE(video.reel.frameByTime(0, kBeyondAnyClipMs));
-      while (video.reel.counters().length < 0 &&
-             std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      ASSERT_GE(video.reel.counters().length, 0) << "the length was told";
+      ASSERT_TRUE(testing::waitUntil(
+          [&] { return video.reel.counters().length >= 0; }, kLengthDeadline))
+          << "the length was told";
     }
   }
 
