@@ -122,10 +122,14 @@ class EndToEnd : public ::testing::Test {
       kept = told[told.size() - 2];
       return shown(shot) == told.back();
     });
+    EXPECT_GE(kept, 0) << "a step back, one frame down, while paused";
     Session::sendKeys(window, "Right");
-    return session.captureUntil(window, [&](const cv::Mat& shot) {
+    const auto there = [&](const cv::Mat& shot) {
       return shown(shot) == kept && statusIndex(session.out()) == kept;
-    });
+    };
+    cv::Mat paused = session.captureUntil(window, there);
+    EXPECT_TRUE(there(paused)) << "paused on frame " << kept;
+    return paused;
   }
   static cv::Mat pauseOn(Session& session, const std::string& window) {
     return pauseOn(session, window, [](const cv::Mat& shot) {
@@ -1144,9 +1148,11 @@ TEST_F(EndToEnd, FiveShowsTheDifferenceAndTheLabelsCoverNothing) {
   const std::optional<std::string> window = session.waitForWindow();
   ASSERT_TRUE(window);
   // Paused: a picture that stays as it is. Both slots show the first
-  // video's reel.
-  pauseOn(session, *window,
-          [](const cv::Mat& shot) { return readReels(shot).firstIndex; });
+  // video's reel, so its index is read in the left slot alone: across
+  // both, the right slot's cells would read as the higher bits.
+  pauseOn(session, *window, [](const cv::Mat& shot) {
+    return readReels(shot(cv::Rect(0, 0, shot.cols / 2, shot.rows))).firstIndex;
+  });
   Session::sendKeys(*window, "5");
   const auto allGrey = [](const cv::Mat& shot) {
     cv::Mat grey;
