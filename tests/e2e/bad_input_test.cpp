@@ -324,15 +324,19 @@ TEST(BadOptions, RefusedOrIgnoredWithAClearWord) {
   }
 }
 
+// Two good clips of 250 frames, the first and the second reel.
+std::pair<std::string, std::string> goodPair(const fixtures::TempDir& dir) {
+  return {
+      clipOf(dir, "first.avi", {{160, 120}, kGoodFrames, 25.0, kFirstReel}),
+      clipOf(dir, "second.avi", {{160, 120}, kGoodFrames, 25.0, kSecondReel})};
+}
+
 // A start past the first video's end, as a frame or as a time, ends the
 // run with the video's length named and the bad-input status.
 TEST(BadOptions, AStartPastTheEndNamesTheLength) {
   if (!haveDisplay()) GTEST_SKIP() << "needs an X display";
   fixtures::TempDir dir;
-  const std::string first =
-      clipOf(dir, "first.avi", {{160, 120}, kGoodFrames, 25.0, kFirstReel});
-  const std::string second =
-      clipOf(dir, "second.avi", {{160, 120}, kGoodFrames, 25.0, kSecondReel});
+  const auto [first, second] = goodPair(dir);
   for (const auto& [option, message] :
        {std::pair{"--start=99999",
                   "invalid start: the first video has 250 frames (0 to "
@@ -354,10 +358,7 @@ TEST(BadOptions, AStartPastTheEndNamesTheLength) {
 TEST(GoodOptions, ACacheSizeOfItsOwnPlays) {
   if (!haveDisplay()) GTEST_SKIP() << "needs an X display";
   fixtures::TempDir dir;
-  const std::string first =
-      clipOf(dir, "first.avi", {{160, 120}, kGoodFrames, 25.0, kFirstReel});
-  const std::string second =
-      clipOf(dir, "second.avi", {{160, 120}, kGoodFrames, 25.0, kSecondReel});
+  const auto [first, second] = goodPair(dir);
   Session session({first, second, "--cache=64M"});
   const std::optional<std::string> window = session.waitForWindow();
   ASSERT_TRUE(window) << session.finish(1).err;
