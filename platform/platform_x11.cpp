@@ -2,7 +2,10 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -14,10 +17,22 @@ struct DisplayCloser {
 };
 using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 
+// A busy X server refuses a connection now and then, when more clients
+// knock at once than it has taken in yet: a named display is tried a few
+// times over half a second before it counts as absent.
+constexpr int kConnectTries = 10;
+constexpr std::chrono::milliseconds kBetweenTries{50};
+
 }  // namespace
 
 bool windowSystemAvailable() {
-  return DisplayHandle(XOpenDisplay(nullptr)) != nullptr;
+  const char* named = std::getenv("DISPLAY");
+  const int tries = named != nullptr && *named != '\0' ? kConnectTries : 1;
+  for (int tried = 1;; ++tried) {
+    if (DisplayHandle(XOpenDisplay(nullptr)) != nullptr) return true;
+    if (tried >= tries) return false;
+    std::this_thread::sleep_for(kBetweenTries);
+  }
 }
 
 cv::Size screenSize() {
