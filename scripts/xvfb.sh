@@ -8,7 +8,7 @@
 # focuses the windows, and the tests see what a user does.
 if [ -z "${DUALREELSCOPE_REAL_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
   xvfb_out=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$xvfb_out" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -maxclients 2048 3>"$xvfb_out" >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$xvfb_out" ] && break
