@@ -1,0 +1,18 @@
+#pragma once
+// How far a long wait has come (indexing, aligning, measuring), for the
+// label in the window and the bar on a terminal.
+
+#include <functional>
+#include <string>
+
+namespace drs {
+
+struct Progress {
+  std::string task;  // "Aligning", "Measuring", "Indexing"
+  // From 0 to 1; below 0 where how far is not known.
+  double fraction = -1.0;
+};
+
+using ProgressReport = std::function<void(const Progress&)>;
+
+}  // namespace drs
