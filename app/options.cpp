@@ -74,11 +74,11 @@ std::optional<double> numberAtStart(const std::string& text,
   }
 }
 
-// Whether --pair= asks to pair frames by time; nothing for a pairing it
-// does not name.
-std::optional<bool> parsePairing(const std::optional<std::string>& text) {
-  if (!text || *text == kPairByNumber) return false;
-  if (*text == kPairByTime) return true;
+// How --pair= asks the frames to pair; nothing for a pairing it does not
+// name.
+std::optional<PairBy> parsePairing(const std::optional<std::string>& text) {
+  if (!text || *text == kPairByNumber) return PairBy::Number;
+  if (*text == kPairByTime) return PairBy::Time;
   return std::nullopt;
 }
 
@@ -109,9 +109,9 @@ std::optional<std::string> readValues(const OptionTexts& texts,
     options.start = parseStart(*texts.start);
     if (!options.start) return kBadStartMessage;
   }
-  const std::optional<bool> byTime = parsePairing(texts.pair);
-  if (!byTime) return kBadPairMessage;
-  options.pairByTime = *byTime;
+  const std::optional<PairBy> pairBy = parsePairing(texts.pair);
+  if (!pairBy) return kBadPairMessage;
+  options.pairBy = *pairBy;
   return std::nullopt;
 }
 

@@ -14,8 +14,9 @@
 #include <variant>
 #include <vector>
 
-#include "present/view.h"
 #include "frame/frame_index.h"
+#include "measure/pairing.h"
+#include "present/view.h"
 
 namespace drs {
 
@@ -67,7 +68,7 @@ struct Options {
   std::optional<std::size_t> budgetBytes;
   FrameIndex offset = 0;  // the second video's frames ahead of the first
   std::optional<StartPlace> start;
-  bool pairByTime = false;
+  PairBy pairBy = PairBy::Number;
   std::string saveFolder;  // where p saves; "" for the current folder
   // The batch mode's rows: a file, or "-" for standard output.
   std::optional<std::string> metricsFile;

@@ -92,7 +92,7 @@ void readyState(PlayerState& state, const Options& options, std::ostream& out) {
   state.console = &out;
   prepareState(state);
   startWithOffset(state.intent, options.offset);
-  state.intent.pairByTime = options.pairByTime;
+  state.intent.pairBy = options.pairBy;
   state.screen = windowScreen(state.windowTitle);
 }
 

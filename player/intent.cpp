@@ -99,7 +99,7 @@ std::optional<FrameIndex> frameAt(const VideoFacts& video, double ms) {
 FrameIndex pairedSecond(const Intent& intent, const Facts& facts,
                         FrameIndex first) {
   FrameIndex paired = first;
-  if (intent.pairByTime && first >= 0) {
+  if (intent.pairBy == PairBy::Time && first >= 0) {
     const std::optional<double> ms = msAfterFirst(facts[0], first);
     std::optional<FrameIndex> at;
     if (ms) at = frameAt(facts[1], *ms);
@@ -109,7 +109,7 @@ FrameIndex pairedSecond(const Intent& intent, const Facts& facts,
 }
 
 void keepPairing(Intent& intent, const Facts& facts) {
-  if (!intent.pairByTime || isRewound(intent)) return;
+  if (intent.pairBy != PairBy::Time || isRewound(intent)) return;
   intent.want[1] = pairedSecond(intent, facts, intent.want[0]);
 }
 

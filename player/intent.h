@@ -10,8 +10,9 @@
 #include <opencv2/core.hpp>
 #include <optional>
 
-#include "present/view.h"
 #include "frame/frame_index.h"
+#include "measure/pairing.h"
+#include "present/view.h"
 
 namespace drs {
 
@@ -72,9 +73,9 @@ struct Intent {
   // Where = came from, while the zoom is still the one it set.
   std::optional<ZoomPlace> beforeOneToOne;
   double oneToOne = 0.0;
-  // Frames pair by time, each video's frame the one on screen at the
-  // first video's time, rather than by number.
-  bool pairByTime = false;
+  // How the frames pair: by number, or by time, each video's frame the
+  // one on screen at the first video's time.
+  PairBy pairBy = PairBy::Number;
 };
 
 // Both wanted frames stand before the first frames shown: nothing is

@@ -331,7 +331,7 @@ bool composeNext(PlayerState& state, Composer& composer, FrameIndex next1,
 // The second video's frame `steps` on, paired with the first's `first`.
 FrameIndex nextSecond(const PlayerState& state, FrameIndex first,
                       FrameIndex steps) {
-  if (!state.intent.pairByTime) return state.intent.want[1] + steps;
+  if (state.intent.pairBy != PairBy::Time) return state.intent.want[1] + steps;
   return pairedSecond(state.intent, factsOf(state), first);
 }
 

@@ -12,6 +12,7 @@
 #include "frame/frame.h"
 #include "measure/pass.h"
 #include "platform/platform.h"
+#include "platform/progress.h"
 #include "platform/screen.h"
 #include "player/composer.h"
 #include "player/intent.h"
@@ -109,6 +110,9 @@ struct PlayerState {
 
   // Every pair's metrics, measured in the background from the start.
   MetricsPass metrics;
+  // A long wait under way (aligning, indexing), shown on the label until
+  // it ends; nothing where none is.
+  std::optional<Progress> progress;
 
   // In a window, the next two pictures composed while the window draws
   // this one, each by the composer of its first frame's parity: one

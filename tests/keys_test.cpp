@@ -272,11 +272,11 @@ TEST(Intent, PairingByTimeGoesByTheRatesWithoutTimes) {
     facts[0] = {pair.rate1, 100.0, 100, {}, {}, {}};
     facts[1] = {pair.rate2, 100.0, 100, {}, {}, {}};
     Intent intent;
-    intent.pairByTime = true;
+    intent.pairBy = PairBy::Time;
     intent.offset = pair.offset;
     EXPECT_EQ(pairedSecond(intent, facts, pair.first), pair.second)
         << pair.rate1 << " against " << pair.rate2 << " at " << pair.first;
-    intent.pairByTime = false;
+    intent.pairBy = PairBy::Number;
     EXPECT_EQ(pairedSecond(intent, facts, pair.first),
               std::max<FrameIndex>(0, pair.first + pair.offset));
   }

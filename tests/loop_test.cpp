@@ -272,7 +272,7 @@ TEST_F(LoopTest, PairingByTimeShowsTheSecondsFrameAtTheFirstsTime) {
   script.keys.push_back(']');
   script.keys.push_back(testing::kLeftArrow);
   testing::openPlayer(state, script, first, longer);
-  state.intent.pairByTime = true;
+  state.intent.pairBy = PairBy::Time;
   runPlayer(state);
   const std::vector<ShownPair> expected{
       {0, 0},  {1, 1}, {2, 2}, {3, 3},  {4, 4}, {5, 6},

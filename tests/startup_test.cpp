@@ -98,7 +98,7 @@ TEST(Startup, TheCommandLineReadsIntoOneRecord) {
   EXPECT_EQ(plain.paths[1], std::nullopt);
   EXPECT_FALSE(plain.budgetBytes || plain.start || plain.metricsFile);
   EXPECT_EQ(plain.offset, 0);
-  EXPECT_FALSE(plain.pairByTime);
+  EXPECT_EQ(plain.pairBy, PairBy::Number);
   const Options full = std::get<Options>(
       read({"--cache=1G", "a.mp4", "-v=6", "--offset=-2", "--start=4.5s",
             "--pair=time", "--save-dir=shots", "b.mp4"}));
@@ -106,7 +106,7 @@ TEST(Startup, TheCommandLineReadsIntoOneRecord) {
   EXPECT_EQ(full.budgetBytes, std::size_t{1} << 30U);
   EXPECT_EQ(full.offset, -2);
   EXPECT_EQ(full.start->seconds, 4.5);
-  EXPECT_TRUE(full.pairByTime);
+  EXPECT_EQ(full.pairBy, PairBy::Time);
   EXPECT_EQ(full.saveFolder, "shots");
   EXPECT_EQ(full.paths[1], "b.mp4");
   const Options batch =

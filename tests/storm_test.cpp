@@ -128,7 +128,7 @@ TEST_P(Storm, EveryPairShownIsThePairTheStateNames) {
   const std::vector<int> keys = stormKeys();
   script.keys.assign(keys.begin(), keys.end());
   ASSERT_TRUE(testing::openPlayer(state, script, first, second));
-  state.intent.pairByTime = GetParam().byTime;
+  state.intent.pairBy = GetParam().byTime ? PairBy::Time : PairBy::Number;
   ASSERT_NO_FATAL_FAILURE(awaitLengths());
   std::size_t event = 0;
   while (runOneEvent(state)) {
