@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -58,7 +59,13 @@ struct OptionTexts {
   std::optional<std::string> pair;
   std::optional<std::string> saveFolder;
   std::optional<std::string> metrics;
+  // --matrix=, --range=, --primaries=, --transfer=, in kTagKinds' order.
+  std::array<std::optional<std::string>, std::size(kTagKinds)> tags;
 };
+
+std::string tagOption(TagKind kind) {
+  return std::string("--") + tagKindName(kind) + "=";
+}
 
 // A decimal number that the text starts with, and where it ends in
 // `used`; nothing where the text does not start with a digit (no sign, no
@@ -89,6 +96,8 @@ OptionTexts takeOptionTexts(std::vector<std::string>& words) {
   texts.pair = takeOption(words, kPairOption);
   texts.saveFolder = takeOption(words, kSaveFolderOption);
   texts.metrics = takeOption(words, kMetricsOption);
+  for (std::size_t kind = 0; kind < texts.tags.size(); ++kind)
+    texts.tags[kind] = takeOption(words, tagOption(kTagKinds[kind]));
   return texts;
 }
 
@@ -112,6 +121,11 @@ std::optional<std::string> readValues(const OptionTexts& texts,
   const std::optional<PairBy> pairBy = parsePairing(texts.pair);
   if (!pairBy) return kBadPairMessage;
   options.pairBy = *pairBy;
+  for (std::size_t kind = 0; kind < texts.tags.size(); ++kind) {
+    if (texts.tags[kind] && !parseTagSetting(kTagKinds[kind], *texts.tags[kind],
+                                             options.tagSettings))
+      return badTagMessage(kTagKinds[kind]);
+  }
   return std::nullopt;
 }
 
@@ -238,6 +252,34 @@ std::optional<std::string> takeOption(std::vector<std::string>& words,
     ++word;
   }
   return value;
+}
+
+bool parseTagSetting(TagKind kind, const std::string& text,
+                     PairTagSettings& settings) {
+  const std::size_t comma = text.find(',');
+  const std::array<std::string, 2> names =
+      comma == std::string::npos
+          ? std::array<std::string, 2>{text, text}
+          : std::array<std::string, 2>{text.substr(0, comma),
+                                       text.substr(comma + 1)};
+  if (names[0].empty() && names[1].empty()) return false;
+  PairTagSettings set = settings;
+  for (std::size_t video = 0; video < names.size(); ++video) {
+    if (!names[video].empty() && !setTagNamed(kind, names[video], set[video]))
+      return false;
+  }
+  settings = set;
+  return true;
+}
+
+std::string badTagMessage(TagKind kind) {
+  const std::string option = tagOption(kind);
+  const std::string example = kind == TagKind::Range ? "full" : "709";
+  const std::string other = kind == TagKind::Range ? "limited" : "601";
+  return std::string("invalid ") + tagKindName(kind) + ": use " +
+         knownTagNames(kind) + "; " + option + example + " for both videos, " +
+         option + example + "," + other + " for each, " + option + "," + other +
+         " for the second alone.\n";
 }
 
 std::optional<FrameIndex> parseFrameCount(const std::string& text) {

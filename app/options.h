@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "frame/frame_index.h"
+#include "frame/tag_choice.h"
+#include "frame/tag_names.h"
 #include "measure/pairing.h"
 #include "present/view.h"
 
@@ -70,6 +72,8 @@ struct Options {
   std::optional<StartPlace> start;
   PairBy pairBy = PairBy::Number;
   std::string saveFolder;  // where p saves; "" for the current folder
+  // The colour tags the command line sets for each video (--matrix=...).
+  PairTagSettings tagSettings;
   // The batch mode's rows: a file, or "-" for standard output.
   std::optional<std::string> metricsFile;
   // As the command line gives them; a missing one is asked for.
@@ -117,6 +121,15 @@ std::optional<std::string> unknownOption(const std::vector<std::string>& words);
 // A whole number of frames, such as "12" or "-3"; nothing for anything
 // else, or for more frames than any video has.
 std::optional<FrameIndex> parseFrameCount(const std::string& text);
+
+// One of --matrix=, --range=, --primaries=, --transfer=: a name for both
+// videos ("709"), one for each ("709,601"), or one for either alone
+// ("709," or ",601"); false, leaving the settings as they were, for any
+// other text.
+bool parseTagSetting(TagKind kind, const std::string& text,
+                     PairTagSettings& settings);
+// The message that refuses a text of that option.
+std::string badTagMessage(TagKind kind);
 
 // A frame number from 0 ("120"), or seconds with an s ("12.5s"); nothing
 // for anything else.

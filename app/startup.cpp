@@ -102,6 +102,7 @@ void readyState(PlayerState& state, const Options& options, std::ostream& out) {
 bool openPlayer(PlayerState& state, const Options& options, std::istream& in,
                 std::ostream& out) {
   state.saveFolder = options.saveFolder;
+  state.tagSettings = options.tagSettings;
   state.videos[0].path = obtainPath(options.paths[0], kFirstPrompt, in, out);
   state.videos[1].path = obtainPath(options.paths[1], kSecondPrompt, in, out);
   OpenOptions opening;

@@ -59,6 +59,18 @@ bool fullRangeFormat(AVPixelFormat format) {
   }
 }
 
+// Values past the last that FFmpeg names are no tag either.
+bool isTaggedTransfer(AVColorTransferCharacteristic transfer) {
+  return transfer != AVCOL_TRC_UNSPECIFIED && transfer != AVCOL_TRC_RESERVED &&
+         transfer != AVCOL_TRC_RESERVED0 && transfer < AVCOL_TRC_NB;
+}
+
+bool isTaggedPrimaries(AVColorPrimaries primaries) {
+  return primaries != AVCOL_PRI_UNSPECIFIED &&
+         primaries != AVCOL_PRI_RESERVED && primaries != AVCOL_PRI_RESERVED0 &&
+         av_color_primaries_name(primaries) != nullptr;
+}
+
 const char* matrixName(AVColorSpace matrix) {
   switch (matrix) {
     case AVCOL_SPC_BT709:
@@ -93,7 +105,17 @@ bool deeperThanEightBits(AVPixelFormat format) {
 bool operator==(const ColourTags& a, const ColourTags& b) {
   return a.width == b.width && a.height == b.height && a.format == b.format &&
          a.matrix == b.matrix && a.matrixTagged == b.matrixTagged &&
-         a.fullRange == b.fullRange && a.transfer == b.transfer;
+         a.fullRange == b.fullRange && a.rangeTagged == b.rangeTagged &&
+         a.transfer == b.transfer && a.transferTagged == b.transferTagged &&
+         a.primaries == b.primaries && a.primariesTagged == b.primariesTagged;
+}
+
+bool takenAsHd(int width, int height) {
+  return width >= kHdWidth || height > kSdMostLines;
+}
+
+AVColorSpace guessedMatrix(int width, int height) {
+  return takenAsHd(width, height) ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
 }
 
 ColourTags tagsOf(const AVFrame& frame) {
@@ -102,25 +124,28 @@ ColourTags tagsOf(const AVFrame& frame) {
   tags.height = frame.height;
   tags.format = static_cast<AVPixelFormat>(frame.format);
   tags.matrixTagged = isTaggedMatrix(frame.colorspace);
-  if (tags.matrixTagged) {
-    tags.matrix = frame.colorspace;
-  } else {
-    const bool hd = frame.width >= kHdWidth || frame.height > kSdMostLines;
-    tags.matrix = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
-  }
+  tags.matrix = tags.matrixTagged ? frame.colorspace
+                                  : guessedMatrix(frame.width, frame.height);
   tags.fullRange =
       frame.color_range == AVCOL_RANGE_JPEG || fullRangeFormat(tags.format);
+  tags.rangeTagged = frame.color_range == AVCOL_RANGE_MPEG ||
+                     frame.color_range == AVCOL_RANGE_JPEG ||
+                     fullRangeFormat(tags.format);
   tags.transfer = frame.color_trc;
+  tags.transferTagged = isTaggedTransfer(frame.color_trc);
+  tags.primaries = frame.color_primaries;
+  tags.primariesTagged = isTaggedPrimaries(frame.color_primaries);
   return tags;
 }
 
-std::string describe(const ColourTags& tags) {
+std::string describe(const ColourTags& tags, const std::string& note) {
   const char* name = av_get_pix_fmt_name(tags.format);
   std::string text = name != nullptr ? name : "unknown format";
   if (isRgb(tags.format)) return text + " RGB";
   text += std::string(" ") + matrixName(tags.matrix);
-  if (!tags.matrixTagged) text += " (untagged)";
+  if (!tags.matrixTagged && note.empty()) text += " (untagged)";
   text += tags.fullRange ? " full" : " limited";
+  if (!note.empty()) text += " " + note;
   if (tags.transfer == AVCOL_TRC_SMPTE2084)
     text += ", PQ shown without tone mapping";
   if (tags.transfer == AVCOL_TRC_ARIB_STD_B67)

@@ -19,14 +19,24 @@ struct ColourTags {
   AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;  // the one converted by
   bool matrixTagged = false;
   bool fullRange = false;
+  bool rangeTagged = false;  // by the stream, or by a full-range format
   AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
+  bool transferTagged = false;
+  AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
+  bool primariesTagged = false;
 };
 
 bool operator==(const ColourTags& a, const ColourTags& b);
 
 ColourTags tagsOf(const AVFrame& frame);
-// As the labels show it: "yuv420p10le BT.709 limited", say.
-std::string describe(const ColourTags& tags);
+// The matrix that players take an untagged stream of this size as.
+AVColorSpace guessedMatrix(int width, int height);
+// Whether players take an untagged stream of this size as HD.
+bool takenAsHd(int width, int height);
+// As the labels show it: "yuv420p10le BT.709 limited", say, with `note`
+// after the range where one is given in place of "(untagged)" after an
+// untagged matrix.
+std::string describe(const ColourTags& tags, const std::string& note = {});
 
 // Whether a sample takes more than 8 bits.
 bool deeperThanEightBits(AVPixelFormat format);

@@ -62,8 +62,15 @@ Frame Frame::fromDecoded(AVFrame& decoded, int turn) {
   if (kept == nullptr) return frame;
   av_frame_move_ref(kept, &decoded);
   frame.decoded_ = std::shared_ptr<const AVFrame>(kept, FreeShared());
-  frame.tags_ = tagsOf(*kept);
+  frame.found_ = tagsOf(*kept);
+  frame.tags_ = frame.found_;
   frame.turn_ = turn;
+  return frame;
+}
+
+Frame Frame::withTags(const ColourTags& tags) const {
+  Frame frame = *this;
+  frame.tags_ = tags;
   return frame;
 }
 

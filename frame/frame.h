@@ -34,7 +34,13 @@ class Frame {
 
   // The decoder's picture; null for a picture from the capture.
   [[nodiscard]] const AVFrame* decoded() const { return decoded_.get(); }
+  // The tags it is converted by: its stream's own, unless the frame was
+  // made with others (see withTags).
   [[nodiscard]] const ColourTags& tags() const { return tags_; }
+  // As its stream tags it, whatever it is converted by.
+  [[nodiscard]] const ColourTags& foundTags() const { return found_; }
+  // The same picture, converted by `tags`.
+  [[nodiscard]] Frame withTags(const ColourTags& tags) const;
   [[nodiscard]] int turn() const { return turn_; }
   // The capture's picture; empty for a decoder's.
   [[nodiscard]] const cv::Mat& picture() const { return picture_; }
@@ -42,6 +48,7 @@ class Frame {
  private:
   std::shared_ptr<const AVFrame> decoded_;
   ColourTags tags_;
+  ColourTags found_;
   int turn_ = kNoTurn;
   cv::Mat picture_;
 };

@@ -5,6 +5,7 @@
 #include <optional>
 #include <thread>
 
+#include "player/colours.h"
 #include "player/keycodes.h"
 #include "player/keys.h"
 #include "player/measures.h"
@@ -195,6 +196,10 @@ bool showWanted(PlayerState& state) {
     shown.standsInWith =
         frames[video]->standIn ? frames[video]->shows : kIndexUnknown;
   }
+  const std::array<Frame, kVideos> coloured = inChosenColours(
+      state.videos[0].frame, state.videos[1].frame, state.tagSettings);
+  for (std::size_t video = 0; video < kVideos; ++video)
+    state.videos[video].frame = coloured[video];
   takeNewPair(state);
   if (state.intent.playing) planDeadline(state);
   presentPicture(state);

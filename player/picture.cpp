@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/clock.h"
+#include "player/colours.h"
 #include "player/intent.h"
 #include "player/loop.h"
 #include "player/measures.h"
@@ -178,7 +179,9 @@ std::string videoLine(const PlayerState& state, std::size_t video) {
                      damageNote(shown) + kLabelGap +
                      formatNumber("%.3f s", shown.timeMs / kMsPerSecond);
   // How its colours were taken: what a comparison of colours stands on.
-  const std::string format = shown.reel.format();
+  std::string format = chosenColoursText(frameOf(state, 0), frameOf(state, 1),
+                                         state.tagSettings, video);
+  if (format.empty()) format = shown.reel.format();
   if (!format.empty()) line += kLabelGap + format;
   return line;
 }
@@ -322,9 +325,11 @@ bool composeNext(PlayerState& state, Composer& composer, FrameIndex next1,
   const cv::Size common =
       commonSize(frame1->picture.size(), frame2->picture.size());
   if (common != commonOf(state.picture)) return false;
+  const std::array<Frame, kVideos> coloured =
+      inChosenColours(frame1->picture, frame2->picture, state.tagSettings);
   // The next pair is shown in the fit chosen now.
   composer.start({next1, next2, compositionIn(state, state.intent.fitMode)},
-                 frame1->picture, frame2->picture);
+                 coloured[0], coloured[1]);
   return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "frame/convert.h"
 #include "frame/frame.h"
+#include "frame/tag_choice.h"
 #include "measure/pass.h"
 #include "platform/platform.h"
 #include "platform/progress.h"
@@ -107,6 +108,8 @@ struct PlayerState {
   std::ostream* console = nullptr;  // where the status line goes
   // Where p saves the pair on screen; the current folder where empty.
   std::string saveFolder;
+  // The colour tags the command line sets for each video.
+  PairTagSettings tagSettings;
 
   // Every pair's metrics, measured in the background from the start.
   MetricsPass metrics;
