@@ -89,8 +89,6 @@ Side side(AVColorSpace matrix, bool fullRange, AVColorPrimaries primaries,
           sources[1], sources[2], sources[3], described};
 }
 
-constexpr std::array<TagSource, 4> kAllTagged{kTagged, kTagged, kTagged,
-                                              kTagged};
 constexpr std::array<TagSource, 4> kAllFromOther{kOther, kOther, kOther,
                                                  kOther};
 constexpr std::array<TagSource, 4> kAllGuessed{kGuessed, kGuessed, kGuessed,

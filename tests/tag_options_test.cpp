@@ -108,7 +108,7 @@ TEST(TagOptions, AnythingElseIsRefusedWithTheKnownNames) {
        }) {
     const std::variant<Options, Refusal> refused = read({c.word, "a", "b"});
     ASSERT_TRUE(std::holds_alternative<Refusal>(refused)) << c.word;
-    const Refusal& refusal = std::get<Refusal>(refused);
+    const auto& refusal = std::get<Refusal>(refused);
     EXPECT_EQ(refusal.message.rfind(c.message, 0), 0U)
         << c.word << ": " << refusal.message;
     // As every other value refused: no key is waited for.

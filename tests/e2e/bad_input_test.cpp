@@ -312,7 +312,9 @@ TEST(BadOptions, RefusedOrIgnoredWithAClearWord) {
         Option{"--offset=", "invalid offset: use a whole number"},
         Option{"--start=-1", "invalid start: use a frame number from 0"},
         Option{"--start=1.5", "invalid start: use a frame number from 0"},
-        Option{"--pair=frames", "invalid pairing: use --pair=number"}}) {
+        Option{"--pair=frames", "invalid pairing: use --pair=number"},
+        Option{"--matrix=bt709", "invalid matrix: use 601, 709"},
+        Option{"--range=,studio", "invalid range: use limited, tv"}}) {
     Session session({"a.avi", "b.avi", option.argument});
     const Finished run = session.finish();
     EXPECT_EQ(run.status, kExitFailureStatus) << option.argument;
