@@ -5,6 +5,10 @@
 #include <utility>
 #include <vector>
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 namespace drs {
 namespace {
 
@@ -13,11 +17,13 @@ namespace {
 // 525-line system's.
 constexpr int kPalLines = 576;
 
-// One value of both videos' tags as found.
+// One value of a video's tags as found, and whether it is given to the
+// other video where that lacks it.
 template <typename Value>
 struct Found {
   Value value;
   bool tagged;
+  bool gives;
 };
 
 template <typename Value>
@@ -33,7 +39,7 @@ Pair<Value> choose(const std::array<Found<Value>, 2>& found, Value guess,
       chosen[side] = {*set[side], TagSource::Set};
     } else if (found[side].tagged) {
       chosen[side] = {found[side].value, TagSource::Tagged};
-    } else if (other.tagged) {
+    } else if (other.gives) {
       chosen[side] = {other.value, TagSource::FromOther};
     } else {
       chosen[side] = {guess, TagSource::Guessed};
@@ -55,29 +61,53 @@ AVColorPrimaries guessedPrimaries(const ColourTags& larger) {
   return larger.height == kPalLines ? AVCOL_PRI_BT470BG : AVCOL_PRI_SMPTE170M;
 }
 
+// An RGB picture's tags tell nothing of how the other's Y'CbCr was coded:
+// it gives none.
+bool givesTags(const ColourTags& tags) {
+  const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(tags.format);
+  return described == nullptr || (described->flags & AV_PIX_FMT_FLAG_RGB) == 0;
+}
+
+// Each video's value of one tag, taken from its tags by `value` and
+// `tagged`.
+template <typename Value, typename ValueOf, typename TaggedOf>
+std::array<Found<Value>, 2> foundOf(const std::array<ColourTags, 2>& found,
+                                    ValueOf value, TaggedOf tagged) {
+  std::array<Found<Value>, 2> both;
+  for (std::size_t side = 0; side < 2; ++side) {
+    const ColourTags& tags = found[side];
+    both[side] = {value(tags), tagged(tags), tagged(tags) && givesTags(tags)};
+  }
+  return both;
+}
+
 }  // namespace
 
 std::array<ChosenTags, 2> chooseTags(const std::array<ColourTags, 2>& found,
                                      const PairTagSettings& settings) {
   const ColourTags& larger = largerOf(found);
-  const auto matrix =
-      choose<AVColorSpace>({{{found[0].matrix, found[0].matrixTagged},
-                             {found[1].matrix, found[1].matrixTagged}}},
-                           guessedMatrix(larger.width, larger.height),
-                           {settings[0].matrix, settings[1].matrix});
+  const auto matrix = choose<AVColorSpace>(
+      foundOf<AVColorSpace>(
+          found, [](const ColourTags& t) { return t.matrix; },
+          [](const ColourTags& t) { return t.matrixTagged; }),
+      guessedMatrix(larger.width, larger.height),
+      {settings[0].matrix, settings[1].matrix});
   // Limited, as every player takes a stream whose range is not told.
   const auto range =
-      choose<bool>({{{found[0].fullRange, found[0].rangeTagged},
-                     {found[1].fullRange, found[1].rangeTagged}}},
+      choose<bool>(foundOf<bool>(
+                       found, [](const ColourTags& t) { return t.fullRange; },
+                       [](const ColourTags& t) { return t.rangeTagged; }),
                    false, {settings[0].fullRange, settings[1].fullRange});
   const auto primaries = choose<AVColorPrimaries>(
-      {{{found[0].primaries, found[0].primariesTagged},
-        {found[1].primaries, found[1].primariesTagged}}},
+      foundOf<AVColorPrimaries>(
+          found, [](const ColourTags& t) { return t.primaries; },
+          [](const ColourTags& t) { return t.primariesTagged; }),
       guessedPrimaries(larger), {settings[0].primaries, settings[1].primaries});
   // BT.601's curve is BT.709's: one guess for every size.
   const auto transfer = choose<AVColorTransferCharacteristic>(
-      {{{found[0].transfer, found[0].transferTagged},
-        {found[1].transfer, found[1].transferTagged}}},
+      foundOf<AVColorTransferCharacteristic>(
+          found, [](const ColourTags& t) { return t.transfer; },
+          [](const ColourTags& t) { return t.transferTagged; }),
       AVCOL_TRC_BT709, {settings[0].transfer, settings[1].transfer});
   std::array<ChosenTags, 2> chosen;
   for (std::size_t side = 0; side < 2; ++side) {

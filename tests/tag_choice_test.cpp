@@ -104,6 +104,10 @@ std::vector<Case> cases() {
   ColourTags matrixOnly = untagged(kRendition);
   matrixOnly.matrix = AVCOL_SPC_BT470BG;
   matrixOnly.matrixTagged = true;
+  ColourTags picture = tagged(kRendition, AVCOL_SPC_RGB, true, AVCOL_PRI_BT709,
+                              AVCOL_TRC_IEC61966_2_1);
+  picture.format = AV_PIX_FMT_RGB24;
+  picture.matrixTagged = false;
   const TagSettings none;
   const TagSettings set601 = matrixSet(AVCOL_SPC_SMPTE170M);
   const Side hdFromOther =
@@ -151,6 +155,13 @@ std::vector<Case> cases() {
             {kSet, kOther, kOther, kOther},
             "yuv420p BT.601 limited (matrix set; range, primaries, transfer "
             "from the other)")},
+      // An RGB picture's range tells nothing of the other's Y'CbCr.
+      {"an_rgb_picture_gives_no_tags", picture, untagged(kRendition), none,
+       none,
+       side(AVCOL_SPC_SMPTE170M, true, AVCOL_PRI_BT709, AVCOL_TRC_IEC61966_2_1,
+            {kGuessed, kTagged, kTagged, kTagged}, "rgb24 RGB"),
+       side(AVCOL_SPC_SMPTE170M, false, AVCOL_PRI_SMPTE170M, AVCOL_TRC_BT709,
+            kAllGuessed, "yuv420p BT.601 limited (guessed)")},
       // A setting is for its own video: the other takes the stream's tag.
       {"what_is_set_over_a_tag_is_not_given_to_the_other", untagged(kRendition),
        kHd709, none, set601, hdFromOther, set601OverTags},
