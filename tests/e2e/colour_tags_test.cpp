@@ -31,14 +31,15 @@ bool writeBars(const std::string& path, cv::Size size, bool tagged) {
 }
 
 // The clip's first frame as FFmpeg's tool converts it with this matrix
-// from limited range, then enlarged to `size` in sharp blocks, as the
-// program enlarges a video two times and more.
+// from limited range (as `ffmpeg -pix_fmt rgb24` does), then enlarged to
+// `size` in sharp blocks, as the program enlarges a video two times and
+// more.
 cv::Mat toolsPicture(const fixtures::TempDir& dir, const std::string& clip,
                      const std::string& matrix, cv::Size size) {
   const std::string png = dir.file("tool-" + matrix + ".png");
   if (!fixtures::runFfmpeg(
           "-i " + clip + " -frames:v 1 -vf scale=in_color_matrix=" + matrix +
-          ":in_range=tv:out_range=pc:flags=bicubic+accurate_rnd,format=rgb24,"
+          ":in_range=tv:out_range=pc,format=rgb24,"
           "scale=" +
           std::to_string(size.width) + ":" + std::to_string(size.height) +
           ":flags=neighbor " + png))
