@@ -11,6 +11,7 @@
 #include "frame/convert.h"
 #include "frame/frame.h"
 #include "measure/pass.h"
+#include "measure/tiles.h"
 #include "platform/platform.h"
 #include "platform/progress.h"
 #include "platform/screen.h"
@@ -49,6 +50,14 @@ struct PairSignalToNoise {
   double db = 0.0;
 };
 
+// The tile map of a pair, with the frames it was measured on: held, so
+// that they are known again by their memory.
+struct PairTiles {
+  Frame first;
+  Frame second;
+  std::optional<TileMap> map;
+};
+
 // The picture on screen and how it was cut.
 struct PictureState {
   cv::Mat display;
@@ -84,6 +93,11 @@ struct PictureState {
   // Of the pair last labelled in the difference view: measuring it
   // converts both frames whole, too much for every pass while paused.
   PairSignalToNoise signalToNoise;
+  // The map of the pair on screen (k), measured anew only when the pair
+  // changes, and the display with it drawn over.
+  TileMeter tileMeter;
+  PairTiles tiles;
+  cv::Mat withTiles;
 };
 
 struct PacingState {
