@@ -74,7 +74,7 @@ void measureTiles(const Luma& a, const Luma& b, double peak, TileMap& map) {
       for (int column = 0; column < map.across; ++column) {
         TileFigure& tile =
             map.tiles[static_cast<std::size_t>(row) * map.across + column];
-        const double error = static_cast<double>(tileError(a, b, tile.area));
+        const auto error = static_cast<double>(tileError(a, b, tile.area));
         tile.mse = error / static_cast<double>(tile.area.area());
         tile.psnrY = psnrOf(tile.mse, peak);
       }

@@ -73,17 +73,28 @@ TEST_P(Tiles, AgreeWithFfmpegsFilterTileByTile) {
   const std::optional<TileMap> map = meter.measure(*a.decoded(), *b.decoded());
   ASSERT_TRUE(map);
   ASSERT_EQ(map->tiles.size(), 12U);
+  const std::string inputs = "-i " + first + " -i " + second;
+  // The second as the metrics take it, then the tile of each.
+  const std::string scaled = "[1:v]scale=" + std::to_string(kWidth) + ":" +
+                             std::to_string(kHeight) +
+                             ":flags=bicubic,format=" + c.pixelFormat + ",";
   for (const TileFigure& tile : map->tiles) {
     const cv::Rect& r = tile.area;
     const std::string crop = "crop=" + std::to_string(r.width) + ":" +
                              std::to_string(r.height) + ":" +
                              std::to_string(r.x) + ":" + std::to_string(r.y);
     const std::string log = dir.file("psnr.log");
-    ASSERT_TRUE(fixtures::runFfmpeg(
-        "-i " + first + " -i " + second + " -lavfi \"[1:v]scale=" +
-        std::to_string(kWidth) + ":" + std::to_string(kHeight) +
-        ":flags=bicubic,format=" + c.pixelFormat + "," + crop + "[b];[0:v]" +
-        crop + "[a];[a][b]psnr=stats_file=" + log + "\" -f null -"));
+    std::string filters = scaled;
+    filters += crop;
+    filters += "[b];[0:v]";
+    filters += crop;
+    filters += "[a];[a][b]psnr=stats_file=";
+    filters += log;
+    std::string command = inputs;
+    command += " -lavfi \"";
+    command += filters;
+    command += "\" -f null -";
+    ASSERT_TRUE(fixtures::runFfmpeg(command));
     const double theirs = statsPsnrY(log);
     SCOPED_TRACE(crop);
     ASSERT_FALSE(std::isnan(theirs));
