@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "player/loop.h"
@@ -27,6 +28,9 @@ struct JumpCase {
   cv::Rect tile;  // the tile it lies in, in the first's pixels
   double zoom;    // three tiles across the shorter side
 };
+
+// Named in gtest's lines by its name alone.
+void PrintTo(const JumpCase& c, std::ostream* out) { *out << c.name; }
 
 class TileJump : public ::testing::TestWithParam<JumpCase> {};
 

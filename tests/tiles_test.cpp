@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "measure/metrics.h"
@@ -42,6 +43,9 @@ struct TileCase {
   const char* pixelFormat;
   const char* secondSize;  // scaled to the first's before measuring
 };
+
+// Named in gtest's lines by its name alone.
+void PrintTo(const TileCase& c, std::ostream* out) { *out << c.name; }
 
 class Tiles : public ::testing::TestWithParam<TileCase> {};
 
