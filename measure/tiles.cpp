@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <opencv2/core/utility.hpp>
 
 #include "measure/metrics.h"
 
@@ -66,20 +65,16 @@ TileMap gridOver(cv::Size size) {
   return map;
 }
 
-// Every tile's figures, a row of tiles to a task: 1080p's luma on one core
-// takes a millisecond or two, on all of them a fraction of that.
+// Every tile's figures, on the calling thread: 1080p's luma takes about a
+// millisecond, once for each pair, where the vision library's workers
+// would save half of that and hide their hand-over from the thread
+// sanitizer.
 void measureTiles(const Luma& a, const Luma& b, double peak, TileMap& map) {
-  cv::parallel_for_(cv::Range(0, map.down), [&](const cv::Range& rows) {
-    for (int row = rows.start; row < rows.end; ++row) {
-      for (int column = 0; column < map.across; ++column) {
-        TileFigure& tile =
-            map.tiles[static_cast<std::size_t>(row) * map.across + column];
-        const auto error = static_cast<double>(tileError(a, b, tile.area));
-        tile.mse = error / static_cast<double>(tile.area.area());
-        tile.psnrY = psnrOf(tile.mse, peak);
-      }
-    }
-  });
+  for (TileFigure& tile : map.tiles) {
+    const auto error = static_cast<double>(tileError(a, b, tile.area));
+    tile.mse = error / static_cast<double>(tile.area.area());
+    tile.psnrY = psnrOf(tile.mse, peak);
+  }
 }
 
 }  // namespace
