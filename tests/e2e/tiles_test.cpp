@@ -26,6 +26,7 @@ constexpr double kJumpedZoom = 360.0 / (3 * 64);
 constexpr int kRedOverOthers = 60;
 constexpr double kLegendShare = 0.1;  // of the picture's height
 constexpr int kDark = 20;             // below it, the window's black margin
+constexpr int kWhite = 240;           // the box, before any tint
 
 // The red of the worst tile's tint, within one video's part of the
 // picture: its bounding box as shares of that part's width.
@@ -88,9 +89,17 @@ TEST_F(TileMapInAWindow, KShowsTheMapAndJZoomsToTheDifferingTile) {
     const auto [left, right] = tintedInBoth(shot);
     return left.found && right.found;
   };
+  // Keys go once the pair is on screen, as a person's would: the white
+  // box of the second shows.
+  const auto boxShown = [](const cv::Mat& shot) {
+    cv::Mat white;
+    cv::inRange(shot, cv::Scalar::all(kWhite), cv::Scalar::all(255), white);
+    return cv::countNonZero(white) > 0;
+  };
+  ASSERT_TRUE(boxShown(session.captureUntil(*window, boxShown, kStartSeconds)));
   Session::sendKeys(*window, "k");
   const auto [left, right] =
-      tintedInBoth(session.captureUntil(*window, mapped));
+      tintedInBoth(session.captureUntil(*window, mapped, kStartSeconds));
   ASSERT_TRUE(left.found && right.found) << "k shows the map over both";
   EXPECT_NEAR(left.centre, kTileCentreX, 0.02);
   EXPECT_NEAR(right.centre, kTileCentreX, 0.02);
@@ -98,7 +107,8 @@ TEST_F(TileMapInAWindow, KShowsTheMapAndJZoomsToTheDifferingTile) {
 
   Session::sendKeys(*window, "k");
   const cv::Mat plain = session.captureUntil(
-      *window, [&](const cv::Mat& shot) { return !mapped(shot); });
+      *window, [&](const cv::Mat& shot) { return !mapped(shot); },
+      kStartSeconds);
   EXPECT_FALSE(mapped(plain)) << "k again takes it away";
 
   // The tile in the middle of the view, as wide as the zoom makes it.
@@ -109,7 +119,7 @@ TEST_F(TileMapInAWindow, KShowsTheMapAndJZoomsToTheDifferingTile) {
            zoomedLeft.width > kTileShare * (kJumpedZoom - 0.25);
   };
   const auto [jumpedLeft, jumpedRight] =
-      tintedInBoth(session.captureUntil(*window, zoomed));
+      tintedInBoth(session.captureUntil(*window, zoomed, kStartSeconds));
   ASSERT_TRUE(jumpedLeft.found && jumpedRight.found) << "j shows the map";
   EXPECT_NEAR(jumpedLeft.width, kTileShare * kJumpedZoom, 0.03);
   EXPECT_NEAR(jumpedRight.width, kTileShare * kJumpedZoom, 0.03);
