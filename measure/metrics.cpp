@@ -182,8 +182,13 @@ double planeSsim(const Plane& a, const Plane& b, double peak) {
   return total / (static_cast<double>(down - 1) * (across - 1));
 }
 
-// The frame in the format and at the size measured; itself where it is
-// already.
+}  // namespace
+
+double psnrOf(double mse, double peak) {
+  if (!(mse > 0.0)) return std::numeric_limits<double>::infinity();
+  return 10.0 * std::log10(peak * peak / mse);
+}
+
 const AVFrame* measuredForm(const AVFrame& frame, AVPixelFormat format,
                             cv::Size size, ffmpeg::Scaler& scaler,
                             ffmpeg::Frame& into) {
@@ -206,11 +211,14 @@ const AVFrame* measuredForm(const AVFrame& frame, AVPixelFormat format,
   return into.get();
 }
 
-}  // namespace
-
-double psnrOf(double mse, double peak) {
-  if (!(mse > 0.0)) return std::numeric_limits<double>::infinity();
-  return 10.0 * std::log10(peak * peak / mse);
+std::optional<AVPixelFormat> measuredFormat(const AVFrame& first) {
+  const AVPixFmtDescriptor* described =
+      av_pix_fmt_desc_get(static_cast<AVPixelFormat>(first.format));
+  if (described == nullptr) return std::nullopt;
+  if (readablePlanes(*described))
+    return static_cast<AVPixelFormat>(first.format);
+  return described->comp[0].depth > 8 ? AV_PIX_FMT_YUV444P16
+                                      : AV_PIX_FMT_YUV444P;
 }
 
 PairMeter::PairMeter()
@@ -218,22 +226,14 @@ PairMeter::PairMeter()
 
 std::optional<PairMetrics> PairMeter::measure(const AVFrame& first,
                                               const AVFrame& second) {
-  const AVPixFmtDescriptor* described =
-      av_pix_fmt_desc_get(static_cast<AVPixelFormat>(first.format));
-  if (described == nullptr) return std::nullopt;
-  // A format whose planes are not read as they are is measured as 4:4:4
-  // at its depth.
-  auto format = static_cast<AVPixelFormat>(first.format);
-  if (!readablePlanes(*described)) {
-    format = described->comp[0].depth > 8 ? AV_PIX_FMT_YUV444P16
-                                          : AV_PIX_FMT_YUV444P;
-    described = av_pix_fmt_desc_get(format);
-  }
+  const std::optional<AVPixelFormat> format = measuredFormat(first);
+  if (!format) return std::nullopt;
+  const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(*format);
   const cv::Size size(first.width, first.height);
   const AVFrame* a =
-      measuredForm(first, format, size, firstScaler_, firstConverted_);
+      measuredForm(first, *format, size, firstScaler_, firstConverted_);
   const AVFrame* b =
-      measuredForm(second, format, size, secondScaler_, secondConverted_);
+      measuredForm(second, *format, size, secondScaler_, secondConverted_);
   if (a == nullptr || b == nullptr) return std::nullopt;
 
   PairMetrics metrics;

@@ -30,6 +30,18 @@ struct PairMetrics {
 // PSNR of a mean squared error, where `peak` is the largest level.
 double psnrOf(double mse, double peak);
 
+// The pixel format a pair is measured in: the first frame's own where
+// its planes are read as they are, else 4:4:4 at its depth; nothing for
+// a format FFmpeg does not describe.
+std::optional<AVPixelFormat> measuredFormat(const AVFrame& first);
+
+// The frame in `format` at `size`, by FFmpeg's scaler as its scale filter
+// does by default (bicubic), into `into`; the frame itself where it is in
+// that form already; null where the scaler fails.
+const AVFrame* measuredForm(const AVFrame& frame, AVPixelFormat format,
+                            cv::Size size, ffmpeg::Scaler& scaler,
+                            ffmpeg::Frame& into);
+
 // Measures pairs; keeps what it converts with from pair to pair.
 class PairMeter {
  public:

@@ -65,6 +65,7 @@ struct Intent {
   bool labels = false;
   bool help = false;   // the key table over the picture
   bool strip = false;  // the strip of every pair's PSNR-Y below
+  bool tiles = false;  // the map of each tile's PSNR-Y over the picture
   // The split view's divider: where it stands, as a share of the
   // picture's width (height, where it lies across), and which way.
   float splitAt = 0.5F;

@@ -5,6 +5,7 @@
 #include "player/keys.h"
 #include "player/measures.h"
 #include "player/shown_keys.h"
+#include "player/tiles.h"
 
 namespace drs {
 namespace {
@@ -73,6 +74,8 @@ constexpr std::array kKeyRows{
     KeyRow{C::WorstPair, same('g'), nullptr, goToWorse, "g , .", "g"},
     KeyRow{C::WorseBefore, same(','), nullptr, goToWorse, "g , .", ", / ."},
     KeyRow{C::WorseAfter, same('.'), nullptr, goToWorse, "g , .", ", / ."},
+    KeyRow{C::TileMap, same('k'), toggleTileMap, nullptr, "k", "k"},
+    KeyRow{C::WorstTile, same('j'), nullptr, goToWorstTile, "j", "j"},
     KeyRow{C::Help, same('h'), toggleOverlay, nullptr, "h", "h"},
     KeyRow{C::SaveFrames, same('p'), nullptr, saveShown, "p", "p"},
     KeyRow{C::OffsetBack, same('['), moveOffset, nullptr, "[ / ]", "[ / ]"},

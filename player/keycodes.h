@@ -48,6 +48,8 @@ enum class KeyCommand {
   WorstPair,
   WorseBefore,
   WorseAfter,
+  TileMap,
+  WorstTile,
 };
 
 // A run of `count` codes from cv::waitKeyEx starting at `first`; a count

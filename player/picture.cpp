@@ -12,6 +12,7 @@
 #include "player/measures.h"
 #include "player/readout.h"
 #include "player/status.h"
+#include "player/tiles.h"
 #include "present/align.h"
 #include "present/difference.h"
 #include "present/help.h"
@@ -288,8 +289,9 @@ namespace {
 
 const cv::Mat& labelledPicture(PlayerState& state) {
   PictureState& picture = state.picture;
-  if (!state.intent.labels || picture.display.empty()) return picture.display;
-  addLabels(picture.display, picture.band, picture.bandRows, picture.labelled);
+  const cv::Mat& mapped = mappedDisplay(state);
+  if (!state.intent.labels || mapped.empty()) return mapped;
+  addLabels(mapped, picture.band, picture.bandRows, picture.labelled);
   return picture.labelled;
 }
 

@@ -12,6 +12,7 @@
 #include "frame/frame.h"
 #include "frame/tag_choice.h"
 #include "measure/pass.h"
+#include "measure/tiles.h"
 #include "platform/platform.h"
 #include "platform/progress.h"
 #include "platform/screen.h"
@@ -50,6 +51,14 @@ struct PairSignalToNoise {
   double db = 0.0;
 };
 
+// The tile map of a pair, with the frames it was measured on: held, so
+// that they are known again by their memory.
+struct PairTiles {
+  Frame first;
+  Frame second;
+  std::optional<TileMap> map;
+};
+
 // The picture on screen and how it was cut.
 struct PictureState {
   cv::Mat display;
@@ -85,6 +94,11 @@ struct PictureState {
   // Of the pair last labelled in the difference view: measuring it
   // converts both frames whole, too much for every pass while paused.
   PairSignalToNoise signalToNoise;
+  // The map of the pair on screen (k), measured anew only when the pair
+  // changes, and the display with it drawn over.
+  TileMeter tileMeter;
+  PairTiles tiles;
+  cv::Mat withTiles;
 };
 
 struct PacingState {

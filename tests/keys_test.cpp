@@ -134,7 +134,7 @@ TEST(ApplyKey, HelpGoesWithAnyKeyItListsWhichThenActs) {
   for (const Case& c :
        {Case{"h", true, Horizontal}, Case{"hh", false, Horizontal},
         Case{"h2", false, Second}, Case{"h5", false, Difference},
-        Case{"hk", true, Horizontal}, Case{"hkh", false, Horizontal},
+        Case{"hK", true, Horizontal}, Case{"hKh", false, Horizontal},
         Case{"2h", true, Second}}) {
     Intent intent;
     for (const char* key = c.keys; *key != '\0'; ++key)
