@@ -10,6 +10,7 @@
 #include "player/measures.h"
 #include "player/pacing.h"
 #include "player/picture.h"
+#include "player/progress_label.h"
 #include "player/status.h"
 #include "present/layout.h"
 #include "present/split.h"
@@ -102,6 +103,15 @@ LoopEvent awaitEvent(PlayerState& state) {
                                           }),
                    false);
   }
+  timeProgress(state);
+  if (const std::optional<int> redrawIn = progressRedrawInMs(state);
+      redrawIn && !state.intent.playing) {
+    // A wait that another part reports: its label moves as it goes, and
+    // shows once it has lasted.
+    const int code = state.screen.waitEvent(*redrawIn, {});
+    if (code == kNoEvent) return {EventKind::Refresh};
+    return eventOf(code, false);
+  }
   if (!state.intent.playing && stripGrowing(state)) {
     const int code = state.screen.waitEvent(kStripRefreshMs, {});
     if (code == kNoEvent) return {EventKind::Refresh};
@@ -139,9 +149,10 @@ void presentPicture(PlayerState& state) {
 }
 
 // The pointer moved over a picture that stays: only the labels, which
-// tell of the pixel under it, change.
+// tell of the pixel under it, and the strip, which tells of the pair
+// under it, change.
 void relabel(PlayerState& state) {
-  if (!state.intent.labels || nothingOnScreen(state) ||
+  if (!(state.intent.labels || state.intent.strip) || nothingOnScreen(state) ||
       state.picture.display.empty())
     return;
   showLabelled(state);
