@@ -89,6 +89,7 @@ std::vector<StripMark> stripMarks(const std::vector<PairMark>& marks,
     placed.insert({stripColumn(mark.pair, pairs, width), mark.kind});
   }
   std::vector<StripMark> columns;
+  columns.reserve(placed.size());
   for (const auto& [column, kind] : placed) columns.push_back({column, kind});
   return columns;
 }
