@@ -12,6 +12,7 @@
 #include "player/picture.h"
 #include "player/progress_label.h"
 #include "player/status.h"
+#include "player/strip_view.h"
 #include "present/layout.h"
 #include "present/split.h"
 
@@ -149,10 +150,10 @@ void presentPicture(PlayerState& state) {
 }
 
 // The pointer moved over a picture that stays: only the labels, which
-// tell of the pixel under it, and the strip, which tells of the pair
-// under it, change.
-void relabel(PlayerState& state) {
-  if (!(state.intent.labels || state.intent.strip) || nothingOnScreen(state) ||
+// tell of the pixel under it, and the strip, where the pointer is or was
+// over it, which tells of the pair under it, change.
+void relabel(PlayerState& state, bool overStrip) {
+  if (!(state.intent.labels || overStrip) || nothingOnScreen(state) ||
       state.picture.display.empty())
     return;
   showLabelled(state);
@@ -253,6 +254,7 @@ bool followPointer(PlayerState& state, cv::Point2f at) {
 // The wheel zooms about the point under the cursor; a drag with the left
 // button pans; both show at once on the pair on screen.
 void applyMouse(PlayerState& state, const MouseEvent& mouse) {
+  const bool wasOverStrip = columnUnderPointer(state).has_value();
   state.picture.pointer = mouse.at;
   const cv::Size common(state.picture.commonWidth, state.picture.commonHeight);
   const Composition& how = state.picture.how;
@@ -275,7 +277,7 @@ void applyMouse(PlayerState& state, const MouseEvent& mouse) {
     case MouseEvent::Kind::Move:
     case MouseEvent::Kind::Hover:
       if (followPointer(state, mouse.at) || state.intent.drag.active) break;
-      relabel(state);
+      relabel(state, wasOverStrip || columnUnderPointer(state));
       return;
     case MouseEvent::Kind::Release:
       endDrag(state.intent);
