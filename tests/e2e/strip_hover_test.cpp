@@ -129,6 +129,9 @@ TEST(StripHover, ThePointerOverTheStripReadsOutThePairUnderIt) {
   const cv::Rect box = hoverBox(*expected.hover, width);
 
   const int top = measured.rows - kStripRows;
+  // From another place first: a pointer left where a run before this one
+  // left it would not move, and the window would hear of no move.
+  Session::point(*window, {column, top - kStripRows});
   Session::point(*window, {column, top + kStripPlotRows / 2});
   const auto readsOut = [&](const cv::Mat& shot) {
     if (shot.size() != measured.size()) return false;
