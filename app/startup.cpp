@@ -15,6 +15,7 @@
 #include "player/loop.h"
 #include "player/measures.h"
 #include "player/pacing.h"
+#include "player/progress_label.h"
 #include "reel/reader.h"
 
 namespace drs {
@@ -153,6 +154,7 @@ std::string obtainPath(const std::optional<std::string>& given,
 }
 
 void prepareState(PlayerState& state) {
+  reportWaitsOnLabel(state);
   state.windowTitle =
       buildWindowTitle(state.videos[0].path, state.videos[1].path);
   Intent& intent = state.intent;

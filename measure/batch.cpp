@@ -15,6 +15,7 @@
 #include "measure/metrics.h"
 #include "measure/pair_source.h"
 #include "platform/platform.h"
+#include "platform/progress.h"
 #include "present/number.h"
 #include "reel/reader.h"
 #include "reel/reel.h"
@@ -34,8 +35,8 @@ constexpr double kMsPerSecond = 1000.0;
 // Frames each video decodes ahead of the meter: enough to keep both
 // decoders busy while a pair is measured.
 constexpr std::size_t kFramesAhead = 8;
-constexpr int kProgressColumns = 40;
-constexpr double kPercent = 100.0;
+// The word of the batch run's long wait.
+constexpr char kMeasuringTask[] = "Measuring";
 
 // Pairs measured at once, beside both decoders.
 constexpr std::size_t kMeasuredAtOnce = 3;
@@ -121,12 +122,8 @@ void tellMeans(const Means& means, std::ostream& console) {
 // A bar across the terminal, where the pairs to come are known.
 void showProgress(long long done, double expected) {
   if (!(expected > 0.0)) return;
-  const double share = std::min(1.0, static_cast<double>(done) / expected);
-  const auto filled = static_cast<int>(share * kProgressColumns);
-  std::string bar(static_cast<std::size_t>(filled), '#');
-  bar.resize(kProgressColumns, '.');
-  std::cerr << "\r[" << bar << "] " << formatNumber("%3.0f", share * kPercent)
-            << "%" << std::flush;
+  const double share = static_cast<double>(done) / expected;
+  std::cerr << progressBar({kMeasuringTask, share}) << std::flush;
 }
 
 // By FFmpeg's libraries alone: the metrics are taken of the decoder's own

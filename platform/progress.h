@@ -15,4 +15,12 @@ struct Progress {
 
 using ProgressReport = std::function<void(const Progress&)>;
 
+// The words of the label: "Aligning... 40 %", without the share where it
+// is not known.
+std::string progressText(const Progress& progress);
+// The bar that every long wait draws on a terminal, over the last one:
+// "\r[################........................]  40%"; nothing where
+// how far is not known.
+std::string progressBar(const Progress& progress);
+
 }  // namespace drs

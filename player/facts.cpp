@@ -28,13 +28,18 @@ Facts factsOf(const PlayerState& state) {
     const std::function<void()> note = [out = state.console] {
       noteWaitingForTimes(out);
     };
-    known.frameByTime = [&reel, note](FrameIndex from, double offsetMs) {
-      return reel.frameByTime(from, offsetMs, note);
+    // The label tells how far the pass has come while the keys wait.
+    const ProgressReport& going = state.waitProgress;
+    known.frameByTime = [&reel, note, &going](FrameIndex from,
+                                              double offsetMs) {
+      return reel.frameByTime(from, offsetMs, note, going);
     };
-    known.msFromFirst = [&reel, note](FrameIndex index) {
-      return reel.msFromFirst(index, note);
+    known.msFromFirst = [&reel, note, &going](FrameIndex index) {
+      return reel.msFromFirst(index, note, going);
     };
-    known.shownAt = [&reel, note](double ms) { return reel.shownAt(ms, note); };
+    known.shownAt = [&reel, note, &going](double ms) {
+      return reel.shownAt(ms, note, going);
+    };
   }
   return facts;
 }

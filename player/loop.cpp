@@ -11,7 +11,9 @@
 #include "player/measures.h"
 #include "player/pacing.h"
 #include "player/picture.h"
+#include "player/progress_label.h"
 #include "player/status.h"
+#include "player/strip_view.h"
 #include "present/layout.h"
 #include "present/split.h"
 
@@ -103,6 +105,15 @@ LoopEvent awaitEvent(PlayerState& state) {
                                           }),
                    false);
   }
+  timeProgress(state);
+  if (const std::optional<int> redrawIn = progressRedrawInMs(state);
+      redrawIn && !state.intent.playing) {
+    // A wait that another part reports: its label moves as it goes, and
+    // shows once it has lasted.
+    const int code = state.screen.waitEvent(*redrawIn, {});
+    if (code == kNoEvent) return {EventKind::Refresh};
+    return eventOf(code, false);
+  }
   if (!state.intent.playing && stripGrowing(state)) {
     const int code = state.screen.waitEvent(kStripRefreshMs, {});
     if (code == kNoEvent) return {EventKind::Refresh};
@@ -140,9 +151,10 @@ void presentPicture(PlayerState& state) {
 }
 
 // The pointer moved over a picture that stays: only the labels, which
-// tell of the pixel under it, change.
-void relabel(PlayerState& state) {
-  if (!state.intent.labels || nothingOnScreen(state) ||
+// tell of the pixel under it, and the strip, where the pointer is or was
+// over it, which tells of the pair under it, change.
+void relabel(PlayerState& state, bool overStrip) {
+  if (!(state.intent.labels || overStrip) || nothingOnScreen(state) ||
       state.picture.display.empty())
     return;
   showLabelled(state);
@@ -247,6 +259,7 @@ bool followPointer(PlayerState& state, cv::Point2f at) {
 // The wheel zooms about the point under the cursor; a drag with the left
 // button pans; both show at once on the pair on screen.
 void applyMouse(PlayerState& state, const MouseEvent& mouse) {
+  const bool wasOverStrip = columnUnderPointer(state).has_value();
   state.picture.pointer = mouse.at;
   const cv::Size common(state.picture.commonWidth, state.picture.commonHeight);
   const Composition& how = state.picture.how;
@@ -269,7 +282,7 @@ void applyMouse(PlayerState& state, const MouseEvent& mouse) {
     case MouseEvent::Kind::Move:
     case MouseEvent::Kind::Hover:
       if (followPointer(state, mouse.at) || state.intent.drag.active) break;
-      relabel(state);
+      relabel(state, wasOverStrip || columnUnderPointer(state));
       return;
     case MouseEvent::Kind::Release:
       endDrag(state.intent);

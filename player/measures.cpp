@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "player/loop.h"
 #include "player/status.h"
+#include "player/strip_view.h"
 #include "present/labels.h"
 #include "present/number.h"
 #include "present/strip.h"
@@ -28,12 +29,6 @@ FrameIndex framesOf(const VideoFacts& video) {
   if (video.frameCount >= 1.0 && std::isfinite(video.frameCount))
     return static_cast<FrameIndex>(video.frameCount);
   return 0;
-}
-
-// Where the strip starts down the picture shown.
-int stripTop(const PlayerState& state) {
-  return state.picture.display.rows +
-         (state.intent.labels ? state.picture.bandRows : 0);
 }
 
 void goToPair(PlayerState& state, FrameIndex pair) {
@@ -98,19 +93,17 @@ std::string metricsLine(const PlayerState& state) {
   const std::optional<PairFigures> figures =
       state.metrics.at(pairOnScreen(state));
   if (figures) {
-    line = "PSNR Y " + formatDecibels(figures->psnrY) + " U " +
-           formatDecibels(figures->psnrU) + " V " +
-           formatDecibels(figures->psnrV) + " all " +
-           formatDecibels(figures->psnrAll) + " dB" + kLabelGap + "SSIM " +
-           formatNumber("%.4f", figures->ssimY);
+    // Each figure by its name and unit, as the rows of metrics name them.
+    line = "PSNR-Y " + formatDecibels(figures->psnrY) + " dB" + kLabelGap +
+           "PSNR-U " + formatDecibels(figures->psnrU) + " dB" + kLabelGap +
+           "PSNR-V " + formatDecibels(figures->psnrV) + " dB" + kLabelGap +
+           "PSNR-all " + formatDecibels(figures->psnrAll) + " dB" + kLabelGap +
+           "SSIM-Y " + formatNumber("%.4f", figures->ssimY);
   } else {
     line = "metrics: not measured yet";
   }
-  if (state.intent.strip) {
-    const StripScale scale = state.metrics.scale();
-    line += kLabelGap + formatNumber("strip: PSNR-Y %.0f", scale.low) +
-            formatNumber(" to %.0f dB", scale.high);
-  }
+  if (state.intent.strip)
+    line += std::string(kLabelGap) + "strip: " + legendOf(state, {});
   return line;
 }
 
@@ -118,10 +111,9 @@ void addStrip(const PlayerState& state, const cv::Mat& above, cv::Mat& shown) {
   shown.create(above.rows + kStripRows, above.cols, above.type());
   above.copyTo(shown.rowRange(0, above.rows));
   cv::Mat strip = shown.rowRange(above.rows, shown.rows);
-  const FrameIndex pairs = pairCount(state);
-  drawStrip(state.metrics.worstByColumn(above.cols, pairs),
-            state.metrics.scale(),
-            stripColumn(pairOnScreen(state), pairs, above.cols), strip);
+  // No match of the two videos' frames is held yet: drops and repeats are
+  // marked once there is one.
+  drawStrip(stripDrawingOf(state, above.cols, nullptr), strip);
 }
 
 bool stripGrowing(const PlayerState& state) {

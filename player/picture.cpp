@@ -10,6 +10,7 @@
 #include "player/intent.h"
 #include "player/loop.h"
 #include "player/measures.h"
+#include "player/progress_label.h"
 #include "player/readout.h"
 #include "player/status.h"
 #include "player/tiles.h"
@@ -178,7 +179,7 @@ std::string videoLine(const PlayerState& state, std::size_t video) {
                      placeOf(state, video) + fileName(shown.path) + kLabelGap +
                      "frame " + std::to_string(shown.shown) +
                      damageNote(shown) + kLabelGap +
-                     formatNumber("%.3f s", shown.timeMs / kMsPerSecond);
+                     formatNumber("time %.3f s", shown.timeMs / kMsPerSecond);
   // How its colours were taken: what a comparison of colours stands on.
   std::string format = chosenColoursText(frameOf(state, 0), frameOf(state, 1),
                                          state.tagSettings, video);
@@ -233,8 +234,10 @@ std::string settingsLine(PlayerState& state) {
   }
   line += formatNumber("   difference x%.0f", differenceGain(intent));
   const double psnr = pairSignalToNoise(state);
-  line += std::isinf(psnr) ? "   PSNR inf dB"
-                           : formatNumber("   PSNR %.2f dB", psnr);
+  // Of the 8-bit RGB pictures as shown, not of the coded planes: the
+  // metrics line has those.
+  line += std::isinf(psnr) ? "   PSNR-RGB shown inf dB"
+                           : formatNumber("   PSNR-RGB shown %.2f dB", psnr);
   return line;
 }
 
@@ -251,6 +254,18 @@ int secondColumnAt(const PictureState& picture) {
   return 0;
 }
 
+// The one video on screen in the views of one (1, 2 and t's turns), so
+// that the band, which tells of both, says which it shows.
+std::optional<std::size_t> videoAlone(const Intent& intent) {
+  if (intent.viewMode == First) return 0;
+  if (intent.viewMode == Second) return 1;
+  return std::nullopt;
+}
+
+std::string onScreenLine(const std::string& path, std::size_t video) {
+  return "on screen: [" + std::to_string(video + 1) + "] " + fileName(path);
+}
+
 BandText bandText(PlayerState& state) {
   BandText text;
   std::array<std::optional<PixelReadout>, kVideos> readouts;
@@ -263,6 +278,11 @@ BandText bandText(PlayerState& state) {
   if (state.intent.viewMode == Difference && readouts[0] && readouts[1])
     settings += kLabelGap + differenceHere(*readouts[0], *readouts[1]);
   text.common = {settings, metricsLine(state)};
+  if (const std::optional<std::string> waiting = progressLine(state))
+    text.common.push_back(*waiting);
+  if (const std::optional<std::size_t> alone = videoAlone(state.intent))
+    text.common.insert(text.common.begin(),
+                       onScreenLine(state.videos[*alone].path, *alone));
   text.secondColumnAt = secondColumnAt(state.picture);
   return text;
 }
@@ -290,7 +310,16 @@ namespace {
 const cv::Mat& labelledPicture(PlayerState& state) {
   PictureState& picture = state.picture;
   const cv::Mat& mapped = mappedDisplay(state);
-  if (!state.intent.labels || mapped.empty()) return mapped;
+  if (mapped.empty()) return mapped;
+  if (!state.intent.labels) {
+    // A long wait tells of itself with the labels off too, over the
+    // picture's corner for as long as it lasts.
+    const std::optional<std::string> waiting = progressLine(state);
+    if (!waiting) return mapped;
+    mapped.copyTo(picture.labelled);
+    addNote(*waiting, picture.labelled);
+    return picture.labelled;
+  }
   addLabels(mapped, picture.band, picture.bandRows, picture.labelled);
   return picture.labelled;
 }

@@ -130,6 +130,14 @@ struct PlayerState {
   // A long wait under way (aligning, indexing), shown on the label until
   // it ends; nothing where none is.
   std::optional<Progress> progress;
+  // The task on the label, when it began, by the clock in ms, and whether the
+  // terminal's bar is drawn: a wait shows only once it has lasted.
+  std::string progressTask;
+  double progressSinceMs = 0.0;
+  bool progressBarDrawn = false;
+  // Where the waits on the loop's own thread tell how far they have come:
+  // the label, drawn again as it changes (player/progress_label.h).
+  ProgressReport waitProgress;
 
   // In a window, the next two pictures composed while the window draws
   // this one, each by the composer of its first frame's parity: one

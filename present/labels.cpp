@@ -155,4 +155,15 @@ void addLabels(const cv::Mat& picture, const Band& band, int rows,
   }
 }
 
+void addNote(const std::string& text, cv::Mat& picture) {
+  int baseline = 0;
+  const cv::Size size =
+      cv::getTextSize(text, kFont, kFontScale, kThickness, &baseline);
+  const cv::Rect box(0, 0, size.width + 2 * kMarginColumns, kLineRows + 2);
+  cv::rectangle(picture, box & cv::Rect({}, picture.size()), cv::Scalar::all(0),
+                cv::FILLED);
+  cv::putText(picture, text, {kMarginColumns, kFirstBaseline - 2}, kFont,
+              kFontScale, cv::Scalar::all(kTextGrey), kThickness, cv::LINE_AA);
+}
+
 }  // namespace drs

@@ -43,4 +43,7 @@ Band layBand(const BandText& text, int width);
 void addLabels(const cv::Mat& picture, const Band& band, int rows,
                cv::Mat& labelled);
 
+// A line of its own over the top left corner of `picture`, on black.
+void addNote(const std::string& text, cv::Mat& picture);
+
 }  // namespace drs

@@ -294,6 +294,7 @@ void standInForLost(const Lock& /*held*/, Shared& s, const Decoder& d,
     standIn.standIn = true;
     standIn.shows = shown.standIn ? shown.shows : shows;
     s.store.put(lost, standIn);
+    s.damaged.insert(lost);
   }
 }
 
@@ -372,6 +373,7 @@ Outcome decodeOne(Shared& s, Decoder& d) {
   } else {
     s.store.put(index, frame);
   }
+  if (frame.standIn && outcome == Outcome::Decoded) s.damaged.insert(index);
   s.changed.notify_all();
   return outcome;
 }

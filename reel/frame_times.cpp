@@ -1,6 +1,7 @@
 #include "reel/frame_times.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -12,6 +13,10 @@ namespace {
 // A time past the last frame's by half the gap before it is nearer the
 // frame after it, which does not exist.
 constexpr double kHalf = 0.5;
+// How often a wait tells how far the pass has come: often enough for a
+// label that moves, seldom beside the pass's thousands of frames a
+// second.
+constexpr std::chrono::milliseconds kReportEvery(100);
 
 }  // namespace
 
@@ -70,15 +75,38 @@ void FrameTimes::OnceNoted::operator()() {
   note();
 }
 
+FrameTimes::OnceNoted::~OnceNoted() {
+  if (reported) going(Progress{kIndexingTask, 1.0});
+}
+
+void FrameTimes::OnceNoted::report(Lock& lock, double share) {
+  if (!going) return;
+  reported = true;
+  lock.unlock();
+  going(Progress{kIndexingTask, std::clamp(share, 0.0, 1.0)});
+  lock.lock();
+}
+
+// How far the pass has come toward frame `at`.
+double FrameTimes::shareOfFrames(const Lock& /*held*/, std::size_t at) const {
+  return static_cast<double>(shared_.times.size()) /
+         static_cast<double>(at + 1);
+}
+
 // Waits until `ready`, telling the note first where it is not ready yet,
-// with the lock let go so that the pass reads on meanwhile.
+// with the lock let go so that the pass reads on meanwhile, and telling
+// how far it has come, by `share`, as the wait goes on.
 void FrameTimes::awaitNoting(Lock& lock, const std::function<bool()>& ready,
-                             OnceNoted& noted) const {
+                             OnceNoted& noted,
+                             const std::function<double()>& share) const {
   if (ready()) return;
   lock.unlock();
   noted();
   lock.lock();
-  shared_.changed.wait(lock, ready);
+  while (!ready()) {
+    noted.report(lock, share());
+    shared_.changed.wait_for(lock, kReportEvery, ready);
+  }
 }
 
 // Waits until every frame up to the time `target` has its place; false
@@ -90,8 +118,16 @@ bool FrameTimes::awaitTimesUpTo(Lock& lock, double target,
   constexpr double kFarthest = 1e18;
   const auto reach = static_cast<std::int64_t>(
       std::clamp(std::ceil(target), -kFarthest, kFarthest));
+  const auto share = [&] {
+    if (shared_.times.empty()) return 0.0;
+    const auto first = static_cast<double>(shared_.times.front());
+    const double span = static_cast<double>(reach) - first;
+    return span > 0.0
+               ? (static_cast<double>(shared_.settledUpTo) - first) / span
+               : 0.0;
+  };
   awaitNoting(
-      lock, [&] { return settled(lock, reach); }, noted);
+      lock, [&] { return settled(lock, reach); }, noted, share);
   return !shared_.untimed;
 }
 
@@ -107,13 +143,16 @@ bool FrameTimes::beyondLast(const Lock& /*held*/, double target,
   return shared_.done && target - last >= gap * share;
 }
 
-std::optional<FrameIndex> FrameTimes::nearest(FrameIndex from, double offsetMs,
-                                              const WaitNote& note) const {
+std::optional<FrameIndex> FrameTimes::nearest(
+    FrameIndex from, double offsetMs, const WaitNote& note,
+    const ProgressReport& going) const {
+  // Before the lock, so that its end is told with nothing held.
+  OnceNoted noted(note, going);
   Lock lock(shared_.mutex);
-  OnceNoted noted{note};
   const auto at = static_cast<std::size_t>(std::max<FrameIndex>(0, from));
   awaitNoting(
-      lock, [&] { return placed(lock, at); }, noted);
+      lock, [&] { return placed(lock, at); }, noted,
+      [&] { return shareOfFrames(lock, at); });
   if (shared_.untimed || !(secondsPerTick_ > 0.0) || at >= shared_.times.size())
     return std::nullopt;
   const double ticks = offsetMs / kMsPerSecond / secondsPerTick_;
@@ -137,27 +176,28 @@ std::optional<FrameIndex> FrameTimes::nearest(FrameIndex from, double offsetMs,
   return toLater <= toEarlier ? later : later - 1;
 }
 
-std::optional<double> FrameTimes::msFromFirst(FrameIndex index,
-                                              const WaitNote& note) const {
+std::optional<double> FrameTimes::msFromFirst(
+    FrameIndex index, const WaitNote& note, const ProgressReport& going) const {
+  OnceNoted noted(note, going);
   Lock lock(shared_.mutex);
-  OnceNoted noted{note};
   const auto at = static_cast<std::size_t>(std::max<FrameIndex>(0, index));
   awaitNoting(
-      lock, [&] { return placed(lock, at); }, noted);
+      lock, [&] { return placed(lock, at); }, noted,
+      [&] { return shareOfFrames(lock, at); });
   if (shared_.untimed || index < 0 || at >= shared_.times.size())
     return std::nullopt;
   return static_cast<double>(shared_.times[at] - shared_.times.front()) *
          secondsPerTick_ * kMsPerSecond;
 }
 
-std::optional<FrameIndex> FrameTimes::shownAt(double ms,
-                                              const WaitNote& note) const {
+std::optional<FrameIndex> FrameTimes::shownAt(
+    double ms, const WaitNote& note, const ProgressReport& going) const {
+  OnceNoted noted(note, going);
   Lock lock(shared_.mutex);
-  OnceNoted noted{note};
   awaitNoting(
       lock,
       [&] { return shared_.untimed || shared_.done || !shared_.times.empty(); },
-      noted);
+      noted, [] { return 0.0; });
   if (shared_.untimed || !(secondsPerTick_ > 0.0) || shared_.times.empty())
     return std::nullopt;
   // A frame whose time is that time but for the rounding of two time

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "frame/frame_index.h"
+#include "platform/progress.h"
 #include "reel/frame_times_pass.h"
 
 namespace drs {
@@ -29,6 +30,9 @@ struct SeekPoint {
 // Told, on the asking thread, where an answer has to wait for the pass
 // to read further, before the wait.
 using WaitNote = std::function<void()>;
+
+// The task word of the waits for the pass, on the label and the bar.
+constexpr char kIndexingTask[] = "Indexing";
 
 class FrameTimes {
  public:
@@ -59,39 +63,59 @@ class FrameTimes {
   // one.
   [[nodiscard]] bool timed() const;
   // Each of the three below waits for the pass where it has not read as
-  // far as the answer needs, and tells `note` first.
+  // far as the answer needs, and tells `note` first; `going` hears how far
+  // the pass has come toward the answer at the wait's start and every
+  // tenth of a second, and a share of 1 once it ends, on the asking
+  // thread, with nothing held.
   // Frame `index`'s time after the first frame's, in ms; nothing where the
   // stream does not time its frames, or has no such frame.
   [[nodiscard]] std::optional<double> msFromFirst(
-      FrameIndex index, const WaitNote& note = {}) const;
+      FrameIndex index, const WaitNote& note = {},
+      const ProgressReport& going = {}) const;
   // The frame on screen `ms` after the first frame's time: the last whose
   // time has come by then (the first before it; one past the last once
   // the last frame's own time is over). Nothing where the stream does not
   // time its frames.
   [[nodiscard]] std::optional<FrameIndex> shownAt(
-      double ms, const WaitNote& note = {}) const;
+      double ms, const WaitNote& note = {},
+      const ProgressReport& going = {}) const;
   // The frame nearest in time to `offsetMs` from frame `from` (ties go to
   // the later; one past the last frame where the time lies beyond it),
   // once the pass has read that far: it reads thousands of frames in the
   // time one is shown, so the wait is short. Nothing where the stream
   // does not time its frames, or has no frame `from`.
   [[nodiscard]] std::optional<FrameIndex> nearest(
-      FrameIndex from, double offsetMs, const WaitNote& note = {}) const;
+      FrameIndex from, double offsetMs, const WaitNote& note = {},
+      const ProgressReport& going = {}) const;
 
  private:
   using Lock = std::unique_lock<std::mutex>;
 
   [[nodiscard]] bool settled(const Lock& held, std::int64_t time) const;
   [[nodiscard]] bool decided(const Lock& held) const;
-  // A note told once, at the first wait it is given to.
+  // A note told once, at the first wait it is given to, and the wait's
+  // progress told while it lasts; its end told as it goes.
   struct OnceNoted {
-    const WaitNote& note;
-    bool told = false;
+    OnceNoted(const WaitNote& note, const ProgressReport& going)
+        : note(note), going(going) {}
+    ~OnceNoted();
+    OnceNoted(const OnceNoted&) = delete;
+    OnceNoted& operator=(const OnceNoted&) = delete;
+    OnceNoted(OnceNoted&&) = delete;
+    OnceNoted& operator=(OnceNoted&&) = delete;
     void operator()();
+    void report(Lock& lock, double share);
+
+    const WaitNote& note;
+    const ProgressReport& going;
+    bool told = false;
+    bool reported = false;
   };
   [[nodiscard]] bool placed(const Lock& held, std::size_t at) const;
   void awaitNoting(Lock& lock, const std::function<bool()>& ready,
-                   OnceNoted& noted) const;
+                   OnceNoted& noted,
+                   const std::function<double()>& share) const;
+  [[nodiscard]] double shareOfFrames(const Lock& held, std::size_t at) const;
   bool awaitTimesUpTo(Lock& lock, double target, OnceNoted& noted) const;
   [[nodiscard]] bool beyondLast(const Lock& held, double target,
                                 double share) const;

@@ -61,11 +61,12 @@ double Reel::frameCount() const {
   return shared_->frameCount;
 }
 
-std::optional<FrameIndex> Reel::frameByTime(
-    FrameIndex from, double offsetMs, const std::function<void()>& note) const {
+std::optional<FrameIndex> Reel::frameByTime(FrameIndex from, double offsetMs,
+                                            const std::function<void()>& note,
+                                            const ProgressReport& going) const {
   const std::shared_ptr<const FrameTimes> known = times();
   if (!known) return std::nullopt;
-  return known->nearest(from, offsetMs, note);
+  return known->nearest(from, offsetMs, note, going);
 }
 
 std::shared_ptr<const FrameTimes> Reel::times() const {
@@ -73,23 +74,30 @@ std::shared_ptr<const FrameTimes> Reel::times() const {
   return shared_->times;
 }
 
-std::optional<double> Reel::msFromFirst(
-    FrameIndex index, const std::function<void()>& note) const {
+std::optional<double> Reel::msFromFirst(FrameIndex index,
+                                        const std::function<void()>& note,
+                                        const ProgressReport& going) const {
   const std::shared_ptr<const FrameTimes> known = times();
   if (!known) return std::nullopt;
-  return known->msFromFirst(index, note);
+  return known->msFromFirst(index, note, going);
 }
 
-std::optional<FrameIndex> Reel::shownAt(
-    double ms, const std::function<void()>& note) const {
+std::optional<FrameIndex> Reel::shownAt(double ms,
+                                        const std::function<void()>& note,
+                                        const ProgressReport& going) const {
   const std::shared_ptr<const FrameTimes> known = times();
   if (!known) return std::nullopt;
-  return known->shownAt(ms, note);
+  return known->shownAt(ms, note, going);
 }
 
 std::string Reel::format() const {
   const Lock lock(shared_->mutex);
   return shared_->format;
+}
+
+std::vector<FrameIndex> Reel::damagedFrames() const {
+  const Lock lock(shared_->mutex);
+  return {shared_->damaged.begin(), shared_->damaged.end()};
 }
 
 std::size_t Reel::frameBytes() const {

@@ -12,7 +12,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/progress.h"
 #include "reel/reader.h"
 #include "reel/store.h"
 
@@ -70,19 +72,25 @@ class Reel {
   // The pixel format, matrix and range the frames are shown from, once
   // the first is decoded.
   [[nodiscard]] std::string format() const;
+  // The frames found lost to damage so far, in order: stand-ins that show
+  // the last good picture before them (see numberedByTimes).
+  [[nodiscard]] std::vector<FrameIndex> damagedFrames() const;
   // The frame nearest in time to `offsetMs` from frame `from`, by the
   // file's own times (see FrameTimes::nearest); nothing where they are
   // not known that far yet, or at all.
-  // Each tells `note` where it has to wait for the pass to read further.
+  // Each tells `note` where it has to wait for the pass to read further,
+  // and `going` how far it has come meanwhile (see FrameTimes).
   [[nodiscard]] std::optional<FrameIndex> frameByTime(
-      FrameIndex from, double offsetMs,
-      const std::function<void()>& note = {}) const;
+      FrameIndex from, double offsetMs, const std::function<void()>& note = {},
+      const ProgressReport& going = {}) const;
   // By the file's own times, as FrameTimes::msFromFirst and ::shownAt
   // give them; nothing where they are not known.
   [[nodiscard]] std::optional<double> msFromFirst(
-      FrameIndex index, const std::function<void()>& note = {}) const;
+      FrameIndex index, const std::function<void()>& note = {},
+      const ProgressReport& going = {}) const;
   [[nodiscard]] std::optional<FrameIndex> shownAt(
-      double ms, const std::function<void()>& note = {}) const;
+      double ms, const std::function<void()>& note = {},
+      const ProgressReport& going = {}) const;
   // Of the first frame, upright, once the reel's thread has decoded it;
   // empty where none decodes.
   [[nodiscard]] cv::Size frameSize() const;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <opencv2/core.hpp>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "reel/frame_times.h"
@@ -61,6 +62,8 @@ struct ReelShared {
   std::exception_ptr failure;
   FrameIndex chunkFrames = kBehindChunkFrames;
   bool seekTimed = false;  // chunkFrames follows a seek's measured cost
+  // The frames found lost to damage so far, for the strip's marks.
+  std::set<FrameIndex> damaged;
   // Last, so that it goes first: its pass may still tell the length.
   std::shared_ptr<const FrameTimes> times;
 };

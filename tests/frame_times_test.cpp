@@ -224,6 +224,48 @@ TEST(FrameTimes, AnAnswerThatWaitsForThePassSaysSoFirst) {
   EXPECT_EQ(times.nearest(0, 1000.0, [&told] { ++told; }), 25);
   EXPECT_EQ(told, 0) << "nothing to wait for once the times are read";
 }
+
+// A wait for the pass tells how far it has come from its start, and its
+// end as a share of 1: here the pass reads a pipe that gets the file's
+// bytes only once the first report is told.
+TEST(FrameTimes, AWaitForThePassReportsItsProgressAndItsEnd) {
+  const fixtures::TempDir dir;
+  const std::string written = dir.file("written.avi");
+  ASSERT_TRUE(fixtures::writeClip(
+      written, {{96, 64}, 50, kRate, fixtures::kFirstReel, "MJPG"}));
+  const std::string pipe = dir.file("pipe.avi");
+  ASSERT_EQ(mkfifo(pipe.c_str(), S_IRUSR | S_IWUSR), 0);
+  const FrameTimes times(pipe, 0, 1.0 / kRate, {});
+  std::promise<void> started;
+  std::vector<Progress> reports;  // on the asking thread alone
+  const ProgressReport going = [&](const Progress& progress) {
+    if (reports.empty()) started.set_value();
+    reports.push_back(progress);
+  };
+  std::future<std::optional<FrameIndex>> answer = std::async(
+      std::launch::async, [&] { return times.nearest(0, 1000.0, {}, going); });
+  ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(20)),
+            std::future_status::ready);
+  {
+    std::ifstream from(written, std::ios::binary);
+    std::ofstream into(pipe, std::ios::binary);
+    into << from.rdbuf();
+  }
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)),
+            std::future_status::ready);
+  EXPECT_EQ(answer.get(), 25);
+  ASSERT_GE(reports.size(), 2U) << "the start and the end";
+  for (const Progress& report : reports) {
+    EXPECT_EQ(report.task, kIndexingTask);
+    EXPECT_GE(report.fraction, 0.0);
+    EXPECT_LE(report.fraction, 1.0);
+  }
+  EXPECT_LT(reports.front().fraction, 1.0) << "nothing read at the start";
+  EXPECT_EQ(reports.back().fraction, 1.0) << "the end told";
+  reports.clear();
+  EXPECT_EQ(times.nearest(0, 1000.0, {}, going), 25);
+  EXPECT_TRUE(reports.empty()) << "no wait, no report";
+}
 #endif
 
 }  // namespace

@@ -252,10 +252,10 @@ TEST_F(LoopTest, TheLabelsNumberFramesFromZero) {
   testing::openPlayer(state, script, first, second);
   runPlayer(state);
   ASSERT_EQ(state.videos[0].shown, 1);
-  EXPECT_NE(videoLine(state, 0).find("first.avi   frame 1   0.040 s"),
+  EXPECT_NE(videoLine(state, 0).find("first.avi   frame 1   time 0.040 s"),
             std::string::npos)
       << videoLine(state, 0);
-  EXPECT_NE(videoLine(state, 1).find("second.avi   frame 1   0.033 s"),
+  EXPECT_NE(videoLine(state, 1).find("second.avi   frame 1   time 0.033 s"),
             std::string::npos)
       << videoLine(state, 1);
 }

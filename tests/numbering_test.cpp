@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -336,6 +337,12 @@ TEST_F(Numbering, TheLabelTellsAStandInAndWhatItShows) {
                                      std::to_string(firstLost) + "   "),
             std::string::npos)
       << videoLine(state, 1);
+  // The strip marks what the reel found lost, and nothing of the clean
+  // video.
+  const std::vector<FrameIndex> marked = state.videos[0].reel.damagedFrames();
+  EXPECT_NE(std::find(marked.begin(), marked.end(), firstLost), marked.end());
+  for (const FrameIndex frame : marked) EXPECT_TRUE(lost(frame)) << frame;
+  EXPECT_TRUE(state.videos[1].reel.damagedFrames().empty());
 }
 
 }  // namespace
