@@ -8,7 +8,11 @@
 # focuses the windows, and the tests see what a user does.
 if [ -z "${DUALREELSCOPE_REAL_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
   xvfb_out=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -maxclients 2048 3>"$xvfb_out" >/dev/null 2>&1 &
+  # -noreset: by default the server resets itself each time its last
+  # client leaves, and refuses or drops every connection made while it
+  # does; with no window manager holding a connection, tests that start
+  # programs one after the other then found "no display" now and then.
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$xvfb_out" >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$xvfb_out" ] && break
