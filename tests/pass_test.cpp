@@ -45,17 +45,20 @@ class Pass : public ::testing::Test {
 // and the worst hundredth (here that one pair) is found from either side.
 TEST_F(Pass, MeasuresEveryPairAndFindsTheWorst) {
   MetricsPass pass;
-  pass.start(source, encode, 0);
+  pass.start(source, encode, {});
   waitUntilMeasured(pass);
   ASSERT_EQ(pass.measured(), kFrames);
   EXPECT_EQ(pass.worst(), kDamaged);
   EXPECT_EQ(pass.worstBeside(0, 1), kDamaged);
   EXPECT_EQ(pass.worstBeside(10, 1), kDamaged) << "round to the start";
   EXPECT_EQ(pass.worstBeside(kDamaged, -1), kDamaged) << "the only one";
-  EXPECT_LT(pass.at(kDamaged)->psnrY, pass.at(0)->psnrY);
-  EXPECT_FALSE(pass.at(kFrames));
+  EXPECT_LT(pass.at(kDamaged, kDamaged)->psnrY, pass.at(0, 0)->psnrY);
+  EXPECT_FALSE(pass.at(kFrames, kFrames));
+  EXPECT_FALSE(pass.at(0, 1)) << "a pair not measured";
 
-  pass.start(source, encode, 2);  // a new offset starts again
+  Pairing shifted;
+  shifted.offset = 2;
+  pass.start(source, encode, shifted);  // a new offset
   waitUntilMeasured(pass);
   EXPECT_EQ(pass.measured(), kFrames - 2);
   EXPECT_EQ(pass.worst(), kDamaged - 2);
