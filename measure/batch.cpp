@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "measure/metrics.h"
 #include "measure/pair_source.h"
@@ -199,11 +200,11 @@ MeasuredRow measured(const FramePair& pair, const Pairing& pairing) {
 // error is a terminal.
 class RowsInOrder {
  public:
-  RowsInOrder(RowSink& sink, RowWriter& writer, const Pairing& pairing,
+  RowsInOrder(RowSink& sink, RowWriter& writer, Pairing pairing,
               double expected)
       : sink_(sink),
         writer_(writer),
-        pairing_(pairing),
+        pairing_(std::move(pairing)),
         expected_(expected),
         progress_(standardErrorIsTerminal()) {}
 

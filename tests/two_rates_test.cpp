@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -56,21 +57,21 @@ int secondByTime(int first) { return first * kFirstStep / kSecondStep; }
 class TwoRates : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir = new fixtures::TempDir;
+    dir = std::make_unique<fixtures::TempDir>();
     for (const auto& [path, step] :
          {std::pair{first(), kFirstStep}, std::pair{second(), kSecondStep}}) {
       const std::string rate = std::to_string(150 / step);
-      ASSERT_TRUE(fixtures::runFfmpeg(
-          "-f lavfi -i testsrc2=size=128x96:rate=150:duration=" +
-          std::to_string(kMasterSeconds) + " -vf \"select='not(mod(n," +
-          std::to_string(step) + "))',setpts=N/(" + rate + "*TB)\" -r " + rate +
-          " -pix_fmt yuv420p -c:v ffv1 " + path));
+      std::string arguments =
+          "-f lavfi -i testsrc2=size=128x96:rate=150:duration=";
+      arguments += std::to_string(kMasterSeconds);
+      arguments += " -vf \"select='not(mod(n," + std::to_string(step) + "))'";
+      arguments += ",setpts=N/(" + rate;
+      arguments += "*TB)\" -r " + rate;
+      arguments += " -pix_fmt yuv420p -c:v ffv1 " + path;
+      ASSERT_TRUE(fixtures::runFfmpeg(arguments));
     }
   }
-  static void TearDownTestSuite() {
-    delete dir;
-    dir = nullptr;
-  }
+  static void TearDownTestSuite() { dir.reset(); }
   static std::string first() { return dir->file("first25.mkv"); }
   static std::string second() { return dir->file("second30.mkv"); }
 
@@ -98,11 +99,12 @@ class TwoRates : public ::testing::Test {
                                    "[a][b]psnr\" -f null - 2>&1");
   }
 
-  static fixtures::TempDir* dir;
+  // One pair of clips for every test here: they only read them.
+  static std::unique_ptr<fixtures::TempDir> dir;
   std::ostringstream console;
 };
 
-fixtures::TempDir* TwoRates::dir = nullptr;
+std::unique_ptr<fixtures::TempDir> TwoRates::dir;
 
 // --pair=time in the batch: every row pairs the first's frame with the
 // second's frame at its time; frame 50 with frame 60 is the same picture,
