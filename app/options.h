@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <opencv2/core/utility.hpp>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "frame/frame_index.h"
 #include "frame/tag_choice.h"
 #include "frame/tag_names.h"
+#include "measure/match_map.h"
 #include "measure/pairing.h"
 #include "present/view.h"
 
@@ -71,6 +73,9 @@ struct Options {
   FrameIndex offset = 0;  // the second video's frames ahead of the first
   std::optional<StartPlace> start;
   PairBy pairBy = PairBy::Number;
+  // Pairing matched: the match that the alignment finds, for the player
+  // and the batch alike; nothing until then.
+  std::shared_ptr<const MatchMap> matches;
   std::string saveFolder;  // where p saves; "" for the current folder
   // The colour tags the command line sets for each video (--matrix=...).
   PairTagSettings tagSettings;

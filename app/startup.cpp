@@ -82,6 +82,8 @@ BatchRequest batchOf(const Options& options) {
   batch.second = *options.paths[1];
   batch.output = *options.metricsFile;
   batch.offset = options.offset;
+  batch.pairBy = options.pairBy;
+  batch.matches = options.matches;
   return batch;
 }
 
@@ -94,6 +96,7 @@ void readyState(PlayerState& state, const Options& options, std::ostream& out) {
   prepareState(state);
   startWithOffset(state.intent, options.offset);
   state.intent.pairBy = options.pairBy;
+  state.intent.matches = options.matches;
   state.screen = windowScreen(state.windowTitle);
 }
 

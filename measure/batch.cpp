@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "measure/metrics.h"
 #include "measure/pair_source.h"
@@ -22,16 +23,15 @@
 
 namespace drs {
 
-const char kMetricsHeader[] =
-    "first_frame,first_time_s,second_frame,second_time_s,psnr_y,psnr_u,"
-    "psnr_v,psnr_all,ssim_y";
+Pairing pairingOf(const BatchRequest& request) {
+  return {request.pairBy, request.offset, request.matches};
+}
 
 namespace {
 
 constexpr char kStandardOutput[] = "-";
 constexpr char kPartialSuffix[] = ".partial";
 constexpr char kNoFramesMessage[] = "no frames to compare.\n";
-constexpr double kMsPerSecond = 1000.0;
 // Frames each video decodes ahead of the meter: enough to keep both
 // decoders busy while a pair is measured.
 constexpr std::size_t kFramesAhead = 8;
@@ -40,18 +40,6 @@ constexpr char kMeasuringTask[] = "Measuring";
 
 // Pairs measured at once, beside both decoders.
 constexpr std::size_t kMeasuredAtOnce = 3;
-
-struct MeasuredPair {
-  FrameIndex first = 0;
-  double firstMs = 0.0;
-  FrameIndex second = 0;
-  double secondMs = 0.0;
-  std::optional<PairMetrics> metrics;
-};
-
-std::string decibels(double value) {
-  return formatDecibels(value, kKeptDecimals);
-}
 
 // The means over the pairs, as FFmpeg's filters give their averages:
 // PSNR of the mean squared error, and the mean SSIM.
@@ -83,23 +71,10 @@ struct Means {
   }
 };
 
-std::string row(FrameIndex first, double firstMs, FrameIndex second,
-                double secondMs, const PairMetrics& metrics) {
-  return std::to_string(first) + "," +
-         formatNumber("%.3f", firstMs / kMsPerSecond) + "," +
-         std::to_string(second) + "," +
-         formatNumber("%.3f", secondMs / kMsPerSecond) + "," +
-         decibels(metrics.psnrY) + "," + decibels(metrics.psnrU) + "," +
-         decibels(metrics.psnrV) + "," + decibels(metrics.psnrAll) + "," +
-         formatNumber("%.6f", metrics.ssimY);
-}
-
-std::string summaryRow(const Means& means) {
-  return std::string("mean,,,,") + decibels(means.psnr(means.mse[0])) + "," +
-         decibels(means.psnr(means.mse[1])) + "," +
-         decibels(means.psnr(means.mse[2])) + "," +
-         decibels(means.psnr(means.mseAll)) + "," +
-         formatNumber("%.6f", means.ssim / static_cast<double>(means.pairs));
+MeanFigures meanFigures(const Means& means) {
+  return {means.psnr(means.mse[0]), means.psnr(means.mse[1]),
+          means.psnr(means.mse[2]), means.psnr(means.mseAll),
+          means.ssim / static_cast<double>(means.pairs)};
 }
 
 void tellMeans(const Means& means, std::ostream& console) {
@@ -197,25 +172,44 @@ class RowSink {
   bool finished_ = false;
 };
 
+// A pair measured on a thread of its own; one the match gives no second
+// is written without figures.
+struct MeasuredRow {
+  PairRow row;
+  bool matched = true;
+};
+
+MeasuredRow measured(const FramePair& pair, const Pairing& pairing) {
+  MeasuredRow done{
+      {pair.first.index, pair.first.timeMs, pair.second.index,
+       pair.second.timeMs, std::nullopt, pairNote(pairing, pair.first.index)},
+      pair.matched()};
+  if (done.matched) {
+    PairMeter meter;
+    done.row.metrics = meter.measure(*pair.first.frame.decoded(),
+                                     *pair.second.frame.decoded());
+  }
+  return done;
+}
+
 // Pairs measured side by side, each on a thread of its own, and their
 // rows written in the pairs' order, with a bar of progress where standard
 // error is a terminal.
 class RowsInOrder {
  public:
-  RowsInOrder(RowSink& sink, double expected)
+  RowsInOrder(RowSink& sink, RowWriter& writer, Pairing pairing,
+              double expected)
       : sink_(sink),
+        writer_(writer),
+        pairing_(std::move(pairing)),
         expected_(expected),
         progress_(standardErrorIsTerminal()) {}
 
   // False once a pair has given no metrics: no row after it is written.
   bool add(FramePair pair) {
-    measuring_.push_back(
-        std::async(std::launch::async, [pair = std::move(pair)] {
-          PairMeter meter;
-          return MeasuredPair{pair.first.index, pair.first.timeMs,
-                              pair.second.index, pair.second.timeMs,
-                              meter.measure(*pair.first.frame.decoded(),
-                                            *pair.second.frame.decoded())};
+    measuring_.push_back(std::async(
+        std::launch::async, [pair = std::move(pair), pairing = pairing_] {
+          return measured(pair, pairing);
         }));
     if (measuring_.size() >= kMeasuredAtOnce) writeOldest();
     return !broken_;
@@ -229,23 +223,27 @@ class RowsInOrder {
 
  private:
   void writeOldest() {
-    MeasuredPair done = measuring_.front().get();
+    MeasuredRow done = measuring_.front().get();
     measuring_.pop_front();
-    if (broken_ || !done.metrics) {
+    if (broken_ || (done.matched && !done.row.metrics)) {
       broken_ = true;
       return;
     }
-    sink_.line(row(done.first, done.firstMs, done.second, done.secondMs,
-                   *done.metrics));
-    means_.add(*done.metrics, done.first, done.second);
-    if (progress_) showProgress(means_.pairs, expected_);
+    sink_.line(writer_.row(done.row));
+    ++rows_;
+    if (done.row.metrics)
+      means_.add(*done.row.metrics, done.row.first, done.row.second);
+    if (progress_) showProgress(rows_, expected_);
   }
 
   RowSink& sink_;
+  RowWriter& writer_;
+  Pairing pairing_;
   double expected_;
   bool progress_;
-  std::deque<std::future<MeasuredPair>> measuring_;
+  std::deque<std::future<MeasuredRow>> measuring_;
   Means means_;
+  long long rows_ = 0;
   bool broken_ = false;
 };
 
@@ -256,13 +254,13 @@ std::unique_ptr<PairSource> openPairs(const BatchRequest& request) {
   std::unique_ptr<Reader> second = openForBatch(request.second, 2);
   if (!first || !second) return nullptr;
   return std::make_unique<PairSource>(std::move(first), std::move(second),
-                                      Pairing{request.offset}, kFramesAhead);
+                                      pairingOf(request), kFramesAhead);
 }
 
 // The header and a row per pair; the means over them.
-Means writeRows(PairSource& pairs, RowSink& sink) {
-  sink.line(kMetricsHeader);
-  RowsInOrder rows(sink, pairs.expectedPairs());
+Means writeRows(PairSource& pairs, RowWriter& writer, RowSink& sink) {
+  sink.line(writer.header());
+  RowsInOrder rows(sink, writer, pairs.pairing(), pairs.expectedPairs());
   while (std::optional<FramePair> pair = pairs.next()) {
     if (!rows.add(std::move(*pair))) break;
   }
@@ -283,9 +281,11 @@ bool measureBatch(const BatchRequest& request, std::ostream& console) {
     return refused(told, "can't write " + request.output + ".\n");
   const std::unique_ptr<PairSource> pairs = openPairs(request);
   if (!pairs) return refused(told, kCannotOpenMessage);
-  const Means means = writeRows(*pairs, sink);
+  RowWriter writer(rowFormatFor(request.output),
+                   request.pairBy == PairBy::Matched);
+  const Means means = writeRows(*pairs, writer, sink);
   if (means.pairs == 0) return refused(told, kNoFramesMessage);
-  sink.line(summaryRow(means));
+  sink.line(writer.closing(meanFigures(means)));
   std::string reason;
   if (!sink.finish(reason)) {
     return refused(told,

@@ -1,11 +1,16 @@
 #pragma once
-// The batch mode, --metrics=FILE.csv: every pair's metrics written as rows
-// of a file (or of standard output, for "-"), with no window.
+// The batch mode, --metrics=FILE.csv (or FILE.json): every pair's metrics
+// written as rows of a file (or of standard output, for "-"), with no
+// window.
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "frame/frame_index.h"
+#include "measure/match_map.h"
+#include "measure/pairing.h"
+#include "measure/rows.h"
 
 namespace drs {
 
@@ -15,10 +20,13 @@ struct BatchRequest {
   std::string output;  // "-" for standard output
   // How many frames the second video stands ahead of the first.
   FrameIndex offset = 0;
+  PairBy pairBy = PairBy::Number;
+  // Pairing matched: the match the alignment found.
+  std::shared_ptr<const MatchMap> matches;
 };
 
-// The CSV file's first row.
-extern const char kMetricsHeader[];
+// The pairing the request asks for.
+Pairing pairingOf(const BatchRequest& request);
 
 // Writes one row per pair and a summary row, and tells the means and the
 // worst pair on `console` (on standard error where the rows go to

@@ -9,21 +9,14 @@
 
 #include "frame/frame.h"
 #include "frame/frame_index.h"
+#include "measure/pairing.h"
 #include "reel/reader.h"
 
 namespace drs {
 
-// Which frame of each video goes into a pair: today by number, the second
-// video `offset` frames ahead of the first.
-struct Pairing {
-  FrameIndex offset = 0;
-
-  // The frame of each video in pair `pair` (from 0).
-  [[nodiscard]] FrameIndex firstOf(FrameIndex pair) const;
-  [[nodiscard]] FrameIndex secondOf(FrameIndex pair) const;
-};
-
-// One video's frame in a pair, at its index and its own time.
+// One video's frame in a pair, at its index and its own time; where the
+// match gives the first's frame no second, the second's is kIndexUnknown,
+// with no picture.
 struct PairedFrame {
   FrameIndex index = 0;
   Frame frame;
@@ -34,6 +27,9 @@ struct FramePair {
   FrameIndex pair = 0;
   PairedFrame first;
   PairedFrame second;
+
+  // Whether both frames are there to be measured.
+  [[nodiscard]] bool matched() const { return second.index != kIndexUnknown; }
 };
 
 class FrameFeed;
@@ -51,15 +47,20 @@ class PairSource {
   PairSource(PairSource&&) = delete;
   PairSource& operator=(PairSource&&) = delete;
 
-  // The next pair, from pair 0 on; nothing from where either video ends
-  // or gives a frame that no metric can be taken of.
+  // The next pair, from pair 0 on, its frames as secondOfFirst pairs them
+  // by both videos' own times; nothing from where either video ends or
+  // gives a frame that no metric can be taken of, where the pairing asks
+  // for a frame of the second before one it has already served but the
+  // last, or past the end of the match.
   std::optional<FramePair> next();
+  [[nodiscard]] const Pairing& pairing() const { return pairing_; }
   // As many pairs as the files' frame counts tell of; 0 or less where
   // they tell none.
   [[nodiscard]] double expectedPairs() const { return expected_; }
 
  private:
   Pairing pairing_;
+  PairTimes times_;
   double expected_ = 0.0;
   FrameIndex nextPair_ = 0;
   bool ended_ = false;

@@ -26,16 +26,19 @@ float kept(double figure) {
   return static_cast<float>(figure);
 }
 
+// A first's frame that the match gives no second has no figures: kept as
+// the best, it is never the worst, nor pulls the strip's scale down.
+constexpr float kBest = std::numeric_limits<float>::infinity();
+constexpr PairFigures kUnmatched{kBest, kBest, kBest, kBest, 1.0F};
+
 }  // namespace
 
-MetricsPass::~MetricsPass() { stop(); }
-
-void MetricsPass::stop() {
+MetricsPass::~MetricsPass() {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
-  released_.notify_all();
+  changed_.notify_all();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -44,57 +47,86 @@ void MetricsPass::hold(bool waiting) {
     const std::lock_guard<std::mutex> lock(mutex_);
     held_ = waiting;
   }
-  released_.notify_all();
+  changed_.notify_all();
 }
 
-bool MetricsPass::awaitTurn() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  released_.wait(lock, [this] { return !held_ || stopping_; });
-  return !stopping_;
+bool MetricsPass::awaitTurn(std::uint64_t generation) {
+  Lock lock(mutex_);
+  changed_.wait(lock, [&] {
+    return !held_ || stopping_ || job_.generation != generation;
+  });
+  return !stopping_ && job_.generation == generation;
 }
 
 void MetricsPass::start(const std::string& first, const std::string& second,
-                        FrameIndex offset) {
-  stop();
-  const std::lock_guard<std::mutex> lock(mutex_);
-  figures_.clear();
-  scaledPairs_ = 0;
-  scale_ = {};
-  offset_ = offset;
-  started_ = true;
-  finished_ = false;
-  stopping_ = false;
-  thread_ = std::thread(
-      [this, first, second, offset] { measure(first, second, offset); });
+                        const Pairing& pairing) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    figures_.clear();
+    scaledPairs_ = 0;
+    scale_ = {};
+    job_ = {job_.generation + 1, first, second, pairing};
+    started_ = true;
+    finished_ = false;
+    // One thread for the whole run, told of each new job: the loop never
+    // waits for a pair under way to end.
+    if (!thread_.joinable()) thread_ = std::thread([this] { work(); });
+  }
+  changed_.notify_all();
 }
 
-void MetricsPass::measure(const std::string& first, const std::string& second,
-                          FrameIndex offset) {
+void MetricsPass::work() {
   // Below the loop and the videos' own decoders, with the decoders it
   // starts: playing never waits for the metrics.
   runOnIdleTimeOnly();
+  Lock lock(mutex_);
+  while (true) {
+    changed_.wait(lock,
+                  [this] { return stopping_ || job_.generation != taken_; });
+    if (stopping_) return;
+    const Job job = job_;
+    taken_ = job.generation;
+    lock.unlock();
+    measure(job);
+    lock.lock();
+  }
+}
+
+bool MetricsPass::keep(std::uint64_t generation,
+                       const MeasuredFigures& measured) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (job_.generation != generation) return false;
+  figures_.push_back(measured);
+  return true;
+}
+
+void MetricsPass::measure(const Job& job) {
   ReaderOptions options;
   options.kind = ReaderKind::Ffmpeg;
-  std::unique_ptr<Reader> reader1 = openReader(first, options);
-  std::unique_ptr<Reader> reader2 = openReader(second, options);
+  std::unique_ptr<Reader> reader1 = openReader(job.first, options);
+  std::unique_ptr<Reader> reader2 = openReader(job.second, options);
   if (reader1 && reader2) {
-    PairSource pairs(std::move(reader1), std::move(reader2), Pairing{offset},
+    PairSource pairs(std::move(reader1), std::move(reader2), job.pairing,
                      kReadOnThePassThread);
     PairMeter meter;
-    while (awaitTurn()) {
+    while (awaitTurn(job.generation)) {
       const std::optional<FramePair> pair = pairs.next();
       if (!pair) break;
-      const std::optional<PairMetrics> metrics = meter.measure(
-          *pair->first.frame.decoded(), *pair->second.frame.decoded());
-      if (!metrics) break;
-      const std::lock_guard<std::mutex> lock(mutex_);
-      figures_.push_back({kept(metrics->psnrY), kept(metrics->psnrU),
-                          kept(metrics->psnrV), kept(metrics->psnrAll),
-                          kept(metrics->ssimY)});
+      MeasuredFigures measured{pair->first.index, pair->second.index,
+                               kUnmatched};
+      if (pair->matched()) {
+        const std::optional<PairMetrics> metrics = meter.measure(
+            *pair->first.frame.decoded(), *pair->second.frame.decoded());
+        if (!metrics) break;
+        measured.figures = {kept(metrics->psnrY), kept(metrics->psnrU),
+                            kept(metrics->psnrV), kept(metrics->psnrAll),
+                            kept(metrics->ssimY)};
+      }
+      if (!keep(job.generation, measured)) return;
     }
   }
   const std::lock_guard<std::mutex> lock(mutex_);
-  finished_ = true;
+  if (job_.generation == job.generation) finished_ = true;
 }
 
 bool MetricsPass::started() const {
@@ -102,9 +134,9 @@ bool MetricsPass::started() const {
   return started_;
 }
 
-FrameIndex MetricsPass::offset() const {
+bool MetricsPass::pairsBy(const Pairing& pairing) const {
   const std::lock_guard<std::mutex> lock(mutex_);
-  return offset_;
+  return started_ && samePairing(job_.pairing, pairing);
 }
 
 FrameIndex MetricsPass::measured() const {
@@ -117,11 +149,24 @@ bool MetricsPass::finished() const {
   return finished_;
 }
 
-std::optional<PairFigures> MetricsPass::at(FrameIndex pair) const {
+std::optional<MeasuredFigures> MetricsPass::pair(FrameIndex pair) const {
   const std::lock_guard<std::mutex> lock(mutex_);
   if (pair < 0 || pair >= static_cast<FrameIndex>(figures_.size()))
     return std::nullopt;
   return figures_[static_cast<std::size_t>(pair)];
+}
+
+std::optional<PairFigures> MetricsPass::at(FrameIndex first,
+                                           FrameIndex second) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (figures_.empty() || second == kIndexUnknown) return std::nullopt;
+  // The first's frames follow one another from the first pair's.
+  const FrameIndex pair = first - figures_.front().first;
+  if (pair < 0 || pair >= static_cast<FrameIndex>(figures_.size()))
+    return std::nullopt;
+  const MeasuredFigures& measured = figures_[static_cast<std::size_t>(pair)];
+  if (measured.first != first || measured.second != second) return std::nullopt;
+  return measured.figures;
 }
 
 StripScale MetricsPass::scale() const {
@@ -129,7 +174,8 @@ StripScale MetricsPass::scale() const {
   if (scaledPairs_ == figures_.size()) return scale_;
   std::vector<float> measured;
   measured.reserve(figures_.size());
-  for (const PairFigures& pair : figures_) measured.push_back(pair.psnrY);
+  for (const MeasuredFigures& pair : figures_)
+    measured.push_back(pair.figures.psnrY);
   scale_ = stripScale(measured);
   scaledPairs_ = figures_.size();
   return scale_;
@@ -157,7 +203,8 @@ std::vector<std::optional<float>> MetricsPass::worstByColumn(
     const FrameIndex to = std::max(from + 1, pairs * (column + 1) / columns);
     std::optional<float>& lowest = worst[static_cast<std::size_t>(column)];
     for (FrameIndex pair = from; pair < std::min(to, known); ++pair) {
-      const float figure = figures_[static_cast<std::size_t>(pair)].psnrY;
+      const float figure =
+          figures_[static_cast<std::size_t>(pair)].figures.psnrY;
       if (!lowest || figure < *lowest) lowest = figure;
     }
   }
@@ -169,8 +216,8 @@ std::optional<FrameIndex> MetricsPass::worst() const {
   if (figures_.empty()) return std::nullopt;
   const auto lowest =
       std::min_element(figures_.begin(), figures_.end(),
-                       [](const PairFigures& a, const PairFigures& b) {
-                         return a.psnrY < b.psnrY;
+                       [](const MeasuredFigures& a, const MeasuredFigures& b) {
+                         return a.figures.psnrY < b.figures.psnrY;
                        });
   return static_cast<FrameIndex>(lowest - figures_.begin());
 }
@@ -181,7 +228,8 @@ std::optional<FrameIndex> MetricsPass::worstBeside(FrameIndex from,
   if (figures_.empty()) return std::nullopt;
   std::vector<float> sorted;
   sorted.reserve(figures_.size());
-  for (const PairFigures& figures : figures_) sorted.push_back(figures.psnrY);
+  for (const MeasuredFigures& measured : figures_)
+    sorted.push_back(measured.figures.psnrY);
   const auto count = std::max<std::size_t>(
       1, static_cast<std::size_t>(static_cast<double>(sorted.size()) *
                                   kWorstShare));
@@ -195,7 +243,8 @@ std::optional<FrameIndex> MetricsPass::worstBeside(FrameIndex from,
   for (FrameIndex step = 1; step <= size; ++step) {
     FrameIndex pair = (from + direction * step) % size;
     if (pair < 0) pair += size;
-    if (figures_[static_cast<std::size_t>(pair)].psnrY <= bound) return pair;
+    if (figures_[static_cast<std::size_t>(pair)].figures.psnrY <= bound)
+      return pair;
   }
   return std::nullopt;
 }

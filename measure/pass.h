@@ -5,24 +5,35 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "present/strip.h"
 #include "frame/frame_index.h"
+#include "measure/pairing.h"
+#include "present/strip.h"
 
 namespace drs {
 
-// A pair's figures, kept for the whole run: 20 bytes a pair.
+// A pair's figures, kept for the whole run: 20 bytes a pair, 36 with
+// the numbers of its frames.
 struct PairFigures {
   float psnrY = 0.0F;
   float psnrU = 0.0F;
   float psnrV = 0.0F;
   float psnrAll = 0.0F;
   float ssimY = 0.0F;
+};
+
+// A pair measured, known by both its frames: a figure is only ever shown
+// for the very frames it was measured on.
+struct MeasuredFigures {
+  FrameIndex first = 0;
+  FrameIndex second = 0;  // kIndexUnknown where the match gives none
+  PairFigures figures;
 };
 
 class MetricsPass {
@@ -34,11 +45,11 @@ class MetricsPass {
   MetricsPass(MetricsPass&&) = delete;
   MetricsPass& operator=(MetricsPass&&) = delete;
 
-  // Measures the pairs of the two files with the second `offset` frames
-  // ahead, from the first pair; what was measured with another offset is
-  // dropped.
+  // Measures the pairs of the two files as `pairing` pairs them, from the
+  // first pair; what was measured with another pairing is dropped, and
+  // so is the pair under way, without a wait for it.
   void start(const std::string& first, const std::string& second,
-             FrameIndex offset);
+             const Pairing& pairing);
   // Whether the pass is to wait while playback goes (see paceMeasuring):
   // told once, at the start.
   void yieldToPlayback(bool yields);
@@ -47,11 +58,17 @@ class MetricsPass {
   // Whether the pass is to wait for now: told by the loop as playback
   // goes and stops.
   void hold(bool waiting);
-  [[nodiscard]] FrameIndex offset() const;
+  // Whether the pass measures the pairs as `pairing` pairs them.
+  [[nodiscard]] bool pairsBy(const Pairing& pairing) const;
   // How many pairs are measured, from pair 0; and whether that is all.
   [[nodiscard]] FrameIndex measured() const;
   [[nodiscard]] bool finished() const;
-  [[nodiscard]] std::optional<PairFigures> at(FrameIndex pair) const;
+  // The figures of the first's frame `first` with the second's `second`;
+  // nothing where that pair is not measured (yet).
+  [[nodiscard]] std::optional<PairFigures> at(FrameIndex first,
+                                              FrameIndex second) const;
+  // Pair `pair` (from 0) as measured; nothing where not measured yet.
+  [[nodiscard]] std::optional<MeasuredFigures> pair(FrameIndex pair) const;
   // The strip's scale for the PSNR-Y measured so far, found again only
   // once more pairs are measured: the labels and the strip both ask for
   // it with every picture.
@@ -68,23 +85,34 @@ class MetricsPass {
                                                       int direction) const;
 
  private:
-  void stop();
-  // Waits while held; false once stopping.
-  bool awaitTurn();
-  void measure(const std::string& first, const std::string& second,
-               FrameIndex offset);
+  // What the pass is asked to measure; a new one takes the next number.
+  struct Job {
+    std::uint64_t generation = 0;
+    std::string first;
+    std::string second;
+    Pairing pairing;
+  };
+  using Lock = std::unique_lock<std::mutex>;
+
+  void work();
+  // Waits while held; false once stopping or another job is asked for.
+  bool awaitTurn(std::uint64_t generation);
+  void measure(const Job& job);
+  // Keeps a pair's figures where they are of the job asked for now.
+  bool keep(std::uint64_t generation, const MeasuredFigures& measured);
 
   mutable std::mutex mutex_;
-  std::vector<PairFigures> figures_;
+  std::vector<MeasuredFigures> figures_;
   mutable StripScale scale_;
   mutable std::size_t scaledPairs_ = 0;  // what scale_ was found from
   bool yields_ = false;
-  FrameIndex offset_ = 0;
+  Job job_;
+  std::uint64_t taken_ = 0;  // the job the thread measures
   bool started_ = false;
   bool finished_ = false;
   bool stopping_ = false;
   bool held_ = false;
-  std::condition_variable released_;
+  std::condition_variable changed_;
   std::thread thread_;
 };
 

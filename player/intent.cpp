@@ -67,49 +67,36 @@ FrameIndex seekTarget(const VideoFacts& video, FrameIndex from,
   return static_cast<FrameIndex>(frame);
 }
 
-namespace {
-
-std::optional<double> msAfterFirst(const VideoFacts& video, FrameIndex frame) {
-  if (video.msFromFirst) {
-    if (const std::optional<double> timed = video.msFromFirst(frame))
-      return timed;
-  }
-  const double fps = video.framesPerSecond;
-  if (!(fps > 0.0) || !std::isfinite(fps)) return std::nullopt;
-  return static_cast<double>(frame) * kMsPerSecond / fps;
+Pairing pairingOf(const Intent& intent) {
+  return {intent.pairBy, intent.offset, intent.matches};
 }
 
-std::optional<FrameIndex> frameAt(const VideoFacts& video, double ms) {
-  if (video.shownAt) {
-    if (const std::optional<FrameIndex> timed = video.shownAt(ms)) return timed;
+PairTimes timesOf(const Facts& facts) {
+  PairTimes times;
+  for (std::size_t video = 0; video < kVideos; ++video) {
+    times[video] = {facts[video].framesPerSecond, facts[video].msFromFirst,
+                    facts[video].shownAt};
   }
-  const double fps = video.framesPerSecond;
-  if (!(fps > 0.0) || !std::isfinite(fps)) return std::nullopt;
-  // A frame due at that very time, but for rounding, has come.
-  constexpr double kRoundingFrames = 1e-6;
-  const double frame = std::floor(ms / kMsPerSecond * fps + kRoundingFrames);
-  if (!(frame >= 0.0) ||
-      frame >= static_cast<double>(std::numeric_limits<FrameIndex>::max()))
-    return std::nullopt;
-  return static_cast<FrameIndex>(frame);
+  return times;
 }
-
-}  // namespace
 
 FrameIndex pairedSecond(const Intent& intent, const Facts& facts,
                         FrameIndex first) {
-  FrameIndex paired = first;
-  if (intent.pairBy == PairBy::Time && first >= 0) {
-    const std::optional<double> ms = msAfterFirst(facts[0], first);
-    std::optional<FrameIndex> at;
-    if (ms) at = frameAt(facts[1], *ms);
-    if (at) paired = *at;
+  // A frame the second dropped, shown beside the picture that the second
+  // showed last: how far back that is looked for.
+  constexpr FrameIndex kLookBack = 64;
+  const Pairing pairing = pairingOf(intent);
+  const PairTimes times = timesOf(facts);
+  for (FrameIndex before = first; before >= 0 && first - before <= kLookBack;
+       --before) {
+    const FrameIndex second = secondOfFirst(pairing, times, before);
+    if (second != kIndexUnknown) return second;
   }
-  return std::max<FrameIndex>(0, paired + intent.offset);
+  return std::max<FrameIndex>(0, first + intent.offset);
 }
 
 void keepPairing(Intent& intent, const Facts& facts) {
-  if (intent.pairBy != PairBy::Time || isRewound(intent)) return;
+  if (isRewound(intent)) return;
   intent.want[1] = pairedSecond(intent, facts, intent.want[0]);
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <opencv2/core.hpp>
 #include <optional>
 
@@ -77,7 +78,12 @@ struct Intent {
   // How the frames pair: by number, or by time, each video's frame the
   // one on screen at the first video's time.
   PairBy pairBy = PairBy::Number;
+  // Pairing matched: the match the alignment found.
+  std::shared_ptr<const MatchMap> matches;
 };
+
+// The pairing the viewer wants, as measure/pairing.h answers for it.
+Pairing pairingOf(const Intent& intent);
 
 // Both wanted frames stand before the first frames shown: nothing is
 // wanted until playback goes on.
@@ -106,6 +112,9 @@ struct VideoFacts {
 };
 using Facts = std::array<VideoFacts, kVideos>;
 
+// What the pairing needs of both videos' times.
+PairTimes timesOf(const Facts& facts);
+
 // The index a seek of offsetMs lands on from frame `from` (kBeforeFirst
 // counts as the first frame): the frame nearest that time on from the
 // frame's own, where the video's times are known; else that many frame
@@ -116,15 +125,14 @@ using Facts = std::array<VideoFacts, kVideos>;
 FrameIndex seekTarget(const VideoFacts& video, FrameIndex from,
                       double offsetMs);
 
-// The second video's frame paired with the first's frame `first`: the
-// offset's frames on from it by number, or, pairing by time, from its
-// frame on screen at the first's time (both counted from each video's
-// first frame, by their own times where known, else by their rates).
-// Never before the second's first frame.
+// The second video's frame paired with the first's frame `first`, as
+// secondOfFirst pairs them; where the match gives the first's frame none,
+// the second's frame matched with the nearest first's frame before it,
+// the picture the second showed last.
 FrameIndex pairedSecond(const Intent& intent, const Facts& facts,
                         FrameIndex first);
-// Pairing by time, the second video's wanted frame set to the one paired
-// with the first's; nothing changes while rewound.
+// The second video's wanted frame set to the one paired with the first's;
+// nothing changes while rewound.
 void keepPairing(Intent& intent, const Facts& facts);
 
 // The first frame each video may show with the offset: 0, or the

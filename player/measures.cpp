@@ -20,7 +20,7 @@ namespace {
 constexpr int kFewestCoresToShare = 2;
 
 FrameIndex firstSkipped(const Intent& intent) {
-  return std::max<FrameIndex>(0, -intent.offset);
+  return firstOfPair(pairingOf(intent), 0);
 }
 
 // A video's frames as far as anything tells; 0 where nothing does.
@@ -32,7 +32,7 @@ FrameIndex framesOf(const VideoFacts& video) {
 }
 
 void goToPair(PlayerState& state, FrameIndex pair) {
-  startPausedAt(state.intent, pair + firstSkipped(state.intent));
+  startPausedAt(state.intent, firstOfPair(pairingOf(state.intent), pair));
   keepPairing(state.intent, factsOf(state));
 }
 
@@ -44,21 +44,24 @@ FrameIndex pairCount(const PlayerState& state) {
   const FrameIndex first = framesOf(facts[0]) - firstSkipped(intent);
   const FrameIndex second =
       framesOf(facts[1]) - std::max<FrameIndex>(0, intent.offset);
-  const FrameIndex told = std::min(first, second);
+  // By time or matched, the second's frames pair at another rate.
+  const FrameIndex told =
+      intent.pairBy == PairBy::Number ? std::min(first, second) : first;
   return std::max(
       {told, state.metrics.measured(), pairOnScreen(state) + 1, FrameIndex{1}});
 }
 
 FrameIndex pairOnScreen(const PlayerState& state) {
   return std::max<FrameIndex>(
-      0, state.videos[0].shown - firstSkipped(state.intent));
+      0, pairOfFirst(pairingOf(state.intent), state.videos[0].shown));
 }
 
 void keepMeasuring(PlayerState& state) {
   MetricsPass& pass = state.metrics;
-  if (pass.started() && pass.offset() == state.intent.offset) return;
+  const Pairing pairing = pairingOf(state.intent);
+  if (pass.pairsBy(pairing)) return;
   pass.yieldToPlayback(coresAllowed() <= kFewestCoresToShare);
-  pass.start(state.videos[0].path, state.videos[1].path, state.intent.offset);
+  pass.start(state.videos[0].path, state.videos[1].path, pairing);
 }
 
 void paceMeasuring(PlayerState& state) {
@@ -91,7 +94,7 @@ bool clickStrip(PlayerState& state, cv::Point2f at) {
 std::string metricsLine(const PlayerState& state) {
   std::string line;
   const std::optional<PairFigures> figures =
-      state.metrics.at(pairOnScreen(state));
+      state.metrics.at(state.videos[0].shown, state.videos[1].shown);
   if (figures) {
     // Each figure by its name and unit, as the rows of metrics name them.
     line = "PSNR-Y " + formatDecibels(figures->psnrY) + " dB" + kLabelGap +

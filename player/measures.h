@@ -15,7 +15,8 @@ FrameIndex pairCount(const PlayerState& state);
 // The pair on screen, counted from the first pair with the offset.
 FrameIndex pairOnScreen(const PlayerState& state);
 
-// Starts the pass, or starts it again where the offset has changed since.
+// Starts the pass, or starts it again where the pairing (its kind, the
+// offset, the match) has changed since.
 void keepMeasuring(PlayerState& state);
 // On two cores or fewer, the pass waits while playback goes: even on idle
 // time alone it takes the caches that the videos' decoders need, and a

@@ -364,10 +364,8 @@ bool composeNext(PlayerState& state, Composer& composer, FrameIndex next1,
   return true;
 }
 
-// The second video's frame `steps` on, paired with the first's `first`.
-FrameIndex nextSecond(const PlayerState& state, FrameIndex first,
-                      FrameIndex steps) {
-  if (state.intent.pairBy != PairBy::Time) return state.intent.want[1] + steps;
+// The second video's frame paired with the first's `first`.
+FrameIndex nextSecond(const PlayerState& state, FrameIndex first) {
   return pairedSecond(state.intent, factsOf(state), first);
 }
 
@@ -376,9 +374,9 @@ FrameIndex nextSecond(const PlayerState& state, FrameIndex first,
 void composePlayedNext(PlayerState& state) {
   const FrameIndex next1 = state.intent.want[0] + 1;
   if (composeNext(state, composerFor(state, next1), next1,
-                  nextSecond(state, next1, 1)))
+                  nextSecond(state, next1)))
     composeNext(state, composerFor(state, next1 + 1), next1 + 1,
-                nextSecond(state, next1 + 1, 2));
+                nextSecond(state, next1 + 1));
 }
 
 // Paused, the next key is most often a step: both pairs a step away are

@@ -7,7 +7,7 @@ set -euo pipefail
 # tests in a real window under a window manager. GStreamer's plugins are
 # there for the tests: with them, the vision library's GStreamer back end
 # misbehaves on files it cannot play.
-packages=(build-essential cmake pkg-config libopencv-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libgtest-dev libx11-dev qtbase5-dev
+packages=(build-essential cmake pkg-config python3 libopencv-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libgtest-dev libx11-dev qtbase5-dev
           xvfb xdotool imagemagick ffmpeg openbox x11-utils
           gstreamer1.0-plugins-base gstreamer1.0-plugins-good
           groff-base man-db)

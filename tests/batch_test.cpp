@@ -17,6 +17,17 @@
 namespace drs {
 namespace {
 
+// A request by number with the offset.
+BatchRequest byNumber(const std::string& first, const std::string& second,
+                      const std::string& output, FrameIndex offset) {
+  BatchRequest request;
+  request.first = first;
+  request.second = second;
+  request.output = output;
+  request.offset = offset;
+  return request;
+}
+
 constexpr int kFrames = 12;
 constexpr int kDamaged = 7;
 
@@ -70,7 +81,7 @@ class Batch : public ::testing::Test {
 // A row a pair, frame numbers and times of each, then the means as
 // FFmpeg's filter gives its averages; the worst pair told.
 TEST_F(Batch, WritesARowAPairAndTheMeansAndTellsTheWorst) {
-  ASSERT_EQ(runBatch({source, encode, csv, 0}, console), kExitOk)
+  ASSERT_EQ(runBatch(byNumber(source, encode, csv, 0), console), kExitOk)
       << console.str();
   const auto rows = readCsv(csv);
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(kFrames + 2));
@@ -101,7 +112,7 @@ TEST_F(Batch, WritesARowAPairAndTheMeansAndTellsTheWorst) {
 // --offset=N pairs frame n of the first with n + N of the second, as the
 // tool does with the second trimmed by N.
 TEST_F(Batch, TheOffsetShiftsTheSecond) {
-  ASSERT_EQ(runBatch({source, encode, csv, 2}, console), kExitOk);
+  ASSERT_EQ(runBatch(byNumber(source, encode, csv, 2), console), kExitOk);
   const auto rows = readCsv(csv);
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(kFrames - 2 + 2));
   EXPECT_EQ(rows[1][0], "0");
@@ -135,14 +146,16 @@ TEST_F(Batch, BadInputLeavesNoFileAndSaysWhy) {
         Case{cut, csv, "can't open video."},
         Case{source, dir.file("no/such/folder.csv"), "can't write "}}) {
     std::ostringstream told;
-    EXPECT_EQ(runBatch({c.first, encode, c.output, 0}, told), kExitFailure)
+    EXPECT_EQ(runBatch(byNumber(c.first, encode, c.output, 0), told),
+              kExitFailure)
         << c.first;
     EXPECT_NE(told.str().find(c.word), std::string::npos) << told.str();
     EXPECT_FALSE(std::filesystem::exists(c.output)) << c.output;
     EXPECT_FALSE(std::filesystem::exists(c.output + ".partial"));
   }
   std::ostringstream told;
-  EXPECT_EQ(runBatch({source, encode, csv, kFrames + 5}, told), kExitFailure);
+  EXPECT_EQ(runBatch(byNumber(source, encode, csv, kFrames + 5), told),
+            kExitFailure);
   EXPECT_NE(told.str().find("no frames to compare."), std::string::npos)
       << "an offset past the end: " << told.str();
   EXPECT_FALSE(std::filesystem::exists(csv));

@@ -31,6 +31,17 @@
 namespace drs {
 namespace {
 
+// A request by number with the offset.
+BatchRequest byNumber(const std::string& first, const std::string& second,
+                      const std::string& output, FrameIndex offset) {
+  BatchRequest request;
+  request.first = first;
+  request.second = second;
+  request.output = output;
+  request.offset = offset;
+  return request;
+}
+
 constexpr int kFrames = 150;
 constexpr int kReel = 1;
 constexpr std::size_t kRoomy = std::size_t{1} << 30;
@@ -241,12 +252,12 @@ using Measure = std::vector<double> (*)(const std::string&, const std::string&);
 std::vector<double> byThePass(const std::string& first,
                               const std::string& second) {
   MetricsPass pass;
-  pass.start(first, second, 0);
+  pass.start(first, second, {});
   EXPECT_TRUE(testing::waitUntil([&] { return pass.finished(); }))
       << "the pass never finished";
   std::vector<double> psnr;
   for (FrameIndex pair = 0; pair < pass.measured(); ++pair)
-    psnr.push_back(pass.at(pair)->psnrY);
+    psnr.push_back(pass.pair(pair)->figures.psnrY);
   return psnr;
 }
 
@@ -257,7 +268,7 @@ std::vector<double> byTheBatch(const std::string& first,
   const std::string csv =
       std::filesystem::path(first).replace_extension("csv").string();
   std::ostringstream console;
-  EXPECT_EQ(runBatch({first, second, csv, 0}, console), 0);
+  EXPECT_EQ(runBatch(byNumber(first, second, csv, 0), console), 0);
   std::ifstream rows(csv);
   std::string line;
   std::getline(rows, line);

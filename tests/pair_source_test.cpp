@@ -56,8 +56,9 @@ class PairSourcePairs : public ::testing::TestWithParam<PairingCase> {
 // of their own or on the asking thread alike.
 TEST_P(PairSourcePairs, YieldPairKsFramesInOrder) {
   const PairingCase& pairing = GetParam();
-  PairSource source(open(first), open(second), Pairing{pairing.offset},
-                    pairing.framesAhead);
+  Pairing byNumber;
+  byNumber.offset = pairing.offset;
+  PairSource source(open(first), open(second), byNumber, pairing.framesAhead);
   EXPECT_EQ(source.expectedPairs(), static_cast<double>(pairing.pairs));
   FrameIndex count = 0;
   while (std::optional<FramePair> pair = source.next()) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "player/loop.h"
@@ -45,17 +46,20 @@ class Pass : public ::testing::Test {
 // and the worst hundredth (here that one pair) is found from either side.
 TEST_F(Pass, MeasuresEveryPairAndFindsTheWorst) {
   MetricsPass pass;
-  pass.start(source, encode, 0);
+  pass.start(source, encode, {});
   waitUntilMeasured(pass);
   ASSERT_EQ(pass.measured(), kFrames);
   EXPECT_EQ(pass.worst(), kDamaged);
   EXPECT_EQ(pass.worstBeside(0, 1), kDamaged);
   EXPECT_EQ(pass.worstBeside(10, 1), kDamaged) << "round to the start";
   EXPECT_EQ(pass.worstBeside(kDamaged, -1), kDamaged) << "the only one";
-  EXPECT_LT(pass.at(kDamaged)->psnrY, pass.at(0)->psnrY);
-  EXPECT_FALSE(pass.at(kFrames));
+  EXPECT_LT(pass.at(kDamaged, kDamaged)->psnrY, pass.at(0, 0)->psnrY);
+  EXPECT_FALSE(pass.at(kFrames, kFrames));
+  EXPECT_FALSE(pass.at(0, 1)) << "a pair not measured";
 
-  pass.start(source, encode, 2);  // a new offset starts again
+  Pairing shifted;
+  shifted.offset = 2;
+  pass.start(source, encode, shifted);  // a new offset
   waitUntilMeasured(pass);
   EXPECT_EQ(pass.measured(), kFrames - 2);
   EXPECT_EQ(pass.worst(), kDamaged - 2);
@@ -64,6 +68,40 @@ TEST_F(Pass, MeasuresEveryPairAndFindsTheWorst) {
   ASSERT_EQ(columns.size(), 4U);
   EXPECT_TRUE(columns[0] && columns[1]);
   EXPECT_FALSE(columns[3]) << "pairs 15 to 19 are not measured";
+}
+
+// Once the offset changes, the pass starts again at once and no pair
+// ever shows a figure measured on other frames: of one clip against
+// itself, every pair by number is the same picture (infinite PSNR), and
+// every pair a frame apart is not.
+TEST_F(Pass, AfterTheOffsetChangesNoPairShowsAnothersFigure) {
+  MetricsPass pass;
+  pass.start(source, source, {});
+  waitUntilMeasured(pass);
+  ASSERT_TRUE(pass.at(3, 3));
+  EXPECT_TRUE(std::isinf(pass.at(3, 3)->psnrY));
+  Pairing shifted;
+  shifted.offset = 1;
+  pass.start(source, source, shifted);
+  EXPECT_TRUE(pass.pairsBy(shifted));
+  EXPECT_FALSE(pass.pairsBy({}));
+  int wrong = 0;
+  const auto look = [&] {
+    const bool finished = pass.finished();
+    for (FrameIndex first = 0; first < kFrames; ++first) {
+      const std::optional<PairFigures> shown = pass.at(first, first + 1);
+      if (shown && std::isinf(shown->psnrY)) ++wrong;
+      if (pass.at(first, first)) ++wrong;
+    }
+    return finished;
+  };
+  ASSERT_TRUE(testing::waitUntil(look)) << "the pass never finished";
+  EXPECT_EQ(wrong, 0) << "figures of the pairs before the offset changed";
+  ASSERT_EQ(pass.measured(), kFrames - 1);
+  for (FrameIndex first = 0; first + 1 < kFrames; ++first) {
+    ASSERT_TRUE(pass.at(first, first + 1)) << first;
+    EXPECT_FALSE(std::isinf(pass.at(first, first + 1)->psnrY)) << first;
+  }
 }
 
 // g goes to the worst pair, paused; a click on the strip to the pair
