@@ -114,9 +114,8 @@ void addStrip(const PlayerState& state, const cv::Mat& above, cv::Mat& shown) {
   shown.create(above.rows + kStripRows, above.cols, above.type());
   above.copyTo(shown.rowRange(0, above.rows));
   cv::Mat strip = shown.rowRange(above.rows, shown.rows);
-  // No match of the two videos' frames is held yet: drops and repeats are
-  // marked once there is one.
-  drawStrip(stripDrawingOf(state, above.cols, nullptr), strip);
+  drawStrip(stripDrawingOf(state, above.cols, state.intent.matches.get()),
+            strip);
 }
 
 bool stripGrowing(const PlayerState& state) {

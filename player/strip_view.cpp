@@ -2,31 +2,31 @@
 
 #include <algorithm>
 
+#include "player/facts.h"
 #include "player/measures.h"
 
 namespace drs {
 namespace {
 
 FrameIndex firstSkipped(const Intent& intent) {
-  return std::max<FrameIndex>(0, -intent.offset);
+  return firstOfPair(pairingOf(intent), 0);
 }
 
-PairReadout readoutOfPair(const PlayerState& state, FrameIndex pair,
-                          const MatchMap* matches) {
+// The pair's frames as the pass measured them; where it has not yet, as
+// the pairing pairs them now.
+PairReadout readoutOfPair(const PlayerState& state, FrameIndex pair) {
   PairReadout readout;
   readout.pair = pair;
-  readout.first = pair + firstSkipped(state.intent);
-  readout.second = readout.first + state.intent.offset;
-  if (matches != nullptr) {
-    const auto at = static_cast<std::size_t>(readout.first);
-    readout.second = at < matches->secondOfFirst.size()
-                         ? matches->secondOfFirst[at]
-                         : kIndexUnknown;
+  if (const std::optional<MeasuredFigures> measured =
+          state.metrics.pair(pair)) {
+    readout.first = measured->first;
+    readout.second = measured->second;
+    readout.psnrY = measured->figures.psnrY;
+    readout.ssimY = measured->figures.ssimY;
+    return readout;
   }
-  if (const std::optional<PairFigures> figures = state.metrics.at(pair)) {
-    readout.psnrY = figures->psnrY;
-    readout.ssimY = figures->ssimY;
-  }
+  readout.first = firstOfPair(pairingOf(state.intent), pair);
+  readout.second = pairedSecond(state.intent, factsOf(state), readout.first);
   return readout;
 }
 
@@ -104,7 +104,7 @@ StripDrawing stripDrawingOf(const PlayerState& state, int width,
   if (const std::optional<int> column = columnUnderPointer(state)) {
     const FrameIndex pair = stripPair(*column, pairs, width);
     drawing.hover = StripHover{
-        *column, pairReadoutText(readoutOfPair(state, pair, matches))};
+        *column, pairReadoutText(readoutOfPair(state, pair))};
   }
   return drawing;
 }
