@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <opencv2/core/utility.hpp>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "frame/frame_index.h"
+#include "measure/match_map.h"
 #include "measure/pairing.h"
 #include "present/view.h"
 
@@ -69,6 +71,10 @@ struct Options {
   FrameIndex offset = 0;  // the second video's frames ahead of the first
   std::optional<StartPlace> start;
   PairBy pairBy = PairBy::Number;
+  // --align: the window, in seconds either way, to find the offset in.
+  std::optional<double> alignSeconds;
+  // With --pair=matched, the match found at the start, for the pairing.
+  std::shared_ptr<const MatchMap> matchMap;
   std::string saveFolder;  // where p saves; "" for the current folder
   // The batch mode's rows: a file, or "-" for standard output.
   std::optional<std::string> metricsFile;
@@ -117,6 +123,10 @@ std::optional<std::string> unknownOption(const std::vector<std::string>& words);
 // A whole number of frames, such as "12" or "-3"; nothing for anything
 // else, or for more frames than any video has.
 std::optional<FrameIndex> parseFrameCount(const std::string& text);
+
+// --align's window after the option's name: "" for the default, or
+// "=SECONDS" above 0; nothing for anything else.
+std::optional<double> parseAlignWindow(const std::string& text);
 
 // A frame number from 0 ("120"), or seconds with an s ("12.5s"); nothing
 // for anything else.

@@ -94,11 +94,28 @@ std::optional<FrameIndex> frameAt(const VideoFacts& video, double ms) {
   return static_cast<FrameIndex>(frame);
 }
 
+// The second's frame the map pairs with the first's `first`, counted as
+// if by number with the offset it was found at.
+FrameIndex matchedSecond(const Intent& intent, FrameIndex first) {
+  const std::vector<FrameIndex>& map = intent.matchMap->secondOfFirst;
+  const auto size = static_cast<FrameIndex>(map.size());
+  for (FrameIndex at = std::min(first, size - 1); at >= 0; --at) {
+    const FrameIndex second = map[static_cast<std::size_t>(at)];
+    if (second == kIndexUnknown) continue;
+    // Past the map, the frames go on in turn.
+    const FrameIndex past = first >= size ? first - at : 0;
+    return second + past - intent.matchedOffset;
+  }
+  return first;
+}
+
 }  // namespace
 
 FrameIndex pairedSecond(const Intent& intent, const Facts& facts,
                         FrameIndex first) {
   FrameIndex paired = first;
+  if (intent.pairBy == PairBy::Matched && intent.matchMap && first >= 0)
+    paired = matchedSecond(intent, first);
   if (intent.pairBy == PairBy::Time && first >= 0) {
     const std::optional<double> ms = msAfterFirst(facts[0], first);
     std::optional<FrameIndex> at;
@@ -109,7 +126,7 @@ FrameIndex pairedSecond(const Intent& intent, const Facts& facts,
 }
 
 void keepPairing(Intent& intent, const Facts& facts) {
-  if (intent.pairBy != PairBy::Time || isRewound(intent)) return;
+  if (intent.pairBy == PairBy::Number || isRewound(intent)) return;
   intent.want[1] = pairedSecond(intent, facts, intent.want[0]);
 }
 

@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <opencv2/core.hpp>
 #include <optional>
 
 #include "frame/frame_index.h"
+#include "measure/match_map.h"
 #include "measure/pairing.h"
 #include "present/view.h"
 
@@ -76,6 +78,10 @@ struct Intent {
   // How the frames pair: by number, or by time, each video's frame the
   // one on screen at the first video's time.
   PairBy pairBy = PairBy::Number;
+  // Pairing matched: the match found at the start, and the offset it was
+  // found at, from which [ and ] move the pairs on.
+  std::shared_ptr<const MatchMap> matchMap;
+  FrameIndex matchedOffset = 0;
 };
 
 // Both wanted frames stand before the first frames shown: nothing is
@@ -119,11 +125,13 @@ FrameIndex seekTarget(const VideoFacts& video, FrameIndex from,
 // offset's frames on from it by number, or, pairing by time, from its
 // frame on screen at the first's time (both counted from each video's
 // first frame, by their own times where known, else by their rates).
+// Matched, the map's frame, or where the second dropped the first's
+// frame, the one paired before it.
 // Never before the second's first frame.
 FrameIndex pairedSecond(const Intent& intent, const Facts& facts,
                         FrameIndex first);
-// Pairing by time, the second video's wanted frame set to the one paired
-// with the first's; nothing changes while rewound.
+// Pairing by time or matched, the second video's wanted frame set to the one
+// paired with the first's; nothing changes while rewound.
 void keepPairing(Intent& intent, const Facts& facts);
 
 // The first frame each video may show with the offset: 0, or the

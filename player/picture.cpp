@@ -259,6 +259,7 @@ BandText bandText(PlayerState& state) {
   if (state.intent.viewMode == Difference && readouts[0] && readouts[1])
     settings += kLabelGap + differenceHere(*readouts[0], *readouts[1]);
   text.common = {settings, metricsLine(state)};
+  if (!state.alignedLine.empty()) text.common.push_back(state.alignedLine);
   text.secondColumnAt = secondColumnAt(state.picture);
   return text;
 }
@@ -331,7 +332,8 @@ bool composeNext(PlayerState& state, Composer& composer, FrameIndex next1,
 // The second video's frame `steps` on, paired with the first's `first`.
 FrameIndex nextSecond(const PlayerState& state, FrameIndex first,
                       FrameIndex steps) {
-  if (state.intent.pairBy != PairBy::Time) return state.intent.want[1] + steps;
+  if (state.intent.pairBy == PairBy::Number)
+    return state.intent.want[1] + steps;
   return pairedSecond(state.intent, factsOf(state), first);
 }
 

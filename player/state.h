@@ -10,6 +10,7 @@
 
 #include "frame/convert.h"
 #include "frame/frame.h"
+#include "measure/align_pass.h"
 #include "measure/pass.h"
 #include "platform/platform.h"
 #include "platform/progress.h"
@@ -113,6 +114,12 @@ struct PlayerState {
   // A long wait under way (aligning, indexing), shown on the label until
   // it ends; nothing where none is.
   std::optional<Progress> progress;
+  // o: the offset found from the pictures about the pair on screen, in
+  // the background, within this many seconds either way; and what it
+  // found last, on the labels.
+  AlignPass aligner;
+  double alignSeconds = kDefaultAlignSeconds;
+  std::string alignedLine;
 
   // In a window, the next two pictures composed while the window draws
   // this one, each by the composer of its first frame's parity: one
