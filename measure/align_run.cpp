@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "measure/matching.h"
+#include "measure/two_readings.h"
 #include "present/number.h"
 
 namespace drs {
@@ -16,6 +17,14 @@ namespace {
 // Seconds of the first video compared against the second at each offset:
 // long enough to hold motion that fits at one offset alone.
 constexpr double kComparedSeconds = 4.0;
+// From the start, the reading ends once an offset fits beyond doubt: the
+// first second compared, looked at every half second, at a
+// correlation and a margin over every other offset that no lookalike
+// stretch reaches.
+constexpr double kEarliestSeconds = 1.0;
+constexpr double kLookEverySeconds = 0.5;
+constexpr double kSureConfidence = 0.95;
+constexpr double kSureMargin = 0.5;
 // Rates closer than this are one rate, written two ways.
 constexpr double kSameRateShare = 1e-3;
 // Reads to the end of any video.
@@ -71,33 +80,49 @@ std::optional<SignatureRun> toldOf(const std::string& path) {
   return readSignatures(probe);
 }
 
-// Both videos' spans read at once, each on a thread of its own.
-std::array<std::optional<SignatureRun>, 2> readBoth(const AlignRequest& request,
-                                                    const Spans& spans,
-                                                    const AlignResult& told) {
+// Both videos' spans read at once, each on a thread of its own; from the
+// start, the reading ends early once an offset fits beyond doubt.
+Runs readSpans(const AlignRequest& request, const Spans& spans,
+               const AlignResult& told, std::optional<OffsetFound>* sure) {
   std::mutex reporting;
   FrameIndex read = 0;
   const double total = spans.total(told.frameCounts);
-  auto frameRead = [&] {
+  auto frameRead = [&](const Signature& /*cells*/) {
     const std::lock_guard<std::mutex> lock(reporting);
     ++read;
     if (request.report && read % kReportEvery == 0)
       request.report(
           {kAligningTask, std::min(1.0, static_cast<double>(read) / total)});
   };
-  std::array<SignatureRead, 2> reads;
-  for (std::size_t video = 0; video < reads.size(); ++video) {
-    reads[video].path = request.paths[video];
-    reads[video].from = spans.from[video];
-    reads[video].count = spans.count[video];
-    reads[video].frameRead = frameRead;
-    reads[video].cancelled = request.cancelled;
+  TwoReadings readings;
+  for (std::size_t video = 0; video < readings.reads.size(); ++video) {
+    readings.reads[video].path = request.paths[video];
+    readings.reads[video].from = spans.from[video];
+    readings.reads[video].count = spans.count[video];
+    readings.reads[video].frameRead = frameRead;
   }
-  std::array<std::optional<SignatureRun>, 2> runs;
-  std::thread second([&] { runs[1] = readSignatures(reads[1]); });
-  runs[0] = readSignatures(reads[0]);
-  second.join();
-  return runs;
+  readings.cancelled = request.cancelled;
+  if (sure != nullptr) {
+    const FrameIndex earliest =
+        framesIn(kEarliestSeconds, told.framesPerSecond);
+    const FrameIndex window =
+        framesIn(request.windowSeconds, told.framesPerSecond);
+    readings.step = framesIn(kLookEverySeconds, told.framesPerSecond);
+    readings.enough = [=](const SignatureRun& first,
+                          const SignatureRun& second) {
+      const auto frames = static_cast<FrameIndex>(
+          std::min(first.frames.size(), second.frames.size()));
+      if (frames < earliest) return false;
+      const OffsetOutcome outcome =
+          findOffset(first, second, {0, std::min(window, frames - earliest)});
+      if (!outcome.found || outcome.found->confidence < kSureConfidence ||
+          outcome.found->margin < kSureMargin)
+        return false;
+      *sure = outcome.found;
+      return true;
+    };
+  }
+  return readBoth(readings);
 }
 
 bool cancelled(const AlignRequest& request) {
@@ -106,8 +131,11 @@ bool cancelled(const AlignRequest& request) {
 
 // The rates of both, or the trouble that stops the alignment.
 AlignTrouble checkRates(const AlignRequest& request, AlignResult& result) {
+  // Both opened at once: each opening reads and decodes a little.
+  std::optional<SignatureRun> told2;
+  std::thread second([&] { told2 = toldOf(request.paths[1]); });
   const std::optional<SignatureRun> told1 = toldOf(request.paths[0]);
-  const std::optional<SignatureRun> told2 = toldOf(request.paths[1]);
+  second.join();
   if (!told1 || !told2) return AlignTrouble::Unreadable;
   const double rate1 = told1->framesPerSecond;
   const double rate2 = told2->framesPerSecond;
@@ -134,11 +162,16 @@ AlignResult alignVideos(const AlignRequest& request) {
   result.trouble = checkRates(request, result);
   if (result.trouble != AlignTrouble::None) return result;
   const Spans spans = spansOf(request, result.framesPerSecond);
-  const auto runs = readBoth(request, spans, result);
+  std::optional<OffsetFound> sure;
+  const bool fromStart = request.about <= 0 && request.offset == 0;
+  const Runs runs =
+      readSpans(request, spans, result, fromStart ? &sure : nullptr);
   if (cancelled(request)) {
     result.trouble = AlignTrouble::Cancelled;
   } else if (!runs[0] || !runs[1]) {
     result.trouble = AlignTrouble::Unreadable;
+  } else if (sure) {
+    result.outcome.found = sure;
   } else {
     const OffsetSearch search{request.offset, framesIn(request.windowSeconds,
                                                        result.framesPerSecond)};
@@ -155,7 +188,7 @@ MatchResult matchVideos(const AlignRequest& request) {
   if (result.trouble != AlignTrouble::None) return match;
   Spans whole;
   whole.count = {kWholeVideo, kWholeVideo};
-  const auto runs = readBoth(request, whole, result);
+  const Runs runs = readSpans(request, whole, result, nullptr);
   if (cancelled(request)) {
     result.trouble = AlignTrouble::Cancelled;
     return match;

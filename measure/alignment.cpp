@@ -124,7 +124,8 @@ OffsetOutcome judge(const std::vector<Score>& scores, FrameIndex lowest) {
     outcome.failure = AlignFailure::NoClearMatch;
     return outcome;
   }
-  outcome.found = OffsetFound{lowest + static_cast<FrameIndex>(*best), peak};
+  outcome.found = OffsetFound{lowest + static_cast<FrameIndex>(*best), peak,
+                              peak - runnerUp};
   return outcome;
 }
 

@@ -30,6 +30,8 @@ struct OffsetFound {
   // How alike the two videos' changes are at that offset: their
   // normalised correlation, 1 for the same changes.
   double confidence = 0.0;
+  // How far it stands above the best offset beyond its neighbours.
+  double margin = 0.0;
 };
 
 struct OffsetOutcome {

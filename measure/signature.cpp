@@ -34,25 +34,37 @@ std::array<int, kCells + 1> cellEdges(int length) {
   return edges;
 }
 
+// Every other line of a cell is enough for its mean, where a cell is at
+// least this many lines high: the reading thread sums every frame alone,
+// beside the decoder's many.
+constexpr int kLinesForHalving = 4;
+
+template <typename Sample>
+void sumLine(const Sample* line,
+             const std::array<int, kSignatureColumns + 1>& across, int shift,
+             double* sums) {
+  for (std::size_t column = 0; column < kSignatureColumns; ++column) {
+    std::uint32_t sum = 0;
+    for (int x = across[column]; x < across[column + 1]; ++x) sum += line[x];
+    sums[column] += static_cast<double>(sum >> shift);
+  }
+}
+
 template <typename Sample>
 Signature sumCells(const AVFrame& picture, int shift, double fullScale) {
   const auto across = cellEdges<kSignatureColumns>(picture.width);
   const auto down = cellEdges<kSignatureRows>(picture.height);
+  const int lineStep =
+      picture.height >= kLinesForHalving * kSignatureRows ? 2 : 1;
   std::array<double, kSignatureCells> sums{};
-  for (int row = 0; row < kSignatureRows; ++row) {
-    const std::size_t rowCells =
-        static_cast<std::size_t>(row) * kSignatureColumns;
-    for (int y = down[static_cast<std::size_t>(row)];
-         y < down[static_cast<std::size_t>(row) + 1]; ++y) {
+  std::array<int, kSignatureRows> lines{};
+  for (std::size_t row = 0; row < kSignatureRows; ++row) {
+    for (int y = down[row]; y < down[row + 1]; y += lineStep) {
       const auto* line = reinterpret_cast<const Sample*>(
           picture.data[0] +
           static_cast<std::ptrdiff_t>(y) * picture.linesize[0]);
-      for (std::size_t column = 0; column < kSignatureColumns; ++column) {
-        unsigned long sum = 0;
-        for (int x = across[column]; x < across[column + 1]; ++x)
-          sum += static_cast<unsigned>(line[x] >> shift);
-        sums[rowCells + column] += static_cast<double>(sum);
-      }
+      sumLine(line, across, shift, &sums[row * kSignatureColumns]);
+      ++lines[row];
     }
   }
   Signature cells{};
@@ -60,8 +72,7 @@ Signature sumCells(const AVFrame& picture, int shift, double fullScale) {
     const std::size_t column = cell % kSignatureColumns;
     const std::size_t row = cell / kSignatureColumns;
     const double area =
-        static_cast<double>(across[column + 1] - across[column]) *
-        (down[row + 1] - down[row]);
+        static_cast<double>(across[column + 1] - across[column]) * lines[row];
     cells[cell] = static_cast<float>(sums[cell] / area / fullScale);
   }
   return cells;
@@ -128,14 +139,13 @@ std::optional<SignatureRun> readSignatures(const SignatureRead& request) {
   Frame frame;
   FrameRead read;
   for (FrameIndex index = run.first; index < last; ++index) {
-    if (request.cancelled != nullptr && request.cancelled->load())
-      return std::nullopt;
+    if (request.ended != nullptr && request.ended->load()) break;
     if (!reader->read(&frame, read)) break;
     if (frame.decoded() == nullptr) return std::nullopt;
     const std::optional<Signature> cells = signatureOf(*frame.decoded());
     if (!cells) return std::nullopt;
     run.frames.push_back(*cells);
-    if (request.frameRead) request.frameRead();
+    if (request.frameRead) request.frameRead(*cells);
   }
   return run;
 }

@@ -42,15 +42,15 @@ struct SignatureRead {
   std::string path;
   FrameIndex from = 0;
   FrameIndex count = 0;
-  // Told after each frame read, from the reading thread.
-  std::function<void()> frameRead;
-  // Looked at after every frame: true ends the reading.
-  const std::atomic<bool>* cancelled = nullptr;
+  // Told each frame's signature as it is read, on the reading thread.
+  std::function<void(const Signature&)> frameRead;
+  // Looked at before every frame: true ends the reading there.
+  const std::atomic<bool>* ended = nullptr;
 };
 
 // The frames [from, from + count) of the video, fewer where it ends
-// before; nothing where it does not open, a picture has no signature, or
-// the reading was cancelled.
+// before or the reading is ended; nothing where it does not open or a
+// picture has no signature.
 std::optional<SignatureRun> readSignatures(const SignatureRead& read);
 
 }  // namespace drs

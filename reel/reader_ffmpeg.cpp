@@ -127,7 +127,10 @@ bool openDecoder(Opened& opened, const AVCodec& decoder, int threads,
     opened.codec->skip_loop_filter = AVDISCARD_ALL;
     opened.codec->flags2 |= AV_CODEC_FLAG2_FAST;
   }
-  if (codedOnTheirOwn(decoder)) {
+  if (glance) {
+    // FFmpeg's own pool: a glance keeps no picture, and pages of their own
+    // for every picture would cost the system's clearing of each anew.
+  } else if (codedOnTheirOwn(decoder)) {
     opened.codec->get_buffer2 = clearedBuffer;
   } else {
     opened.buffers = std::make_unique<DecoderBuffers>();
