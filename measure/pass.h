@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "frame/frame_index.h"
 #include "present/strip.h"
+#include "frame/frame_index.h"
 
 namespace drs {
 
