@@ -29,10 +29,12 @@ void AlignPass::start(AlignRequest request) {
 }
 
 void AlignPass::run(AlignRequest request, unsigned generation,
-                    std::shared_ptr<std::atomic<bool>> cancelled) {
-  // Below the loop and the videos' own decoders, with the decoders it
-  // starts: the picture and the keys never wait for it.
-  runOnIdleTimeOnly();
+                    const std::shared_ptr<std::atomic<bool>>& cancelled) {
+  // Below the loop, with the decoders it starts, beside the videos' own
+  // threads: the picture and the keys come first, but a viewer who asked
+  // for the offset gets it within seconds while playing too, where idle
+  // time alone would leave it none while both videos decode.
+  giveWayToTheLoop();
   request.cancelled = cancelled.get();
   request.report = [this, generation](const Progress& progress) {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -41,7 +43,7 @@ void AlignPass::run(AlignRequest request, unsigned generation,
   AlignResult result = alignVideos(request);
   const std::lock_guard<std::mutex> lock(mutex_);
   if (generation != generation_ || cancelled->load()) return;
-  result_ = std::move(result);
+  result_ = result;
   progress_.reset();
 }
 
@@ -71,7 +73,7 @@ std::optional<Progress> AlignPass::progress() const {
 
 std::optional<AlignResult> AlignPass::takeResult() {
   const std::lock_guard<std::mutex> lock(mutex_);
-  std::optional<AlignResult> result = std::move(result_);
+  std::optional<AlignResult> result = result_;
   result_.reset();
   if (result) running_ = false;
   return result;

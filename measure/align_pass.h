@@ -39,7 +39,7 @@ class AlignPass {
 
  private:
   void run(AlignRequest request, unsigned generation,
-           std::shared_ptr<std::atomic<bool>> cancelled);
+           const std::shared_ptr<std::atomic<bool>>& cancelled);
 
   mutable std::mutex mutex_;
   unsigned generation_ = 0;

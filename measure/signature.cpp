@@ -108,7 +108,7 @@ std::optional<Signature> signatureOf(const AVFrame& picture) {
     return std::nullopt;
   if (!lumaReadable(*described)) return scaledCells(picture);
   const AVComponentDescriptor& luma = described->comp[0];
-  const double fullScale = static_cast<double>((1 << luma.depth) - 1);
+  const auto fullScale = static_cast<double>((1 << luma.depth) - 1);
   if (luma.depth > kDeepestByteSample)
     return sumCells<std::uint16_t>(picture, luma.shift, fullScale);
   return sumCells<std::uint8_t>(picture, luma.shift, fullScale);

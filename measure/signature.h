@@ -51,6 +51,6 @@ struct SignatureRead {
 // The frames [from, from + count) of the video, fewer where it ends
 // before or the reading is ended; nothing where it does not open or a
 // picture has no signature.
-std::optional<SignatureRun> readSignatures(const SignatureRead& read);
+std::optional<SignatureRun> readSignatures(const SignatureRead& request);
 
 }  // namespace drs
