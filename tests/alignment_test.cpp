@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
 #include "measure/align_run.h"
 #include "measure/matching.h"
+#include "player/intent.h"
 #include "tests/decoded.h"
 #include "tests/fixtures/files.h"
 #include "tests/fixtures/moving.h"
@@ -142,6 +144,47 @@ TEST(Matching, DropsAndRepeatsInEitherVideo) {
       EXPECT_EQ(test.second[static_cast<std::size_t>(j)], test.first[k]) << k;
     }
   }
+}
+
+}  // namespace
+}  // namespace drs
+
+namespace drs {
+namespace {
+
+TEST(MatchedPairing, TheWindowShowsTheMapsPairs) {
+  auto map = std::make_shared<MatchMap>();
+  // The second 2 ahead; it dropped the first's frame 3.
+  map->secondOfFirst = {2, 3, 4, kIndexUnknown, 5, 6};
+  Intent intent;
+  intent.pairBy = PairBy::Matched;
+  intent.matchMap = map;
+  intent.offset = 2;
+  intent.matchedOffset = 2;
+  const Facts facts{};
+  const std::vector<std::pair<FrameIndex, FrameIndex>> pairs = {
+      {0, 2}, {2, 4}, {3, 4}, {4, 5}, {5, 6}, {8, 9}};
+  for (const auto& [first, second] : pairs)
+    EXPECT_EQ(pairedSecond(intent, facts, first), second) << first;
+  // ] moves every pair on from the map's by a frame.
+  intent.offset = 3;
+  EXPECT_EQ(pairedSecond(intent, facts, 3), 5);
+}
+
+TEST(AlignOption, TheWindowIsSecondsAboveZero) {
+  const std::vector<std::pair<std::string, std::optional<double>>> cases = {
+      {"", kDefaultAlignSeconds},
+      {"=5", 5.0},
+      {"=0.5", 0.5},
+      {"=0", std::nullopt},
+      {"=-3", std::nullopt},
+      {"=soon", std::nullopt},
+      {"5", std::nullopt},
+      {"=5s", std::nullopt},
+      {"=99999", std::nullopt},
+  };
+  for (const auto& [text, seconds] : cases)
+    EXPECT_EQ(parseAlignWindow(text), seconds) << text;
 }
 
 }  // namespace
