@@ -46,7 +46,7 @@ std::vector<int> sourceFrom(int first, int count) {
   return frames;
 }
 
-TEST(Offset, FoundExactlyEitherWay) {
+TEST(FindOffset, FoundExactlyEitherWay) {
   for (const int lead : {7, -12, 0, 40}) {
     SCOPED_TRACE(lead);
     // The second's frame k + lead shows the first's frame k.
@@ -59,7 +59,7 @@ TEST(Offset, FoundExactlyEitherWay) {
   }
 }
 
-TEST(Offset, SearchedAboutTheCentreOnly) {
+TEST(FindOffset, SearchedAboutTheCentreOnly) {
   const SignatureRun first = runOf(sourceFrom(30, 100));
   const SignatureRun second = runOf(sourceFrom(0, 200));
   EXPECT_EQ(findOffset(first, second, {25, 10}).found->frames, 30);
@@ -67,7 +67,7 @@ TEST(Offset, SearchedAboutTheCentreOnly) {
             AlignFailure::NoClearMatch);
 }
 
-TEST(Offset, StillPicturesRefused) {
+TEST(FindOffset, StillPicturesRefused) {
   const SignatureRun still = runOf(std::vector<int>(100, 3));
   EXPECT_EQ(findOffset(still, still, {0, 20}).failure,
             AlignFailure::TooLittleMotion);
