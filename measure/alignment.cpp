@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <opencv2/core/utility.hpp>
 #include <vector>
 
 namespace drs {
@@ -137,14 +136,12 @@ OffsetOutcome findOffset(const SignatureRun& first, const SignatureRun& second,
   const Changes changes2 = changesOf(second);
   const FrameIndex most = std::max<FrameIndex>(0, search.most);
   const FrameIndex lowest = search.centre - most;
-  std::vector<Score> scores(static_cast<std::size_t>(2 * most + 1));
-  cv::parallel_for_(cv::Range(0, static_cast<int>(scores.size())),
-                    [&](const cv::Range& range) {
-                      for (int at = range.start; at < range.end; ++at) {
-                        scores[static_cast<std::size_t>(at)] =
-                            scoreAt(changes1, changes2, lowest + at);
-                      }
-                    });
+  // On the asking thread alone: even 10 s either way at 60 frames a
+  // second is a few tens of milliseconds, beside the reading's seconds.
+  std::vector<Score> scores;
+  scores.reserve(static_cast<std::size_t>(2 * most + 1));
+  for (FrameIndex at = 0; at <= 2 * most; ++at)
+    scores.push_back(scoreAt(changes1, changes2, lowest + at));
   return judge(scores, lowest);
 }
 
