@@ -22,6 +22,9 @@ constexpr double kComparedSeconds = 4.0;
 // correlation and a margin over every other offset that no lookalike
 // stretch reaches.
 constexpr double kEarliestSeconds = 1.0;
+// Each offset looked at so early is compared over this much at least, and
+// so the offsets a half second either way are looked at from the first.
+constexpr double kLeastOverlapSeconds = 0.5;
 constexpr double kLookEverySeconds = 0.5;
 constexpr double kSureConfidence = 0.95;
 constexpr double kSureMargin = 0.5;
@@ -105,6 +108,8 @@ Runs readSpans(const AlignRequest& request, const Spans& spans,
   if (sure != nullptr) {
     const FrameIndex earliest =
         framesIn(kEarliestSeconds, told.framesPerSecond);
+    const FrameIndex overlap =
+        framesIn(kLeastOverlapSeconds, told.framesPerSecond);
     const FrameIndex window =
         framesIn(request.windowSeconds, told.framesPerSecond);
     readings.step = framesIn(kLookEverySeconds, told.framesPerSecond);
@@ -114,7 +119,7 @@ Runs readSpans(const AlignRequest& request, const Spans& spans,
           std::min(first.frames.size(), second.frames.size()));
       if (frames < earliest) return false;
       const OffsetOutcome outcome =
-          findOffset(first, second, {0, std::min(window, frames - earliest)});
+          findOffset(first, second, {0, std::min(window, frames - overlap)});
       if (!outcome.found || outcome.found->confidence < kSureConfidence ||
           outcome.found->margin < kSureMargin)
         return false;

@@ -63,6 +63,10 @@ TEST_F(AlignFiles, LeadFoundInFramesAndSeconds) {
   const AlignResult behind = aligned(source, later);
   ASSERT_TRUE(behind.outcome.found) << alignmentLine(behind);
   EXPECT_EQ(behind.outcome.found->frames, -7);
+  // Farther than the first looks from the start reach: read on to it.
+  const AlignResult far = aligned(encode("far.mp4", 60, "", plain), source);
+  ASSERT_TRUE(far.outcome.found) << alignmentLine(far);
+  EXPECT_EQ(far.outcome.found->frames, 60);
 }
 
 TEST_F(AlignFiles, OtherSizesDepthsAndEncodersAligned) {
