@@ -7,6 +7,8 @@
 #include <limits>
 #include <utility>
 
+#include "measure/align_run.h"
+
 namespace drs {
 namespace {
 
@@ -30,8 +32,19 @@ constexpr char kBadSaveFolderMessage[] =
     "invalid save folder: name a folder, such as --save-dir=shots.\n";
 constexpr char kPairByNumber[] = "number";
 constexpr char kPairByTime[] = "time";
+constexpr char kPairByMatch[] = "matched";
 constexpr char kBadPairMessage[] =
-    "invalid pairing: use --pair=number (the default) or --pair=time.\n";
+    "invalid pairing: use --pair=number (the default), --pair=time or "
+    "--pair=matched.\n";
+// Taken as a prefix: "--align" alone, and "--align=5".
+constexpr char kAlignOption[] = "--align";
+constexpr char kBadAlignMessage[] =
+    "invalid alignment window: use --align, or --align=SECONDS such as "
+    "--align=5.\n";
+constexpr char kAlignWithOffsetMessage[] =
+    "choose --align or --offset: --align finds the offset itself.\n";
+// An hour either way: beyond that, two videos are not one source.
+constexpr double kLongestAlignSeconds = 3600.0;
 constexpr char kBadStartMessage[] =
     "invalid start: use a frame number from 0, such as 120, or seconds, "
     "such as 12.5s.\n";
@@ -61,6 +74,7 @@ struct OptionTexts {
   std::optional<std::string> metrics;
   // --matrix=, --range=, --primaries=, --transfer=, in kTagKinds' order.
   std::array<std::optional<std::string>, std::size(kTagKinds)> tags;
+  std::optional<std::string> align;
 };
 
 std::string tagOption(TagKind kind) {
@@ -86,6 +100,7 @@ std::optional<double> numberAtStart(const std::string& text,
 std::optional<PairBy> parsePairing(const std::optional<std::string>& text) {
   if (!text || *text == kPairByNumber) return PairBy::Number;
   if (*text == kPairByTime) return PairBy::Time;
+  if (*text == kPairByMatch) return PairBy::Matched;
   return std::nullopt;
 }
 
@@ -98,6 +113,7 @@ OptionTexts takeOptionTexts(std::vector<std::string>& words) {
   texts.metrics = takeOption(words, kMetricsOption);
   for (std::size_t kind = 0; kind < texts.tags.size(); ++kind)
     texts.tags[kind] = takeOption(words, tagOption(kTagKinds[kind]));
+  texts.align = takeOption(words, kAlignOption);
   return texts;
 }
 
@@ -125,6 +141,11 @@ std::optional<std::string> readValues(const OptionTexts& texts,
     if (texts.tags[kind] && !parseTagSetting(kTagKinds[kind], *texts.tags[kind],
                                              options.tagSettings))
       return badTagMessage(kTagKinds[kind]);
+  }
+  if (texts.align) {
+    options.alignSeconds = parseAlignWindow(*texts.align);
+    if (!options.alignSeconds) return kBadAlignMessage;
+    if (texts.offset) return kAlignWithOffsetMessage;
   }
   return std::nullopt;
 }
@@ -293,6 +314,18 @@ std::optional<FrameIndex> parseFrameCount(const std::string& text) {
     if (frames > kMostFrames) return std::nullopt;
   }
   return text[0] == '-' ? -frames : frames;
+}
+
+std::optional<double> parseAlignWindow(const std::string& text) {
+  if (text.empty()) return kDefaultAlignSeconds;
+  if (text[0] != '=') return std::nullopt;
+  const std::string number = text.substr(1);
+  std::size_t used = 0;
+  const std::optional<double> seconds = numberAtStart(number, used);
+  if (!seconds || used != number.size() || !(*seconds > 0.0) ||
+      *seconds > kLongestAlignSeconds)
+    return std::nullopt;
+  return seconds;
 }
 
 std::optional<StartPlace> parseStart(const std::string& text) {

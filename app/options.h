@@ -76,6 +76,8 @@ struct Options {
   // Pairing matched: the match that the alignment finds, for the player
   // and the batch alike; nothing until then.
   std::shared_ptr<const MatchMap> matches;
+  // --align: the window, in seconds either way, to find the offset in.
+  std::optional<double> alignSeconds;
   std::string saveFolder;  // where p saves; "" for the current folder
   // The colour tags the command line sets for each video (--matrix=...).
   PairTagSettings tagSettings;
@@ -135,6 +137,9 @@ bool parseTagSetting(TagKind kind, const std::string& text,
                      PairTagSettings& settings);
 // The message that refuses a text of that option.
 std::string badTagMessage(TagKind kind);
+// --align's window after the option's name: "" for the default, or
+// "=SECONDS" above 0; nothing for anything else.
+std::optional<double> parseAlignWindow(const std::string& text);
 
 // A frame number from 0 ("120"), or seconds with an s ("12.5s"); nothing
 // for anything else.

@@ -7,6 +7,7 @@
 #include <opencv2/core/utils/logger.hpp>
 #include <variant>
 
+#include "app/aligned_start.h"
 #include "app/batch.h"
 #include "app/start_place.h"
 #include "platform/platform.h"
@@ -97,6 +98,7 @@ void readyState(PlayerState& state, const Options& options, std::ostream& out) {
   startWithOffset(state.intent, options.offset);
   state.intent.pairBy = options.pairBy;
   state.intent.matches = options.matches;
+  state.alignSeconds = options.alignSeconds.value_or(kDefaultAlignSeconds);
   state.screen = windowScreen(state.windowTitle);
 }
 
@@ -185,8 +187,18 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
   const std::variant<Options, Refusal> read = readOptions(argc, argv);
   if (const auto* refused = std::get_if<Refusal>(&read))
     return refuse(*refused, in, out);
-  const auto& options = std::get<Options>(read);
-  if (options.metricsFile) return runBatch(batchOf(options), out);
+  Options options = std::get<Options>(read);
+  if (options.metricsFile) {
+    // Where the rows go to standard output, the console is standard error.
+    std::ostream& console = *options.metricsFile == "-" ? std::cerr : out;
+    if (!findPairingAtStart(options, console)) return kExitFailure;
+    return runBatch(batchOf(options), out);
+  }
+  if (options.alignSeconds || options.pairBy == PairBy::Matched) {
+    options.paths[0] = obtainPath(options.paths[0], kFirstPrompt, in, out);
+    options.paths[1] = obtainPath(options.paths[1], kSecondPrompt, in, out);
+    if (!findPairingAtStart(options, out)) return kExitFailure;
+  }
   PlayerState state;
   if (!openPlayer(state, options, in, out)) return kExitFailure;
   if (options.start && !placeStart(state, *options.start, out))

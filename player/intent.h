@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "frame/frame_index.h"
+#include "measure/match_map.h"
 #include "measure/pairing.h"
 #include "present/view.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "player/aligning.h"
 #include "player/keys.h"
 #include "player/measures.h"
 #include "player/shown_keys.h"
@@ -81,6 +82,7 @@ constexpr std::array kKeyRows{
     KeyRow{C::OffsetBack, same('['), moveOffset, nullptr, "[ / ]", "[ / ]"},
     KeyRow{C::OffsetAhead, same(']'), moveOffset, nullptr, "[ / ]", "[ / ]"},
     KeyRow{C::OffsetReset, same('0'), moveOffset, nullptr, "0", "0"},
+    KeyRow{C::Align, same('o'), nullptr, alignFromHere, "o", "o"},
     KeyRow{C::FirstPair, kHomeCodes, stepOrSeek, nullptr, "Home, End",
            "Home / End"},
     KeyRow{C::LastPair, kEndCodes, stepOrSeek, nullptr, "Home, End",

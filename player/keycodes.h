@@ -50,6 +50,7 @@ enum class KeyCommand {
   WorseAfter,
   TileMap,
   WorstTile,
+  Align,
 };
 
 // A run of `count` codes from cv::waitKeyEx starting at `first`; a count

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "player/colours.h"
+#include "player/aligning.h"
 #include "player/keycodes.h"
 #include "player/keys.h"
 #include "player/measures.h"
@@ -35,6 +36,9 @@ enum class EventKind {
 // How often a paused picture's strip is drawn again while the pass
 // measures: its columns fill in as they come, at little cost.
 constexpr int kStripRefreshMs = 500;
+// How often, paused, the loop looks how far the alignment has come: its
+// outcome shows within a tenth of a second.
+constexpr int kAlignLookMs = 100;
 
 struct LoopEvent {
   EventKind kind = EventKind::Key;
@@ -114,8 +118,9 @@ LoopEvent awaitEvent(PlayerState& state) {
     if (code == kNoEvent) return {EventKind::Refresh};
     return eventOf(code, false);
   }
-  if (!state.intent.playing && stripGrowing(state)) {
-    const int code = state.screen.waitEvent(kStripRefreshMs, {});
+  if (!state.intent.playing && (stripGrowing(state) || aligning(state))) {
+    const int code = state.screen.waitEvent(
+        aligning(state) ? kAlignLookMs : kStripRefreshMs, {});
     if (code == kNoEvent) return {EventKind::Refresh};
     return eventOf(code, false);
   }
@@ -390,7 +395,12 @@ bool openReels(PlayerState& state, const OpenOptions& options) {
 }
 
 bool runOneEvent(PlayerState& state) {
-  return handleEvent(state, awaitEvent(state));
+  const bool goesOn = handleEvent(state, awaitEvent(state));
+  if (goesOn && keepAligning(state)) {
+    printStatus(state);
+    if (!waitingForFrames(state)) presentPicture(state);
+  }
+  return goesOn;
 }
 
 void runPlayer(PlayerState& state) {

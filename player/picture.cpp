@@ -283,6 +283,7 @@ BandText bandText(PlayerState& state) {
   if (const std::optional<std::size_t> alone = videoAlone(state.intent))
     text.common.insert(text.common.begin(),
                        onScreenLine(state.videos[*alone].path, *alone));
+  if (!state.alignedLine.empty()) text.common.push_back(state.alignedLine);
   text.secondColumnAt = secondColumnAt(state.picture);
   return text;
 }

@@ -11,6 +11,7 @@
 #include "frame/convert.h"
 #include "frame/frame.h"
 #include "frame/tag_choice.h"
+#include "measure/align_pass.h"
 #include "measure/pass.h"
 #include "measure/tiles.h"
 #include "platform/platform.h"
@@ -138,6 +139,12 @@ struct PlayerState {
   // Where the waits on the loop's own thread tell how far they have come:
   // the label, drawn again as it changes (player/progress_label.h).
   ProgressReport waitProgress;
+  // o: the offset found from the pictures about the pair on screen, in
+  // the background, within this many seconds either way; and what it
+  // found last, on the labels.
+  AlignPass aligner;
+  double alignSeconds = kDefaultAlignSeconds;
+  std::string alignedLine;
 
   // In a window, the next two pictures composed while the window draws
   // this one, each by the composer of its first frame's parity: one

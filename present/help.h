@@ -32,6 +32,7 @@ inline constexpr std::array kHelpLines{
     HelpLine{"z / x / c", "slower / normal speed / faster"},
     HelpLine{"[ / ]", "the second video a frame back / ahead"},
     HelpLine{"0", "the second video back in step"},
+    HelpLine{"o", "find the offset from the pictures"},
     HelpLine{"i", "labels, and the pixel under the pointer"},
     HelpLine{"p", "save the picture and both frames as PNG files"},
     HelpLine{"m", "the strip of every pair's PSNR-Y; a click: to it"},

@@ -42,6 +42,10 @@ struct ReaderOptions {
   ReaderKind kind = ReaderKind::Any;
   // Threads for the decoder: 1 decodes on the reel's thread alone.
   int decoderThreads = 1;
+  // Decoded for a glance, as the alignment reads pictures shrunk to a few
+  // cells: the loop filter skipped and the decoder's fast shortcuts taken,
+  // which cost nothing at that size and save a good part of the decoding.
+  bool glance = false;
   // Told, from a thread of the reader's own, the video's length in frames
   // once the file has told every frame's time.
   std::function<void(FrameIndex)> lengthKnown;

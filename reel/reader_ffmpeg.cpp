@@ -110,7 +110,7 @@ struct Opened {
 // The video stream's decoder, opened; nothing where it does not open,
 // with the reason in `why`, in FFmpeg's words where it gives one.
 bool openDecoder(Opened& opened, const AVCodec& decoder, int threads,
-                 std::string& why) {
+                 bool glance, std::string& why) {
   opened.codec.reset(avcodec_alloc_context3(&decoder));
   if (!opened.codec) return false;
   const AVStream& stream = *opened.input->streams[opened.stream];
@@ -123,7 +123,14 @@ bool openDecoder(Opened& opened, const AVCodec& decoder, int threads,
   opened.codec->thread_count = threads;
   opened.codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   opened.codec->pkt_timebase = stream.time_base;
-  if (codedOnTheirOwn(decoder)) {
+  if (glance) {
+    opened.codec->skip_loop_filter = AVDISCARD_ALL;
+    opened.codec->flags2 |= AV_CODEC_FLAG2_FAST;
+  }
+  if (glance) {
+    // FFmpeg's own pool: a glance keeps no picture, and pages of their own
+    // for every picture would cost the system's clearing of each anew.
+  } else if (codedOnTheirOwn(decoder)) {
     opened.codec->get_buffer2 = clearedBuffer;
   } else {
     opened.buffers = std::make_unique<DecoderBuffers>();
@@ -135,7 +142,7 @@ bool openDecoder(Opened& opened, const AVCodec& decoder, int threads,
 }
 
 std::optional<Opened> openStream(const std::string& path, int threads,
-                                 std::string& why) {
+                                 bool glance, std::string& why) {
   Opened opened;
   opened.input = ffmpeg::openInput(path, &why);
   if (!opened.input) return std::nullopt;
@@ -150,17 +157,17 @@ std::optional<Opened> openStream(const std::string& path, int threads,
   if (opened.stream == AVERROR_STREAM_NOT_FOUND) why = kNoVideoStream;
   if (opened.stream == AVERROR_DECODER_NOT_FOUND) why = kNoDecoder;
   if (opened.stream < 0 || decoder == nullptr) return std::nullopt;
-  if (!openDecoder(opened, *decoder, threads, why)) return std::nullopt;
+  if (!openDecoder(opened, *decoder, threads, glance, why)) return std::nullopt;
   return opened;
 }
 
 class FfmpegReader final : public Reader {
  public:
-  FfmpegReader(std::string path, int threads)
-      : path_(std::move(path)), threads_(threads) {}
+  FfmpegReader(std::string path, int threads, bool glance)
+      : path_(std::move(path)), threads_(threads), glance_(glance) {}
 
   bool open(const ReaderOptions& options, std::string& why) {
-    std::optional<Opened> opened = openStream(path_, threads_, why);
+    std::optional<Opened> opened = openStream(path_, threads_, glance_, why);
     if (!opened || !packet_ || !frame_) return false;
     opened_ = std::move(*opened);
     const AVStream& stream = *opened_.input->streams[opened_.stream];
@@ -228,7 +235,8 @@ class FfmpegReader final : public Reader {
     draining_ = false;
     ended_ = false;
     std::string ignored;
-    if (std::optional<Opened> opened = openStream(path_, threads_, ignored))
+    if (std::optional<Opened> opened =
+            openStream(path_, threads_, glance_, ignored))
       opened_ = std::move(*opened);
     else
       ended_ = true;
@@ -326,6 +334,7 @@ class FfmpegReader final : public Reader {
 
   std::string path_;
   int threads_;
+  bool glance_;
   Opened opened_;
   ffmpeg::Packet packet_{av_packet_alloc()};
   ffmpeg::Frame frame_{av_frame_alloc()};
@@ -350,7 +359,8 @@ class FfmpegReader final : public Reader {
 std::unique_ptr<Reader> openFfmpegReader(const std::string& path,
                                          const ReaderOptions& options,
                                          std::string* why) {
-  auto reader = std::make_unique<FfmpegReader>(path, options.decoderThreads);
+  auto reader = std::make_unique<FfmpegReader>(path, options.decoderThreads,
+                                               options.glance);
   std::string reason = kNotAVideo;
   const bool opened = reader->open(options, reason);
   if (why != nullptr) *why = reason;
