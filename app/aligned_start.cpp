@@ -7,13 +7,13 @@
 
 #include "measure/align_run.h"
 #include "platform/platform.h"
-#include "present/number.h"
+#include "platform/progress.h"
 
 namespace drs {
 namespace {
 
-constexpr int kBarColumns = 40;
-constexpr double kPercent = 100.0;
+// The bar with its task word, as wide as it is drawn.
+constexpr int kBarColumns = 60;
 
 AlignRequest requestOf(const Options& options, const ProgressReport& report) {
   AlignRequest request;
@@ -36,11 +36,11 @@ ProgressReport terminalBar() {
   auto drawing = std::make_shared<std::mutex>();
   return [drawing](const Progress& progress) {
     const std::lock_guard<std::mutex> lock(*drawing);
-    const double share = std::max(0.0, std::min(1.0, progress.fraction));
-    std::string bar(static_cast<std::size_t>(share * kBarColumns), '#');
-    bar.resize(kBarColumns, '.');
-    std::cerr << '\r' << progress.task << " [" << bar << "] "
-              << formatNumber("%3.0f", share * kPercent) << "%" << std::flush;
+    // The batch's bar, after the task it tells of.
+    const std::string bar = progressBar(progress);
+    if (!bar.empty())
+      std::cerr << '\r' << progress.task << ' ' << bar.substr(1);
+    std::cerr << std::flush;
   };
 }
 

@@ -5,11 +5,13 @@
 #include <optional>
 #include <thread>
 
-#include "player/colours.h"
 #include "player/aligning.h"
+#include "player/band.h"
+#include "player/colours.h"
 #include "player/keycodes.h"
 #include "player/keys.h"
 #include "player/measures.h"
+#include "player/mouse.h"
 #include "player/pacing.h"
 #include "player/picture.h"
 #include "player/progress_label.h"
@@ -242,59 +244,20 @@ void noteFallingBehind(PlayerState& state) {
   for (VideoState& video : state.videos) video.reel.fellBehind();
 }
 
-std::optional<cv::Point2f> onVideos(const PlayerState& state, cv::Point2f at) {
-  return videoPointAt(state.picture.how, at);
-}
-
-// In the split view the divider follows the pointer across the picture,
-// and stays where the pointer left it; true where it moved.
-bool followPointer(PlayerState& state, cv::Point2f at) {
-  const Composition& how = state.picture.how;
-  if (how.viewMode != Split || at.x < 0 || at.y < 0 ||
-      at.x >= static_cast<float>(how.shown.width) ||
-      at.y >= static_cast<float>(how.shown.height))
-    return false;
-  Intent& intent = state.intent;
-  const float share = shareAt(how.shown, at, intent.splitAcross);
-  if (share == intent.splitAt) return false;
-  intent.splitAt = share;
-  return true;
-}
-
-// The wheel zooms about the point under the cursor; a drag with the left
-// button pans; both show at once on the pair on screen.
+// The wheel, a drag or the divider show at once on the pair on screen; a
+// move elsewhere only relabels.
 void applyMouse(PlayerState& state, const MouseEvent& mouse) {
-  const bool wasOverStrip = columnUnderPointer(state).has_value();
-  state.picture.pointer = mouse.at;
-  const cv::Size common(state.picture.commonWidth, state.picture.commonHeight);
-  const Composition& how = state.picture.how;
-  const std::optional<cv::Point2f> point = onVideos(state, mouse.at);
-  switch (mouse.kind) {
-    case MouseEvent::Kind::Wheel:
-      if (!point) return;
-      zoomAbout(state.intent, common, *point, mouse.steps);
-      break;
-    case MouseEvent::Kind::Press:
-      if (clickStrip(state, mouse.at)) {
-        // A step to another pair, as a key's: the console tells where.
-        printStatus(state);
-        break;
-      }
-      if (!point) return;
-      beginDrag(state.intent, mouse.at,
-                static_cast<double>(how.viewRect.width) / how.slot.width);
+  const MouseRedraw redraw = applyMouseToState(state, mouse);
+  switch (redraw.kind) {
+    case MouseRedraw::Kind::None:
       return;
-    case MouseEvent::Kind::Move:
-    case MouseEvent::Kind::Hover:
-      if (followPointer(state, mouse.at) || state.intent.drag.active) break;
-      relabel(state, wasOverStrip || columnUnderPointer(state));
+    case MouseRedraw::Kind::Labels:
+      relabel(state, redraw.overStrip);
       return;
-    case MouseEvent::Kind::Release:
-      endDrag(state.intent);
+    case MouseRedraw::Kind::Picture:
+      if (!waitingForFrames(state)) presentPicture(state);
       return;
   }
-  if (state.intent.drag.active) dragTo(state.intent, common, mouse.at);
-  if (!waitingForFrames(state)) presentPicture(state);
 }
 
 // View, zoom and pan show at once on the pair on screen; a step or a

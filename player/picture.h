@@ -21,15 +21,6 @@ void fitWindowToView(PlayerState& state);
 // composed, or taken from the composer where it composed the very same
 // picture ahead.
 void preparePicture(PlayerState& state);
-// A path's file name, without its folder.
-std::string fileName(const std::string& path);
-// A video's line of the labels: its number, file name, frame number
-// (from 0, as ffmpeg numbers frames), time and colours.
-std::string videoLine(const PlayerState& state, std::size_t video);
-// The band of labels laid out for the picture composed, where they are
-// on; true where it needs more rows than the window was sized for, and
-// the picture must be prepared again.
-bool layLabels(PlayerState& state);
 // The picture as the window shows it: the display, with the band of
 // labels as last laid out below it where they are on, the strip of
 // metrics below that where it is on, and the table of keys over it all

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "platform/platform.h"
+#include "player/band.h"
 #include "player/pacing.h"
 #include "player/picture.h"
 

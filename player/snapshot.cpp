@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "platform/png.h"
+#include "player/band.h"
 #include "player/picture.h"
 
 namespace drs {

@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <string>
 
+#include "player/band.h"
 #include "player/loop.h"
 #include "player/picture.h"
 #include "player/snapshot.h"

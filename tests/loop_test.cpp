@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "player/band.h"
 #include "player/keys.h"
 #include "player/picture.h"
 #include "present/help.h"

@@ -17,6 +17,7 @@
 
 #include "app/batch.h"
 #include "measure/pass.h"
+#include "player/band.h"
 #include "player/loop.h"
 #include "player/picture.h"
 #include "reel/reader.h"
