@@ -31,6 +31,9 @@ constexpr char kPairByNumber[] = "number";
 constexpr char kPairByTime[] = "time";
 constexpr char kBadPairMessage[] =
     "invalid pairing: use --pair=number (the default) or --pair=time.\n";
+constexpr char kToneMapOption[] = "--tonemap=";
+constexpr char kBadToneMapMessage[] =
+    "invalid tone mapping: use --tonemap= with one of ";
 constexpr char kBadStartMessage[] =
     "invalid start: use a frame number from 0, such as 120, or seconds, "
     "such as 12.5s.\n";
@@ -58,6 +61,7 @@ struct OptionTexts {
   std::optional<std::string> pair;
   std::optional<std::string> saveFolder;
   std::optional<std::string> metrics;
+  std::optional<std::string> toneMap;
 };
 
 // A decimal number that the text starts with, and where it ends in
@@ -89,6 +93,7 @@ OptionTexts takeOptionTexts(std::vector<std::string>& words) {
   texts.pair = takeOption(words, kPairOption);
   texts.saveFolder = takeOption(words, kSaveFolderOption);
   texts.metrics = takeOption(words, kMetricsOption);
+  texts.toneMap = takeOption(words, kToneMapOption);
   return texts;
 }
 
@@ -112,6 +117,12 @@ std::optional<std::string> readValues(const OptionTexts& texts,
   const std::optional<PairBy> pairBy = parsePairing(texts.pair);
   if (!pairBy) return kBadPairMessage;
   options.pairBy = *pairBy;
+  if (texts.toneMap) {
+    const std::optional<ToneCurve> curve = toneCurveNamed(*texts.toneMap);
+    if (!curve)
+      return kBadToneMapMessage + toneCurveNames() + " (bt2390 by default).\n";
+    options.toneCurve = *curve;
+  }
   return std::nullopt;
 }
 

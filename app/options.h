@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frame/frame_index.h"
+#include "frame/light.h"
 #include "measure/pairing.h"
 #include "present/view.h"
 
@@ -69,6 +70,7 @@ struct Options {
   FrameIndex offset = 0;  // the second video's frames ahead of the first
   std::optional<StartPlace> start;
   PairBy pairBy = PairBy::Number;
+  ToneCurve toneCurve = ToneCurve::Bt2390;  // --tonemap=
   std::string saveFolder;  // where p saves; "" for the current folder
   // The batch mode's rows: a file, or "-" for standard output.
   std::optional<std::string> metricsFile;

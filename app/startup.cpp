@@ -93,6 +93,7 @@ void readyState(PlayerState& state, const Options& options, std::ostream& out) {
   prepareState(state);
   startWithOffset(state.intent, options.offset);
   state.intent.pairBy = options.pairBy;
+  state.intent.toneCurve = options.toneCurve;
   state.screen = windowScreen(state.windowTitle);
 }
 

@@ -1,6 +1,9 @@
 #include "frame/colour.h"
 
+#include "frame/tonemap.h"
+
 extern "C" {
+#include <libavutil/mastering_display_metadata.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
@@ -93,8 +96,33 @@ bool deeperThanEightBits(AVPixelFormat format) {
 bool operator==(const ColourTags& a, const ColourTags& b) {
   return a.width == b.width && a.height == b.height && a.format == b.format &&
          a.matrix == b.matrix && a.matrixTagged == b.matrixTagged &&
-         a.fullRange == b.fullRange && a.transfer == b.transfer;
+         a.fullRange == b.fullRange && a.transfer == b.transfer &&
+         a.primaries == b.primaries && a.peakNits == b.peakNits;
 }
+
+namespace {
+
+double peakNitsOf(const AVFrame& frame) {
+  const AVFrameSideData* light =
+      av_frame_get_side_data(&frame, AV_FRAME_DATA_CONTENT_LIGHT_LEVEL);
+  if (light != nullptr && light->size >= sizeof(AVContentLightMetadata)) {
+    const auto* told =
+        reinterpret_cast<const AVContentLightMetadata*>(light->data);
+    if (told->MaxCLL > 0) return told->MaxCLL;
+  }
+  const AVFrameSideData* display =
+      av_frame_get_side_data(&frame, AV_FRAME_DATA_MASTERING_DISPLAY_METADATA);
+  if (display != nullptr &&
+      display->size >= sizeof(AVMasteringDisplayMetadata)) {
+    const auto* told =
+        reinterpret_cast<const AVMasteringDisplayMetadata*>(display->data);
+    if (told->has_luminance != 0 && told->max_luminance.den != 0)
+      return av_q2d(told->max_luminance);
+  }
+  return 0.0;
+}
+
+}  // namespace
 
 ColourTags tagsOf(const AVFrame& frame) {
   ColourTags tags;
@@ -111,6 +139,8 @@ ColourTags tagsOf(const AVFrame& frame) {
   tags.fullRange =
       frame.color_range == AVCOL_RANGE_JPEG || fullRangeFormat(tags.format);
   tags.transfer = frame.color_trc;
+  tags.primaries = frame.color_primaries;
+  tags.peakNits = peakNitsOf(frame);
   return tags;
 }
 
@@ -121,10 +151,6 @@ std::string describe(const ColourTags& tags) {
   text += std::string(" ") + matrixName(tags.matrix);
   if (!tags.matrixTagged) text += " (untagged)";
   text += tags.fullRange ? " full" : " limited";
-  if (tags.transfer == AVCOL_TRC_SMPTE2084)
-    text += ", PQ shown without tone mapping";
-  if (tags.transfer == AVCOL_TRC_ARIB_STD_B67)
-    text += ", HLG shown without tone mapping";
   return text;
 }
 
@@ -254,6 +280,18 @@ void ColourConverter::convert(const AVFrame& frame, const ColourTags& tags,
                               cv::Mat& picture) {
   convertTo(frame, {tags, cut.size(), size, AV_PIX_FMT_BGR24}, cut, CV_8UC3,
             picture);
+}
+
+void ColourConverter::convertThrough(const ToneTable& table,
+                                     const AVFrame& frame,
+                                     const ColourTags& tags,
+                                     const cv::Rect& cut, cv::Size size,
+                                     cv::Mat& picture) {
+  // The vision library's 16-bit pictures are in the machine's own order.
+  convertTo(frame, {tags, cut.size(), size, AV_PIX_FMT_BGR48}, cut, CV_16UC3,
+            coded_);
+  ffmpeg::makeScalerRoom(picture, size, CV_8UC3);
+  table.apply(coded_, picture);
 }
 
 void ColourConverter::convertDeep(const AVFrame& frame, const ColourTags& tags,

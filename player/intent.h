@@ -76,6 +76,10 @@ struct Intent {
   // How the frames pair: by number, or by time, each video's frame the
   // one on screen at the first video's time.
   PairBy pairBy = PairBy::Number;
+  // HDR tone-mapped and BT.2020 brought to BT.709 through linear light
+  // (y toggles it), by the curve --tonemap= chose.
+  bool throughLight = true;
+  ToneCurve toneCurve = ToneCurve::Bt2390;
 };
 
 // Both wanted frames stand before the first frames shown: nothing is

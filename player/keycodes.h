@@ -48,6 +48,7 @@ enum class KeyCommand {
   WorstPair,
   WorseBefore,
   WorseAfter,
+  ToggleToneMapping,
 };
 
 // A run of `count` codes from cv::waitKeyEx starting at `first`; a count

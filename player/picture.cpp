@@ -36,6 +36,14 @@ int rowsBelow(const PlayerState& state) {
          (state.intent.strip ? kStripRows : 0);
 }
 
+// Both videos go one way, so that they compare: through linear light
+// where either needs it, an SDR BT.709 one unchanged by it.
+Rendering renderingOf(const PlayerState& state) {
+  const bool either = changesThroughLight(frameOf(state, 0).tags()) ||
+                      changesThroughLight(frameOf(state, 1).tags());
+  return {state.intent.throughLight && either, state.intent.toneCurve};
+}
+
 // The composition of the pair on screen as the intent now wants it, in
 // `fitMode`.
 Composition compositionIn(const PlayerState& state, int fitMode) {
@@ -51,6 +59,7 @@ Composition compositionIn(const PlayerState& state, int fitMode) {
   how.gain = differenceGain(state.intent);
   how.splitAt = state.intent.splitAt;
   how.splitAcross = state.intent.splitAcross;
+  how.rendering = renderingOf(state);
   return how;
 }
 
@@ -180,6 +189,9 @@ std::string videoLine(const PlayerState& state, std::size_t video) {
   // How its colours were taken: what a comparison of colours stands on.
   const std::string format = shown.reel.format();
   if (!format.empty()) line += kLabelGap + format;
+  const std::string note =
+      renderingNote(shown.frame.tags(), state.picture.how.rendering);
+  if (!note.empty()) line += ", " + note;
   return line;
 }
 

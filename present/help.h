@@ -36,6 +36,7 @@ inline constexpr std::array kHelpLines{
     HelpLine{"p", "save the picture and both frames as PNG files"},
     HelpLine{"m", "the strip of every pair's PSNR-Y; a click: to it"},
     HelpLine{"g , .", "the worst pair; the worse one before, after"},
+    HelpLine{"y", "HDR tone-mapped, or its coded values as they are"},
     HelpLine{"wheel", "zoom about the pointer"},
     HelpLine{"left drag", "pan"},
     HelpLine{"pointer", "moves the split view's divider"},

@@ -1,0 +1,68 @@
+#pragma once
+// How a frame's colours reach the screen: as coded (the matrix alone), or
+// through linear light: PQ and HLG tone-mapped into SDR's range and BT.2020
+// brought to BT.709's primaries, as FFmpeg's zscale and tonemap filters
+// take them. The whole way from the scaler's 16-bit R'G'B' to the screen's
+// 8 bits is one table over the three components (ToneTable), built once
+// for the frames' tags and read with tetrahedral interpolation: every
+// pixel costs a few integer steps, never a power or a division.
+
+#include <cstdint>
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+#include "frame/colour.h"
+#include "frame/light.h"
+
+namespace drs {
+
+// What a comparison shows of both videos alike: through linear light, or
+// the coded values as they are.
+struct Rendering {
+  bool throughLight = false;
+  ToneCurve curve = ToneCurve::Bt2390;
+};
+
+bool operator==(const Rendering& a, const Rendering& b);
+
+// HDR by its transfer: PQ or HLG.
+bool isHdr(const ColourTags& tags);
+// Whether the frame shows otherwise through linear light than coded: HDR,
+// or BT.2020's primaries.
+bool changesThroughLight(const ColourTags& tags);
+// The peak the tone curve takes the source to reach, in nits: as the
+// stream tells it, else 1000.
+double sourcePeakNits(const ColourTags& tags);
+// What the label says of the way a frame is shown: "PQ -> SDR bt2390,
+// peak 1000", "PQ shown without tone mapping", "BT.2020 -> BT.709"; empty
+// where the frame shows as coded either way.
+std::string renderingNote(const ColourTags& tags, const Rendering& rendering);
+
+class ToneTable {
+ public:
+  // Built anew only where the tags' light or the curve differ from the
+  // table's own.
+  void prepare(const ColourTags& tags, ToneCurve curve);
+  // 16-bit R'G'B' (in BGR order, full range) to the screen's 8-bit BGR,
+  // on the vision library's threads.
+  void apply(const cv::Mat& coded, cv::Mat& shown) const;
+
+ private:
+  struct Key {
+    AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
+    bool bt2020 = false;
+    double peakNits = 0.0;
+    ToneCurve curve = ToneCurve::Bt2390;
+    bool operator==(const Key& other) const;
+  };
+  void build(const Key& key);
+
+  Key key_;
+  bool built_ = false;
+  // For each node (red, green, blue), the shown blue, green and red, in
+  // 256ths of a level.
+  std::vector<std::uint16_t> nodes_;
+};
+
+}  // namespace drs

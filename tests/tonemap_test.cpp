@@ -1,0 +1,174 @@
+// HDR and BT.2020 shown through linear light, against FFmpeg's own chain
+// (zscale to linear light and BT.709's primaries, its tonemap filter with
+// the same curve, zscale to BT.709) on clips of flat patches coded as PQ,
+// HLG and BT.2020 SDR: at most 2 % of the picture more than 8 levels off.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <opencv2/imgcodecs.hpp>
+#include <string>
+
+#include "frame/convert.h"
+#include "tests/decoded.h"
+#include "tests/fixtures/files.h"
+#include "tests/fixtures/tempdir.h"
+
+namespace drs {
+namespace {
+
+constexpr int kPatch = 64;  // pixels each way
+constexpr int kAcross = 5;
+constexpr double kMostLevelsOff = 8.0;
+constexpr double kMostShareOff = 0.02;
+
+struct Coded {
+  std::uint16_t r;
+  std::uint16_t g;
+  std::uint16_t b;
+};
+using Patches = std::array<Coded, 2 * kAcross>;
+
+// PQ's signal, in 16 bits, of 1000, 400, 203, 100 and 20 nits (by ST
+// 2084's formula), as greys; then colours among them.
+constexpr Patches kPq{{{49271, 49271, 49271},
+                       {42767, 42767, 42767},
+                       {38055, 38055, 38055},
+                       {33297, 33297, 33297},
+                       {23397, 23397, 23397},
+                       {42767, 23397, 23397},
+                       {23397, 38055, 23397},
+                       {23397, 23397, 42767},
+                       {45000, 40000, 30000},
+                       {30000, 45000, 20000}}};
+// HLG's signal from its top to its shadows, and colours.
+constexpr Patches kHlg{{{62000, 62000, 62000},
+                        {49000, 49000, 49000},
+                        {39000, 39000, 39000},
+                        {26000, 26000, 26000},
+                        {9000, 9000, 9000},
+                        {52000, 20000, 20000},
+                        {20000, 45000, 20000},
+                        {20000, 20000, 52000},
+                        {50000, 42000, 30000},
+                        {30000, 50000, 15000}}};
+
+// The patches in 16-bit R'G'B', coded as 10-bit BT.2020 Y'CbCr (lossless
+// HEVC, which carries MaxCLL) with the transfer's tags; 4:4:4, so that
+// the edges between patches do not measure the two scalers' chroma filters.
+bool writePatchClip(const Patches& patches, const std::string& transfer,
+                    const std::string& extra, const fixtures::TempDir& dir,
+                    const std::string& clip) {
+  cv::Mat picture(2 * kPatch, kAcross * kPatch, CV_16UC3);
+  for (std::size_t at = 0; at < patches.size(); ++at) {
+    const int x = static_cast<int>(at % kAcross) * kPatch;
+    const int y = static_cast<int>(at / kAcross) * kPatch;
+    const Coded& c = patches[at];
+    picture(cv::Rect(x, y, kPatch, kPatch)).setTo(cv::Scalar(c.b, c.g, c.r));
+  }
+  const std::string png = dir.file("patches.png");
+  if (!cv::imwrite(png, picture)) return false;
+  return fixtures::runFfmpeg(
+      "-i " + png +
+      " -vf scale=out_color_matrix=bt2020:out_range=tv,format=yuv444p10le "
+      "-c:v libx265 -x265-params lossless=1:log-level=error:colorprim=bt2020:"
+      "colormatrix=bt2020nc:transfer=" +
+      transfer + extra + " -color_primaries bt2020 -colorspace bt2020nc " +
+      "-color_trc " + transfer + " " + clip);
+}
+
+// The clip's first frame through the tool's chain, as BGR.
+cv::Mat toolsFrame(const std::string& clip, const std::string& filters,
+                   const fixtures::TempDir& dir) {
+  const std::string png = dir.file("tool.png");
+  if (!fixtures::runFfmpeg("-i " + clip + " -frames:v 1 -vf " + filters +
+                           ",format=rgb24 " + png))
+    return {};
+  return cv::imread(png, cv::IMREAD_COLOR);
+}
+
+std::string toneMapChain(const std::string& curve) {
+  return "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,tonemap=" +
+         curve + ":desat=0,zscale=t=bt709:m=bt709:r=full";
+}
+
+// The share of pixels with a component more than kMostLevelsOff apart.
+double shareOff(const cv::Mat& a, const cv::Mat& b) {
+  cv::Mat apart;
+  cv::absdiff(a, b, apart);
+  cv::Mat most = apart.reshape(1, static_cast<int>(apart.total()));
+  cv::reduce(most, most, 1, cv::REDUCE_MAX);
+  return static_cast<double>(cv::countNonZero(most > kMostLevelsOff)) /
+         static_cast<double>(apart.total());
+}
+
+cv::Mat oursThroughLight(const std::string& clip, ToneCurve curve) {
+  Frame frame;
+  if (!testing::readFirstFrame(clip, frame)) return {};
+  FrameConverter converter;
+  return converter.whole(frame, {true, curve}).clone();
+}
+
+struct CurveCase {
+  const char* name;
+  ToneCurve curve;
+};
+
+class ToneMapped : public ::testing::TestWithParam<CurveCase> {};
+
+TEST_P(ToneMapped, PqAndHlgAsFfmpegsChainTakesThem) {
+  const fixtures::TempDir dir;
+  const std::string pq = dir.file("pq.mkv");
+  const std::string hlg = dir.file("hlg.mkv");
+  ASSERT_TRUE(writePatchClip(kPq, "smpte2084", ":max-cll=1000,400", dir, pq));
+  ASSERT_TRUE(writePatchClip(kHlg, "arib-std-b67", "", dir, hlg));
+  for (const std::string& clip : {pq, hlg}) {
+    SCOPED_TRACE(clip);
+    const cv::Mat tool = toolsFrame(clip, toneMapChain(GetParam().name), dir);
+    ASSERT_FALSE(tool.empty());
+    const cv::Mat ours = oursThroughLight(clip, GetParam().curve);
+    ASSERT_EQ(ours.size(), tool.size());
+    EXPECT_LE(shareOff(ours, tool), kMostShareOff);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FfmpegsCurves, ToneMapped,
+    ::testing::Values(CurveCase{"hable", ToneCurve::Hable},
+                      CurveCase{"mobius", ToneCurve::Mobius},
+                      CurveCase{"reinhard", ToneCurve::Reinhard},
+                      CurveCase{"clip", ToneCurve::Clip}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The grey patches' centres (1000, 400, 203, 100 and 20 nits) against
+// figures from outside: for hable, FFmpeg's chain's own; for BT.2390,
+// which FFmpeg's tonemap filter lacks, the EETF's formula worked through
+// by hand (peak 1000, 203 nits shown as SDR white, then BT.1886's gamma
+// 2.4, as zscale's t=bt709 encodes), within 2 levels, as the 10-bit coding
+// moves each patch's light by a few nits.
+TEST(ToneMappedGreys, AtTheFiguresOfTheirCurves) {
+  const fixtures::TempDir dir;
+  const std::string pq = dir.file("pq.mkv");
+  ASSERT_TRUE(writePatchClip(kPq, "smpte2084", ":max-cll=1000,400", dir, pq));
+  struct Figures {
+    ToneCurve curve;
+    std::array<int, kAcross> greys;
+  };
+  for (const Figures& figures :
+       {Figures{ToneCurve::Hable, {255, 226, 195, 159, 88}},
+        Figures{ToneCurve::Bt2390, {255, 250, 230, 189, 97}}}) {
+    SCOPED_TRACE(nameOf(figures.curve));
+    const cv::Mat ours = oursThroughLight(pq, figures.curve);
+    ASSERT_FALSE(ours.empty());
+    for (int at = 0; at < kAcross; ++at) {
+      const cv::Vec3b centre =
+          ours.at<cv::Vec3b>(kPatch / 2, at * kPatch + kPatch / 2);
+      for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(centre[c], figures.greys[at], 2) << "patch " << at;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace drs
