@@ -54,6 +54,18 @@ constexpr Patches kHlg{{{62000, 62000, 62000},
                         {50000, 42000, 30000},
                         {30000, 50000, 15000}}};
 
+// BT.2020 SDR: saturated colours outside BT.709's, and greys.
+constexpr Patches kBt2020Sdr{{{60000, 60000, 60000},
+                              {40000, 40000, 40000},
+                              {20000, 20000, 20000},
+                              {60000, 10000, 10000},
+                              {10000, 60000, 10000},
+                              {10000, 10000, 60000},
+                              {50000, 45000, 8000},
+                              {8000, 45000, 50000},
+                              {45000, 30000, 20000},
+                              {30000, 20000, 45000}}};
+
 // The patches in 16-bit R'G'B', coded as 10-bit BT.2020 Y'CbCr (lossless
 // HEVC, which carries MaxCLL) with the transfer's tags; 4:4:4, so that
 // the edges between patches do not measure the two scalers' chroma filters.
@@ -103,11 +115,12 @@ double shareOff(const cv::Mat& a, const cv::Mat& b) {
          static_cast<double>(apart.total());
 }
 
-cv::Mat oursThroughLight(const std::string& clip, ToneCurve curve) {
+cv::Mat oursThroughLight(const std::string& clip, ToneCurve curve,
+                         bool throughLight = true) {
   Frame frame;
   if (!testing::readFirstFrame(clip, frame)) return {};
   FrameConverter converter;
-  return converter.whole(frame, {true, curve}).clone();
+  return converter.whole(frame, {throughLight, curve}).clone();
 }
 
 struct CurveCase {
@@ -130,6 +143,9 @@ TEST_P(ToneMapped, PqAndHlgAsFfmpegsChainTakesThem) {
     const cv::Mat ours = oursThroughLight(clip, GetParam().curve);
     ASSERT_EQ(ours.size(), tool.size());
     EXPECT_LE(shareOff(ours, tool), kMostShareOff);
+    // The coded values as they are would not pass.
+    EXPECT_GT(shareOff(oursThroughLight(clip, GetParam().curve, false), tool),
+              kMostShareOff);
   }
 }
 
@@ -140,6 +156,25 @@ INSTANTIATE_TEST_SUITE_P(
                       CurveCase{"reinhard", ToneCurve::Reinhard},
                       CurveCase{"clip", ToneCurve::Clip}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Bt2020Sdr, InBt709sPrimariesAsZscaleTakesThem) {
+  const fixtures::TempDir dir;
+  const std::string clip = dir.file("bt2020.mkv");
+  ASSERT_TRUE(writePatchClip(kBt2020Sdr, "bt2020-10", "", dir, clip));
+  // Through the tool's RGB in float, as the HDR chain goes: given the
+  // Y'CbCr clip, zscale keeps Y'CbCr out, which the tool's own conversion
+  // to rgb24 then takes by another matrix.
+  const cv::Mat tool = toolsFrame(
+      clip,
+      "zscale=t=linear,format=gbrpf32le,zscale=p=bt709,zscale=t=bt709:r=full",
+      dir);
+  ASSERT_FALSE(tool.empty());
+  const cv::Mat ours = oursThroughLight(clip, ToneCurve::Bt2390);
+  ASSERT_EQ(ours.size(), tool.size());
+  EXPECT_LE(shareOff(ours, tool), kMostShareOff);
+  EXPECT_GT(shareOff(oursThroughLight(clip, ToneCurve::Bt2390, false), tool),
+            kMostShareOff);
+}
 
 // The grey patches' centres (1000, 400, 203, 100 and 20 nits) against
 // figures from outside: for hable, FFmpeg's chain's own; for BT.2390,
@@ -168,6 +203,28 @@ TEST(ToneMappedGreys, AtTheFiguresOfTheirCurves) {
         EXPECT_NEAR(centre[c], figures.greys[at], 2) << "patch " << at;
     }
   }
+}
+
+// The label's words for each way a frame is shown.
+TEST(RenderingNote, SaysHowEachFrameIsShown) {
+  ColourTags pq;
+  pq.transfer = AVCOL_TRC_SMPTE2084;
+  pq.primaries = AVCOL_PRI_BT2020;
+  ColourTags hlg = pq;
+  hlg.transfer = AVCOL_TRC_ARIB_STD_B67;
+  hlg.peakNits = 600.0;
+  ColourTags wide;
+  wide.primaries = AVCOL_PRI_BT2020;
+  const ColourTags sdr;
+  const Rendering light{true, ToneCurve::Bt2390};
+  const Rendering coded{false, ToneCurve::Bt2390};
+  EXPECT_EQ(renderingNote(pq, light), "PQ -> SDR bt2390, peak 1000");
+  EXPECT_EQ(renderingNote(pq, coded), "PQ shown without tone mapping");
+  EXPECT_EQ(renderingNote(hlg, {true, ToneCurve::Hable}),
+            "HLG -> SDR hable, peak 600");
+  EXPECT_EQ(renderingNote(wide, light), "BT.2020 -> BT.709");
+  EXPECT_EQ(renderingNote(wide, coded), "BT.2020 shown as BT.709");
+  EXPECT_EQ(renderingNote(sdr, light), "");
 }
 
 }  // namespace
