@@ -7,28 +7,20 @@
 
 #include <array>
 #include <cstdint>
-#include <opencv2/imgcodecs.hpp>
 #include <string>
 
 #include "frame/convert.h"
 #include "tests/decoded.h"
 #include "tests/fixtures/files.h"
+#include "tests/fixtures/patches.h"
 #include "tests/fixtures/tempdir.h"
 
 namespace drs {
 namespace {
 
-constexpr int kPatch = 64;  // pixels each way
-constexpr int kAcross = 5;
+using fixtures::Patches;
 constexpr double kMostLevelsOff = 8.0;
 constexpr double kMostShareOff = 0.02;
-
-struct Coded {
-  std::uint16_t r;
-  std::uint16_t g;
-  std::uint16_t b;
-};
-using Patches = std::array<Coded, 2 * kAcross>;
 
 // PQ's signal, in 16 bits, of 1000, 400, 203, 100 and 20 nits (by ST
 // 2084's formula), as greys; then colours among them.
@@ -66,38 +58,16 @@ constexpr Patches kBt2020Sdr{{{60000, 60000, 60000},
                               {45000, 30000, 20000},
                               {30000, 20000, 45000}}};
 
-// The patches in 16-bit R'G'B', coded as 10-bit BT.2020 Y'CbCr (lossless
-// HEVC, which carries MaxCLL) with the transfer's tags; 4:4:4, so that
-// the edges between patches do not measure the two scalers' chroma filters.
 bool writePatchClip(const Patches& patches, const std::string& transfer,
                     const std::string& extra, const fixtures::TempDir& dir,
                     const std::string& clip) {
-  cv::Mat picture(2 * kPatch, kAcross * kPatch, CV_16UC3);
-  for (std::size_t at = 0; at < patches.size(); ++at) {
-    const int x = static_cast<int>(at % kAcross) * kPatch;
-    const int y = static_cast<int>(at / kAcross) * kPatch;
-    const Coded& c = patches[at];
-    picture(cv::Rect(x, y, kPatch, kPatch)).setTo(cv::Scalar(c.b, c.g, c.r));
-  }
-  const std::string png = dir.file("patches.png");
-  if (!cv::imwrite(png, picture)) return false;
-  return fixtures::runFfmpeg(
-      "-i " + png +
-      " -vf scale=out_color_matrix=bt2020:out_range=tv,format=yuv444p10le "
-      "-c:v libx265 -x265-params lossless=1:log-level=error:colorprim=bt2020:"
-      "colormatrix=bt2020nc:transfer=" +
-      transfer + extra + " -color_primaries bt2020 -colorspace bt2020nc " +
-      "-color_trc " + transfer + " " + clip);
+  return fixtures::writePatchClip(patches, transfer, extra,
+                                  dir.file("patches.png"), clip);
 }
 
-// The clip's first frame through the tool's chain, as BGR.
 cv::Mat toolsFrame(const std::string& clip, const std::string& filters,
                    const fixtures::TempDir& dir) {
-  const std::string png = dir.file("tool.png");
-  if (!fixtures::runFfmpeg("-i " + clip + " -frames:v 1 -vf " + filters +
-                           ",format=rgb24 " + png))
-    return {};
-  return cv::imread(png, cv::IMREAD_COLOR);
+  return fixtures::toolsFrame(clip, filters, dir.file("tool.png"));
 }
 
 std::string toneMapChain(const std::string& curve) {
@@ -188,7 +158,7 @@ TEST(ToneMappedGreys, AtTheFiguresOfTheirCurves) {
   ASSERT_TRUE(writePatchClip(kPq, "smpte2084", ":max-cll=1000,400", dir, pq));
   struct Figures {
     ToneCurve curve;
-    std::array<int, kAcross> greys;
+    std::array<int, fixtures::kPatchesAcross> greys;
   };
   for (const Figures& figures :
        {Figures{ToneCurve::Hable, {255, 226, 195, 159, 88}},
@@ -196,9 +166,8 @@ TEST(ToneMappedGreys, AtTheFiguresOfTheirCurves) {
     SCOPED_TRACE(nameOf(figures.curve));
     const cv::Mat ours = oursThroughLight(pq, figures.curve);
     ASSERT_FALSE(ours.empty());
-    for (int at = 0; at < kAcross; ++at) {
-      const cv::Vec3b centre =
-          ours.at<cv::Vec3b>(kPatch / 2, at * kPatch + kPatch / 2);
+    for (int at = 0; at < fixtures::kPatchesAcross; ++at) {
+      const cv::Vec3b centre = ours.at<cv::Vec3b>(fixtures::patchCentre(at));
       for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(centre[c], figures.greys[at], 2) << "patch " << at;
     }
