@@ -107,8 +107,16 @@ cv::Rect neededBounds(const cv::Rect2d& region, cv::Size frame, cv::Size grid,
 
 void FrameConverter::convertCut(const AVFrame& decoded, const ColourTags& tags,
                                 const cv::Rect& cut, cv::Size size) {
-  if (!rendering_.throughLight) {
+  // Through light, SDR BT.709 comes out as it went in: its coded
+  // conversion is that way's very result, without the table's rounding.
+  if (!rendering_.throughLight || !changesThroughLight(tags)) {
     scaler_.convert(decoded, tags, cut, size, converted_);
+    return;
+  }
+  // A 4:4:4 frame at the size shown (halved, most often) needs no scaler.
+  if (size == cut.size() && planes_.preparePlanes(tags, rendering_.curve)) {
+    ffmpeg::makeScalerRoom(converted_, size, CV_8UC3);
+    planes_.applyPlanes(decoded, cut, converted_);
     return;
   }
   table_.prepare(tags, rendering_.curve);

@@ -67,7 +67,8 @@ class FrameConverter {
                   const cv::Rect& cut, cv::Size size);
 
   ColourConverter scaler_;
-  ToneTable table_;
+  ToneTable table_;      // for the scaler's R'G'B'
+  ToneTable planes_;     // for a frame's own 4:4:4 samples
   Rendering rendering_;  // of the conversion under way
   PlaneHalver halver_;
   cv::Mat converted_;  // where the scaler writes, padded as it needs

@@ -25,6 +25,10 @@ constexpr double kHlgGamma = 1.2;
 // SDR's display light as zscale's t=bt709 takes it for display-referred
 // light: BT.1886's gamma 2.4 on a display of zero black.
 constexpr double kSdrGamma = 2.4;
+// Limited range in 8-bit steps: black at 16, luma over 219, chroma 224.
+constexpr double kLimitedBlack = 16.0;
+constexpr double kLimitedLumaSpan = 219.0;
+constexpr double kLimitedChromaSpan = 224.0;
 // The primaries' chromaticities (x, y) of red, green and blue, and D65.
 struct Chromaticity {
   double x;
@@ -142,6 +146,25 @@ double bt709ToLight(double signal) {
 
 double lightToBt709(double light) {
   return std::pow(std::clamp(light, 0.0, 1.0), 1.0 / kSdrGamma);
+}
+
+cv::Vec3d rgbOfYCbCr(const cv::Vec3d& samples, int bits, bool fullRange,
+                     const LumaWeights& weights) {
+  const double unit = std::ldexp(1.0, bits - 8);  // one 8-bit step
+  const double top = std::ldexp(1.0, bits) - 1.0;
+  const double y = fullRange ? samples[0] / top
+                             : (samples[0] - kLimitedBlack * unit) /
+                                   (kLimitedLumaSpan * unit);
+  const double middle = std::ldexp(1.0, bits - 1);
+  const double span = fullRange ? top : kLimitedChromaSpan * unit;
+  const double cb = (samples[1] - middle) / span;
+  const double cr = (samples[2] - middle) / span;
+  const double r = y + 2.0 * (1.0 - weights.red) * cr;
+  const double b = y + 2.0 * (1.0 - weights.blue) * cb;
+  const double g = (y - weights.red * r - weights.blue * b) /
+                   (1.0 - weights.red - weights.blue);
+  return {std::clamp(r, 0.0, 1.0), std::clamp(g, 0.0, 1.0),
+          std::clamp(b, 0.0, 1.0)};
 }
 
 cv::Matx33d bt2020ToBt709() {

@@ -34,6 +34,16 @@ double hlgToScene(double signal);
 double bt709ToLight(double signal);
 double lightToBt709(double light);
 
+// A matrix's weights of red and blue in the luma.
+struct LumaWeights {
+  double red;
+  double blue;
+};
+// Y'CbCr samples of `bits` as R'G'B', 0 to 1, as the scaler takes them:
+// full or limited range, clipped.
+cv::Vec3d rgbOfYCbCr(const cv::Vec3d& samples, int bits, bool fullRange,
+                     const LumaWeights& weights);
+
 // Linear BT.2020 RGB to linear BT.709 RGB.
 cv::Matx33d bt2020ToBt709();
 // HLG's scene light as a display of `peakNits` shows it, in nits: the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <opencv2/core/hal/intrin.hpp>
 
 namespace drs {
 namespace {
@@ -13,21 +14,20 @@ constexpr double kUntoldPeakNits = 1000.0;
 // HLG's display light on the display it is graded for, of 1000 nits, as
 // FFmpeg's zscale takes it.
 constexpr double kHlgDisplayPeakNits = 1000.0;
-// The table's nodes: 65 along each component, 64 cells of 1024 16-bit
-// steps each, so that a cell and its fraction are the sample's upper and
-// lower bits. Against the exact chain in double precision, 65 nodes keep
-// every shown level within 1 of it on the test's patches, where 33 put the
-// darkest ones 3 off.
-constexpr int kFractionBits = 10;
-constexpr int kFractionOne = 1 << kFractionBits;
-constexpr int kNodes = (1 << (16 - kFractionBits)) + 1;
+// The table's nodes: 65 along each component, 64 cells, so that a cell
+// and its fraction are a sample's upper 6 bits and the rest. Over random
+// samples, 33 nodes put 4.7 % of the shown components more than a level
+// off the exact chain, 65 nodes 2 % (see the tone-mapping benchmark).
+constexpr int kCellBits = 6;
+constexpr int kNodes = (1 << kCellBits) + 1;
 constexpr int kChannels = 3;
-constexpr double kSampleTop = 65535.0;
-// A node's levels in 256ths, so that interpolation rounds only once.
-constexpr int kLevelBits = 8;
+constexpr int kRgbBits = 16;  // the scaler's R'G'B'
+// A node's levels in 128ths, so that interpolation rounds only once and
+// a node fits a signed 16-bit lane; each node takes four lanes, its blue,
+// green, red and a spare, so that one load takes a node whole.
+constexpr int kLevelBits = 7;
+constexpr int kNodeLanes = 4;
 constexpr double kLevelsTop = 255.0 * (1 << kLevelBits);
-constexpr int kShift = kFractionBits + kLevelBits;
-constexpr int kRounding = 1 << (kShift - 1);
 constexpr double kLeastLight = 1e-6;
 // Rows for each stripe of the library's parallel loop.
 constexpr int kRowsPerStripe = 16;
@@ -62,8 +62,8 @@ cv::Vec3d toneMapped(const cv::Vec3d& nits, ToneCurve curve, double peak) {
   return nits * (shown / brightest);
 }
 
-std::uint16_t levelOf(double signal) {
-  return static_cast<std::uint16_t>(
+std::int16_t levelOf(double signal) {
+  return static_cast<std::int16_t>(
       std::lround(std::clamp(signal, 0.0, 1.0) * kLevelsTop));
 }
 
@@ -102,42 +102,121 @@ std::string renderingNote(const ColourTags& tags, const Rendering& rendering) {
   return {};
 }
 
-bool ToneTable::Key::operator==(const Key& other) const {
-  return transfer == other.transfer && bt2020 == other.bt2020 &&
-         peakNits == other.peakNits && curve == other.curve;
+namespace {
+
+// The whole chain in double precision: a node's value.
+cv::Vec3d shownAt(Light light, const cv::Matx33d& primaries, ToneCurve curve,
+                  double peakNits, const cv::Vec3d& signal) {
+  cv::Vec3d shown = primaries * lightOfSignal(light, signal);
+  if (light != Light::Sdr) shown = toneMapped(shown, curve, peakNits);
+  return {lightToBt709(shown[0]), lightToBt709(shown[1]),
+          lightToBt709(shown[2])};
 }
 
+cv::Matx33d primariesOf(bool bt2020) {
+  return bt2020 ? bt2020ToBt709() : cv::Matx33d::eye();
+}
+
+}  // namespace
+
+cv::Vec3d shownSignal(const ColourTags& tags, ToneCurve curve,
+                      const cv::Vec3d& signal) {
+  return shownAt(lightOf(tags.transfer),
+                 primariesOf(tags.primaries == AVCOL_PRI_BT2020), curve,
+                 sourcePeakNits(tags), signal);
+}
+
+bool ToneTable::Key::operator==(const Key& other) const {
+  return transfer == other.transfer && bt2020 == other.bt2020 &&
+         peakNits == other.peakNits && curve == other.curve &&
+         planes == other.planes && matrix == other.matrix &&
+         fullRange == other.fullRange;
+}
+
+namespace {
+
+LumaWeights weightsOf(AVColorSpace matrix) {
+  switch (matrix) {
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+      return {0.2627, 0.0593};
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+      return {0.299, 0.114};
+    case AVCOL_SPC_SMPTE240M:
+      return {0.212, 0.087};
+    case AVCOL_SPC_FCC:
+      return {0.30, 0.11};
+    default:
+      return {0.2126, 0.0722};
+  }
+}
+
+// Planar Y'CbCr 4:4:4 deeper than 8 bits, and its depth; 0 for any other
+// format. At 8 bits a cell would span 4 samples, and pure colours, whose
+// cells the clipping to R'G'B' cuts across, came out 3 levels off.
+int planarDepth(AVPixelFormat format) {
+  switch (format) {
+    case AV_PIX_FMT_YUV444P10LE:
+      return 10;
+    case AV_PIX_FMT_YUV444P12LE:
+      return 12;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
 void ToneTable::prepare(const ColourTags& tags, ToneCurve curve) {
-  const Key key{tags.transfer, tags.primaries == AVCOL_PRI_BT2020,
-                sourcePeakNits(tags), curve};
+  prepareFor({tags.transfer, tags.primaries == AVCOL_PRI_BT2020,
+              sourcePeakNits(tags), curve});
+}
+
+bool ToneTable::preparePlanes(const ColourTags& tags, ToneCurve curve) {
+  if (planarDepth(tags.format) == 0) return false;
+  prepareFor({tags.transfer, tags.primaries == AVCOL_PRI_BT2020,
+              sourcePeakNits(tags), curve, tags.format, tags.matrix,
+              tags.fullRange});
+  return true;
+}
+
+void ToneTable::prepareFor(const Key& key) {
   if (built_ && key == key_) return;
-  build(key);
   key_ = key;
+  const int bits =
+      key.planes == AV_PIX_FMT_NONE ? kRgbBits : planarDepth(key.planes);
+  fractionBits_ = bits - kCellBits;
+  build(bits);
   built_ = true;
 }
 
-void ToneTable::build(const Key& key) {
+void ToneTable::build(int bits) {
+  const Key& key = key_;
   const Light light = lightOf(key.transfer);
-  const cv::Matx33d primaries =
-      key.bt2020 ? bt2020ToBt709() : cv::Matx33d::eye();
-  std::array<double, kNodes> signals{};
+  const cv::Matx33d primaries = primariesOf(key.bt2020);
+  const double top = std::ldexp(1.0, bits) - 1.0;
+  std::array<double, kNodes> samples{};
   for (int node = 0; node < kNodes; ++node)
-    signals[node] = std::min(1.0, node * kFractionOne / kSampleTop);
-  nodes_.resize(static_cast<std::size_t>(kNodes) * kNodes * kNodes * kChannels);
-  std::uint16_t* out = nodes_.data();
-  for (int r = 0; r < kNodes; ++r) {
-    for (int g = 0; g < kNodes; ++g) {
-      for (int b = 0; b < kNodes; ++b) {
-        cv::Vec3d shown =
-            primaries *
-            lightOfSignal(light, {signals[r], signals[g], signals[b]});
-        if (light != Light::Sdr) {
-          shown = toneMapped(shown, key.curve, key.peakNits);
-        }
+    samples[node] = std::min(top, std::ldexp(node, fractionBits_));
+  nodes_.resize(static_cast<std::size_t>(kNodes) * kNodes * kNodes *
+                kNodeLanes);
+  std::int16_t* out = nodes_.data();
+  for (int first = 0; first < kNodes; ++first) {
+    for (int second = 0; second < kNodes; ++second) {
+      for (int third = 0; third < kNodes; ++third) {
+        const cv::Vec3d node{samples[first], samples[second], samples[third]};
+        const cv::Vec3d signal =
+            key.planes == AV_PIX_FMT_NONE
+                ? node / top
+                : rgbOfYCbCr(node, bits, key.fullRange, weightsOf(key.matrix));
+        const cv::Vec3d shown =
+            shownAt(light, primaries, key.curve, key.peakNits, signal);
         // Blue, green, red: the screen's order.
-        *out++ = levelOf(lightToBt709(shown[2]));
-        *out++ = levelOf(lightToBt709(shown[1]));
-        *out++ = levelOf(lightToBt709(shown[0]));
+        *out++ = levelOf(shown[2]);
+        *out++ = levelOf(shown[1]);
+        *out++ = levelOf(shown[0]);
+        *out++ = 0;
       }
     }
   }
@@ -145,44 +224,129 @@ void ToneTable::build(const Key& key) {
 
 namespace {
 
-constexpr int kBlueStep = kChannels;
-constexpr int kGreenStep = kNodes * kChannels;
-constexpr int kRedStep = kNodes * kNodes * kChannels;
+// Along the table's third, second and first component (blue, green and
+// red of R'G'B'; Cr, Cb and Y' of Y'CbCr).
+constexpr int kBlueStep = kNodeLanes;
+constexpr int kGreenStep = kNodes * kNodeLanes;
+constexpr int kRedStep = kNodes * kNodes * kNodeLanes;
 
 // Tetrahedral interpolation: the cell split by the order of the three
-// fractions, four corners weighed.
-void interpolate(const std::uint16_t* corner, int fr, int fg, int fb,
+// fractions, four corners weighed: the cell's first corner, the one a step
+// along the component of the largest fraction, the one a step along that
+// and the middle one's, and the last. Without branches, as grain makes
+// the order of the fractions change from pixel to pixel, and a branch
+// mispredicted on each cost twice the whole interpolation.
+struct Steps {
+  int second;
+  int third;
+};
+// By (red >= green) * 4 + (green >= blue) * 2 + (red >= blue); the two
+// orders that cannot be are blue's.
+constexpr std::array<Steps, 8> kSteps{{
+    {kBlueStep, kGreenStep + kBlueStep},   // b > g > r
+    {kBlueStep, kGreenStep + kBlueStep},   // (cannot be)
+    {kGreenStep, kGreenStep + kBlueStep},  // g >= b > r
+    {kGreenStep, kRedStep + kGreenStep},   // g > r >= b
+    {kBlueStep, kRedStep + kBlueStep},     // b > r >= g
+    {kRedStep, kRedStep + kBlueStep},      // r >= b > g
+    {kRedStep, kRedStep + kGreenStep},     // (cannot be)
+    {kRedStep, kRedStep + kGreenStep},     // r >= g >= b
+}};
+
+struct Weights {
+  std::array<int, 4> of;  // of the four corners
+  const std::int16_t* second;
+  const std::int16_t* third;
+};
+
+Weights weigh(const std::int16_t* corner, int fr, int fg, int fb, int one) {
+  const int order = (static_cast<int>(fr >= fg) << 2) |
+                    (static_cast<int>(fg >= fb) << 1) |
+                    static_cast<int>(fr >= fb);
+  const Steps steps = kSteps[static_cast<std::size_t>(order)];
+  const int most = std::max(fr, std::max(fg, fb));
+  const int least = std::min(fr, std::min(fg, fb));
+  const int middle = fr + fg + fb - most - least;
+  return {{one - most, most - middle, middle - least, least},
+          corner + steps.second,
+          corner + steps.third};
+}
+
+#if CV_SIMD128
+// Two corners' lanes side by side, each against its weight: one dot
+// product gives both corners' share of each component.
+cv::v_int32x4 share(const std::int16_t* a, const std::int16_t* b, int wa,
+                    int wb) {
+  cv::v_int16x8 low;
+  cv::v_int16x8 high;
+  cv::v_zip(cv::v_load_low(a), cv::v_load_low(b), low, high);
+  const auto pair = static_cast<int>((static_cast<unsigned>(wb) << 16U) |
+                                     static_cast<unsigned>(wa));
+  return cv::v_dotprod(low, cv::v_reinterpret_as_s16(cv::v_setall_s32(pair)));
+}
+#endif
+
+void interpolate(const std::int16_t* corner, int fr, int fg, int fb, int bits,
                  std::uint8_t* out) {
-  int second = 0;
-  int third = 0;
-  std::array<int, 4> w{};
-  if (fr >= fg) {
-    if (fg >= fb) {
-      second = kRedStep, third = kRedStep + kGreenStep;
-      w = {kFractionOne - fr, fr - fg, fg - fb, fb};
-    } else if (fr >= fb) {
-      second = kRedStep, third = kRedStep + kBlueStep;
-      w = {kFractionOne - fr, fr - fb, fb - fg, fg};
-    } else {
-      second = kBlueStep, third = kRedStep + kBlueStep;
-      w = {kFractionOne - fb, fb - fr, fr - fg, fg};
-    }
-  } else if (fb >= fg) {
-    second = kBlueStep, third = kGreenStep + kBlueStep;
-    w = {kFractionOne - fb, fb - fg, fg - fr, fr};
-  } else if (fb >= fr) {
-    second = kGreenStep, third = kGreenStep + kBlueStep;
-    w = {kFractionOne - fg, fg - fb, fb - fr, fr};
-  } else {
-    second = kGreenStep, third = kRedStep + kGreenStep;
-    w = {kFractionOne - fg, fg - fr, fr - fb, fb};
-  }
-  const std::uint16_t* last = corner + kRedStep + kGreenStep + kBlueStep;
+  const int shift = bits + kLevelBits;
+  const int rounding = 1 << (shift - 1);
+  const Weights w = weigh(corner, fr, fg, fb, 1 << bits);
+  const std::int16_t* last = corner + kRedStep + kGreenStep + kBlueStep;
+#if CV_SIMD128
+  const cv::v_int32x4 sum = share(corner, w.second, w.of[0], w.of[1]) +
+                            share(w.third, last, w.of[2], w.of[3]) +
+                            cv::v_setall_s32(rounding);
+  std::array<int, 4> lanes{};
+  cv::v_store(lanes.data(), sum >> shift);
+  for (int c = 0; c < kChannels; ++c)
+    out[c] = static_cast<std::uint8_t>(lanes[static_cast<std::size_t>(c)]);
+#else
   for (int c = 0; c < kChannels; ++c) {
-    const int sum = w[0] * corner[c] + w[1] * corner[second + c] +
-                    w[2] * corner[third + c] + w[3] * last[c] + kRounding;
-    out[c] = static_cast<std::uint8_t>(sum >> kShift);
+    const int sum = w.of[0] * corner[c] + w.of[1] * w.second[c] +
+                    w.of[2] * w.third[c] + w.of[3] * last[c] + rounding;
+    out[c] = static_cast<std::uint8_t>(sum >> shift);
   }
+#endif
+}
+
+}  // namespace
+
+namespace {
+
+// The three samples of each pixel of a row, the first component's first,
+// through the table into BGR.
+template <typename Sample>
+void mapRow(const std::int16_t* nodes, int bits,
+            const std::array<const Sample*, kChannels>& in, int step, int width,
+            std::uint8_t* out) {
+  const int mask = (1 << bits) - 1;
+  for (int x = 0; x < width; ++x, out += kChannels) {
+    const int a = in[0][x * step];
+    const int b = in[1][x * step];
+    const int c = in[2][x * step];
+    const std::int16_t* corner = nodes + (a >> bits) * kRedStep +
+                                 (b >> bits) * kGreenStep +
+                                 (c >> bits) * kBlueStep;
+    interpolate(corner, a & mask, b & mask, c & mask, bits, out);
+  }
+}
+
+// Rows in stripes on the vision library's threads.
+template <typename Row>
+void forEachRow(int rows, const Row& row) {
+  const int stripes = (rows + kRowsPerStripe - 1) / kRowsPerStripe;
+  cv::parallel_for_(cv::Range(0, stripes), [&](const cv::Range& range) {
+    const int end = std::min(rows, range.end * kRowsPerStripe);
+    for (int y = range.start * kRowsPerStripe; y < end; ++y) row(y);
+  });
+}
+
+template <typename Sample>
+const Sample* planeAt(const AVFrame& frame, int plane, int x, int y) {
+  return reinterpret_cast<const Sample*>(frame.data[plane] +
+                                         static_cast<std::ptrdiff_t>(y) *
+                                             frame.linesize[plane]) +
+         x;
 }
 
 }  // namespace
@@ -190,24 +354,25 @@ void interpolate(const std::uint16_t* corner, int fr, int fg, int fb,
 void ToneTable::apply(const cv::Mat& coded, cv::Mat& shown) const {
   CV_Assert(coded.type() == CV_16UC3 && built_);
   shown.create(coded.size(), CV_8UC3);
-  const std::uint16_t* nodes = nodes_.data();
-  const int stripes = (coded.rows + kRowsPerStripe - 1) / kRowsPerStripe;
-  cv::parallel_for_(cv::Range(0, stripes), [&](const cv::Range& range) {
-    const int end = std::min(coded.rows, range.end * kRowsPerStripe);
-    for (int row = range.start * kRowsPerStripe; row < end; ++row) {
-      const auto* in = coded.ptr<std::uint16_t>(row);
-      std::uint8_t* out = shown.ptr<std::uint8_t>(row);
-      for (int x = 0; x < coded.cols; ++x, in += kChannels, out += kChannels) {
-        const int b = in[0];
-        const int g = in[1];
-        const int r = in[2];
-        const std::uint16_t* corner = nodes + (r >> kFractionBits) * kRedStep +
-                                      (g >> kFractionBits) * kGreenStep +
-                                      (b >> kFractionBits) * kBlueStep;
-        interpolate(corner, r & (kFractionOne - 1), g & (kFractionOne - 1),
-                    b & (kFractionOne - 1), out);
-      }
-    }
+  forEachRow(coded.rows, [&](int y) {
+    const auto* in = coded.ptr<std::uint16_t>(y);
+    // The scaler's BGR: red last.
+    mapRow<std::uint16_t>(nodes_.data(), fractionBits_, {in + 2, in + 1, in},
+                          kChannels, coded.cols, shown.ptr<std::uint8_t>(y));
+  });
+}
+
+void ToneTable::applyPlanes(const AVFrame& frame, const cv::Rect& cut,
+                            cv::Mat& shown) const {
+  CV_Assert(built_ && key_.planes == frame.format);
+  shown.create(cut.size(), CV_8UC3);
+  forEachRow(cut.height, [&](int row) {
+    const int y = cut.y + row;
+    mapRow<std::uint16_t>(nodes_.data(), fractionBits_,
+                          {planeAt<std::uint16_t>(frame, 0, cut.x, y),
+                           planeAt<std::uint16_t>(frame, 1, cut.x, y),
+                           planeAt<std::uint16_t>(frame, 2, cut.x, y)},
+                          1, cut.width, shown.ptr<std::uint8_t>(row));
   });
 }
 

@@ -39,14 +39,27 @@ double sourcePeakNits(const ColourTags& tags);
 // where the frame shows as coded either way.
 std::string renderingNote(const ColourTags& tags, const Rendering& rendering);
 
+// The chain that the table holds at its nodes, in double precision: a
+// pixel's R'G'B' signal (0 to 1, as the tags code it) to BT.709's, as
+// shown. What the table's interpolation is measured against.
+cv::Vec3d shownSignal(const ColourTags& tags, ToneCurve curve,
+                      const cv::Vec3d& signal);
+
 class ToneTable {
  public:
-  // Built anew only where the tags' light or the curve differ from the
-  // table's own.
+  // For the scaler's 16-bit R'G'B': built anew only where the tags'
+  // light or the curve differ from the table's own.
   void prepare(const ColourTags& tags, ToneCurve curve);
   // 16-bit R'G'B' (in BGR order, full range) to the screen's 8-bit BGR,
   // on the vision library's threads.
   void apply(const cv::Mat& coded, cv::Mat& shown) const;
+  // For a frame's own samples, the matrix and range taken in too, where
+  // its format is planar Y'CbCr 4:4:4 of 10 or 12 bits (as halved
+  // frames are): no pass of the scaler at all. False for other formats.
+  bool preparePlanes(const ColourTags& tags, ToneCurve curve);
+  // The rectangle `cut` of such a frame to the screen's 8-bit BGR.
+  void applyPlanes(const AVFrame& frame, const cv::Rect& cut,
+                   cv::Mat& shown) const;
 
  private:
   struct Key {
@@ -54,15 +67,21 @@ class ToneTable {
     bool bt2020 = false;
     double peakNits = 0.0;
     ToneCurve curve = ToneCurve::Bt2390;
+    // The planar format the table reads; none for 16-bit R'G'B'.
+    AVPixelFormat planes = AV_PIX_FMT_NONE;
+    AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
+    bool fullRange = false;
     bool operator==(const Key& other) const;
   };
-  void build(const Key& key);
+  void prepareFor(const Key& key);
+  void build(int bits);
 
   Key key_;
   bool built_ = false;
-  // For each node (red, green, blue), the shown blue, green and red, in
-  // 256ths of a level.
-  std::vector<std::uint16_t> nodes_;
+  int fractionBits_ = 0;  // of each sample, below its cell's
+  // For each node (red, green, blue; or Y', Cb, Cr), the shown blue,
+  // green and red, in 128ths of a level, and a spare lane.
+  std::vector<std::int16_t> nodes_;
 };
 
 }  // namespace drs

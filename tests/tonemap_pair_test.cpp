@@ -10,6 +10,7 @@
 #include "present/layout.h"
 #include "tests/decoded.h"
 #include "tests/fixtures/files.h"
+#include "tests/fixtures/patches.h"
 #include "tests/fixtures/tempdir.h"
 
 namespace drs {
@@ -79,8 +80,11 @@ TEST_F(OneHdrOneSdr, BothGoThroughLightAndTheSdrOneShowsAsTheToolShowsIt) {
   const cv::Mat shownSdr = display(cv::Rect({kSize.width, 0}, kSize));
   FrameConverter alone;
   EXPECT_EQ(testing::mostApart(shownHdr, alone.whole(pair_.hdr, light)), 0.0);
-  const cv::Mat tool =
-      testing::toolsRgb(sdrClip_, 0, "rgb24", dir_.file("tool.png"));
+  const cv::Mat tool = fixtures::toolsFrame(
+      sdrClip_,
+      "scale=in_color_matrix=bt709:in_range=tv:out_range=pc:flags=bicubic+"
+      "accurate_rnd",
+      dir_.file("tool.bgr"), kSize);
   ASSERT_FALSE(tool.empty());
   EXPECT_LE(testing::mostApart(shownSdr, tool), kMostSdrLevelsOff);
   // And the HDR one is not shown as coded.

@@ -62,12 +62,12 @@ bool writePatchClip(const Patches& patches, const std::string& transfer,
                     const std::string& extra, const fixtures::TempDir& dir,
                     const std::string& clip) {
   return fixtures::writePatchClip(patches, transfer, extra,
-                                  dir.file("patches.png"), clip);
+                                  dir.file("patches.rgb"), clip);
 }
 
 cv::Mat toolsFrame(const std::string& clip, const std::string& filters,
                    const fixtures::TempDir& dir) {
-  return fixtures::toolsFrame(clip, filters, dir.file("tool.png"));
+  return fixtures::toolsFrame(clip, filters, dir.file("tool.bgr"));
 }
 
 std::string toneMapChain(const std::string& curve) {

@@ -63,17 +63,17 @@ TEST(ToneMapKey, YShowsTheCodedValuesAndBack) {
   const fixtures::TempDir dir;
   const std::string clip = dir.file("pq.mkv");
   ASSERT_TRUE(fixtures::writePatchClip(kPq, "smpte2084", ":max-cll=1000,400",
-                                       dir.file("patches.png"), clip, kFrames));
+                                       dir.file("patches.rgb"), clip, kFrames));
   const cv::Mat toneMapped = fixtures::toolsFrame(
       clip,
       "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,tonemap=hable:"
       "desat=0,zscale=t=bt709:m=bt709:r=full",
-      dir.file("mapped.png"));
+      dir.file("mapped.bgr"));
   const cv::Mat coded = fixtures::toolsFrame(
       clip,
       "scale=in_color_matrix=bt2020:in_range=tv:out_range=pc:flags=bicubic+"
       "accurate_rnd",
-      dir.file("coded.png"));
+      dir.file("coded.bgr"));
   ASSERT_FALSE(toneMapped.empty() || coded.empty());
   ASSERT_FALSE(showsPatchesOf(coded, toneMapped)) << "the two must differ";
 
