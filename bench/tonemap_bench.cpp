@@ -8,7 +8,8 @@
 // against the same picture as coded.
 //
 // build/bench/dualreelscope_tonemap_bench, under X (Xvfb with a 1920x1080
-// screen will do); --rounds N plays each way N times (3 by default).
+// screen will do); --rounds N plays each way N times (3 by default);
+// --figures prints the table's figures alone and plays nothing.
 
 #include <algorithm>
 #include <cstdio>

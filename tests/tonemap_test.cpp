@@ -127,6 +127,31 @@ INSTANTIATE_TEST_SUITE_P(
                       CurveCase{"clip", ToneCurve::Clip}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// 4:2:0 goes through the scaler's 16-bit R'G'B' and its table: each
+// patch's inside (its edges are the two scalers' chroma filters) as the
+// tool's chain renders it.
+TEST(ToneMappedThroughTheScaler, FourTwoZeroAsFfmpegsChainTakesIt) {
+  const fixtures::TempDir dir;
+  const std::string clip = dir.file("pq420.mkv");
+  ASSERT_TRUE(fixtures::writePatchClip(kPq, "smpte2084", ":max-cll=1000,400",
+                                       dir.file("patches.rgb"), clip, 1,
+                                       "yuv420p10le"));
+  cv::Mat tool = toolsFrame(clip, toneMapChain("hable"), dir);
+  cv::Mat ours = oursThroughLight(clip, ToneCurve::Hable);
+  ASSERT_FALSE(tool.empty());
+  ASSERT_EQ(ours.size(), tool.size());
+  constexpr int kEdge = 4;
+  cv::Mat inside = cv::Mat::zeros(ours.size(), CV_8U);
+  for (int at = 0; at < static_cast<int>(kPq.size()); ++at) {
+    const cv::Point centre = fixtures::patchCentre(at);
+    const int half = fixtures::kPatchPixels / 2 - kEdge;
+    inside(cv::Rect(centre.x - half, centre.y - half, 2 * half, 2 * half))
+        .setTo(1);
+  }
+  EXPECT_LE(shareOff(ours.setTo(0, inside == 0), tool.setTo(0, inside == 0)),
+            kMostShareOff);
+}
+
 TEST(Bt2020Sdr, InBt709sPrimariesAsZscaleTakesThem) {
   const fixtures::TempDir dir;
   const std::string clip = dir.file("bt2020.mkv");
