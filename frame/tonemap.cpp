@@ -324,9 +324,12 @@ void mapRow(const std::int16_t* nodes, int bits,
     const int a = in[0][x * step];
     const int b = in[1][x * step];
     const int c = in[2][x * step];
-    const std::int16_t* corner = nodes + (a >> bits) * kRedStep +
-                                 (b >> bits) * kGreenStep +
-                                 (c >> bits) * kBlueStep;
+    const std::ptrdiff_t red = a >> bits;
+    const std::ptrdiff_t green = b >> bits;
+    const std::ptrdiff_t blue = c >> bits;
+    const std::ptrdiff_t node =
+        red * kRedStep + green * kGreenStep + blue * kBlueStep;
+    const std::int16_t* corner = nodes + node;
     interpolate(corner, a & mask, b & mask, c & mask, bits, out);
   }
 }

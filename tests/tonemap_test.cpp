@@ -192,7 +192,7 @@ TEST(ToneMappedGreys, AtTheFiguresOfTheirCurves) {
     const cv::Mat ours = oursThroughLight(pq, figures.curve);
     ASSERT_FALSE(ours.empty());
     for (int at = 0; at < fixtures::kPatchesAcross; ++at) {
-      const cv::Vec3b centre = ours.at<cv::Vec3b>(fixtures::patchCentre(at));
+      const auto& centre = ours.at<cv::Vec3b>(fixtures::patchCentre(at));
       for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(centre[c], figures.greys[at], 2) << "patch " << at;
     }

@@ -49,8 +49,8 @@ bool showsPatchesOf(const cv::Mat& shot, const cv::Mat& reference) {
     const cv::Point shown(
         picture.x + centre.x * picture.width / reference.cols,
         picture.y + centre.y * picture.height / reference.rows);
-    const cv::Vec3b a = shot.at<cv::Vec3b>(shown);
-    const cv::Vec3b b = reference.at<cv::Vec3b>(centre);
+    const auto& a = shot.at<cv::Vec3b>(shown);
+    const auto& b = reference.at<cv::Vec3b>(centre);
     for (int c = 0; c < 3; ++c) {
       if (std::abs(a[c] - b[c]) > kMostLevelsOff) return false;
     }
