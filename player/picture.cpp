@@ -37,11 +37,14 @@ int rowsBelow(const PlayerState& state) {
 }
 
 // Both videos go one way, so that they compare: through linear light
-// where either needs it, an SDR BT.709 one unchanged by it.
+// where either needs it, an SDR BT.709 one unchanged by it. The
+// difference view compares the coded values, and its labels say so.
 Rendering renderingOf(const PlayerState& state) {
   const bool either = changesThroughLight(frameOf(state, 0).tags()) ||
                       changesThroughLight(frameOf(state, 1).tags());
-  return {state.intent.throughLight && either, state.intent.toneCurve};
+  return {state.intent.throughLight && either &&
+              state.intent.viewMode != Difference,
+          state.intent.toneCurve};
 }
 
 // The composition of the pair on screen as the intent now wants it, in
