@@ -291,7 +291,7 @@ void ColourConverter::convertThrough(const ToneTable& table,
   convertTo(frame, {tags, cut.size(), size, AV_PIX_FMT_BGR48}, cut, CV_16UC3,
             coded_);
   ffmpeg::makeScalerRoom(picture, size, CV_8UC3);
-  table.apply(coded_, picture);
+  table.apply(coded_, picture, threads_);
 }
 
 void ColourConverter::convertDeep(const AVFrame& frame, const ColourTags& tags,

@@ -65,6 +65,7 @@ class ColourConverter {
   // at its depth: a saved frame, say.
   void convertDeep(const AVFrame& frame, const ColourTags& tags,
                    cv::Mat& picture);
+  [[nodiscard]] int threads() const { return threads_; }
 
  private:
   struct Setting {

@@ -116,7 +116,7 @@ void FrameConverter::convertCut(const AVFrame& decoded, const ColourTags& tags,
   // A 4:4:4 frame at the size shown (halved, most often) needs no scaler.
   if (size == cut.size() && planes_.preparePlanes(tags, rendering_.curve)) {
     ffmpeg::makeScalerRoom(converted_, size, CV_8UC3);
-    planes_.applyPlanes(decoded, cut, converted_);
+    planes_.applyPlanes(decoded, cut, converted_, scaler_.threads());
     return;
   }
   table_.prepare(tags, rendering_.curve);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <opencv2/core/hal/intrin.hpp>
+#include <thread>
 
 namespace drs {
 namespace {
@@ -29,8 +30,8 @@ constexpr int kLevelBits = 7;
 constexpr int kNodeLanes = 4;
 constexpr double kLevelsTop = 255.0 * (1 << kLevelBits);
 constexpr double kLeastLight = 1e-6;
-// Rows for each stripe of the library's parallel loop.
-constexpr int kRowsPerStripe = 16;
+// The fewest rows worth a thread of their own.
+constexpr int kRowsPerBand = 16;
 
 enum class Light { Sdr, Pq, Hlg };
 
@@ -334,14 +335,21 @@ void mapRow(const std::int16_t* nodes, int bits,
   }
 }
 
-// Rows in stripes on the vision library's threads.
+// Rows in bands, one on each of `threads` threads of ours (the caller's
+// among them), joined before it returns: the thread sanitizer sees that
+// hand-over, as it would not the vision library's workers'.
 template <typename Row>
-void forEachRow(int rows, const Row& row) {
-  const int stripes = (rows + kRowsPerStripe - 1) / kRowsPerStripe;
-  cv::parallel_for_(cv::Range(0, stripes), [&](const cv::Range& range) {
-    const int end = std::min(rows, range.end * kRowsPerStripe);
-    for (int y = range.start * kRowsPerStripe; y < end; ++y) row(y);
-  });
+void forEachRow(int rows, int threads, const Row& row) {
+  const int bands = std::clamp(rows / kRowsPerBand, 1, std::max(threads, 1));
+  const auto band = [&](int at) {
+    const int end = rows * (at + 1) / bands;
+    for (int y = rows * at / bands; y < end; ++y) row(y);
+  };
+  std::vector<std::thread> others;
+  others.reserve(static_cast<std::size_t>(bands - 1));
+  for (int at = 1; at < bands; ++at) others.emplace_back(band, at);
+  band(0);
+  for (std::thread& other : others) other.join();
 }
 
 template <typename Sample>
@@ -354,10 +362,10 @@ const Sample* planeAt(const AVFrame& frame, int plane, int x, int y) {
 
 }  // namespace
 
-void ToneTable::apply(const cv::Mat& coded, cv::Mat& shown) const {
+void ToneTable::apply(const cv::Mat& coded, cv::Mat& shown, int threads) const {
   CV_Assert(coded.type() == CV_16UC3 && built_);
   shown.create(coded.size(), CV_8UC3);
-  forEachRow(coded.rows, [&](int y) {
+  forEachRow(coded.rows, threads, [&](int y) {
     const auto* in = coded.ptr<std::uint16_t>(y);
     // The scaler's BGR: red last.
     mapRow<std::uint16_t>(nodes_.data(), fractionBits_, {in + 2, in + 1, in},
@@ -366,10 +374,10 @@ void ToneTable::apply(const cv::Mat& coded, cv::Mat& shown) const {
 }
 
 void ToneTable::applyPlanes(const AVFrame& frame, const cv::Rect& cut,
-                            cv::Mat& shown) const {
+                            cv::Mat& shown, int threads) const {
   CV_Assert(built_ && key_.planes == frame.format);
   shown.create(cut.size(), CV_8UC3);
-  forEachRow(cut.height, [&](int row) {
+  forEachRow(cut.height, threads, [&](int row) {
     const int y = cut.y + row;
     mapRow<std::uint16_t>(nodes_.data(), fractionBits_,
                           {planeAt<std::uint16_t>(frame, 0, cut.x, y),

@@ -51,15 +51,15 @@ class ToneTable {
   // light or the curve differ from the table's own.
   void prepare(const ColourTags& tags, ToneCurve curve);
   // 16-bit R'G'B' (in BGR order, full range) to the screen's 8-bit BGR,
-  // on the vision library's threads.
-  void apply(const cv::Mat& coded, cv::Mat& shown) const;
+  // on `threads` threads.
+  void apply(const cv::Mat& coded, cv::Mat& shown, int threads = 1) const;
   // For a frame's own samples, the matrix and range taken in too, where
   // its format is planar Y'CbCr 4:4:4 of 10 or 12 bits (as halved
   // frames are): no pass of the scaler at all. False for other formats.
   bool preparePlanes(const ColourTags& tags, ToneCurve curve);
   // The rectangle `cut` of such a frame to the screen's 8-bit BGR.
-  void applyPlanes(const AVFrame& frame, const cv::Rect& cut,
-                   cv::Mat& shown) const;
+  void applyPlanes(const AVFrame& frame, const cv::Rect& cut, cv::Mat& shown,
+                   int threads = 1) const;
 
  private:
   struct Key {
