@@ -45,6 +45,9 @@ constexpr char kAlignWithOffsetMessage[] =
     "choose --align or --offset: --align finds the offset itself.\n";
 // An hour either way: beyond that, two videos are not one source.
 constexpr double kLongestAlignSeconds = 3600.0;
+constexpr char kToneMapOption[] = "--tonemap=";
+constexpr char kBadToneMapMessage[] =
+    "invalid tone mapping: use --tonemap= with one of ";
 constexpr char kBadStartMessage[] =
     "invalid start: use a frame number from 0, such as 120, or seconds, "
     "such as 12.5s.\n";
@@ -75,6 +78,7 @@ struct OptionTexts {
   // --matrix=, --range=, --primaries=, --transfer=, in kTagKinds' order.
   std::array<std::optional<std::string>, std::size(kTagKinds)> tags;
   std::optional<std::string> align;
+  std::optional<std::string> toneMap;
 };
 
 std::string tagOption(TagKind kind) {
@@ -114,6 +118,7 @@ OptionTexts takeOptionTexts(std::vector<std::string>& words) {
   for (std::size_t kind = 0; kind < texts.tags.size(); ++kind)
     texts.tags[kind] = takeOption(words, tagOption(kTagKinds[kind]));
   texts.align = takeOption(words, kAlignOption);
+  texts.toneMap = takeOption(words, kToneMapOption);
   return texts;
 }
 
@@ -146,6 +151,12 @@ std::optional<std::string> readValues(const OptionTexts& texts,
     options.alignSeconds = parseAlignWindow(*texts.align);
     if (!options.alignSeconds) return kBadAlignMessage;
     if (texts.offset) return kAlignWithOffsetMessage;
+  }
+  if (texts.toneMap) {
+    const std::optional<ToneCurve> curve = toneCurveNamed(*texts.toneMap);
+    if (!curve)
+      return kBadToneMapMessage + toneCurveNames() + " (bt2390 by default).\n";
+    options.toneCurve = *curve;
   }
   return std::nullopt;
 }

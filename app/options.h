@@ -19,6 +19,7 @@
 #include "frame/tag_choice.h"
 #include "frame/tag_names.h"
 #include "measure/match_map.h"
+#include "frame/light.h"
 #include "measure/pairing.h"
 #include "present/view.h"
 
@@ -78,6 +79,7 @@ struct Options {
   std::shared_ptr<const MatchMap> matches;
   // --align: the window, in seconds either way, to find the offset in.
   std::optional<double> alignSeconds;
+  ToneCurve toneCurve = ToneCurve::Bt2390;  // --tonemap=
   std::string saveFolder;  // where p saves; "" for the current folder
   // The colour tags the command line sets for each video (--matrix=...).
   PairTagSettings tagSettings;

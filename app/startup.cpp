@@ -99,6 +99,7 @@ void readyState(PlayerState& state, const Options& options, std::ostream& out) {
   state.intent.pairBy = options.pairBy;
   state.intent.matches = options.matches;
   state.alignSeconds = options.alignSeconds.value_or(kDefaultAlignSeconds);
+  state.intent.toneCurve = options.toneCurve;
   state.screen = windowScreen(state.windowTitle);
 }
 

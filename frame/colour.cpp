@@ -1,6 +1,9 @@
 #include "frame/colour.h"
 
+#include "frame/tonemap.h"
+
 extern "C" {
+#include <libavutil/mastering_display_metadata.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
@@ -107,7 +110,8 @@ bool operator==(const ColourTags& a, const ColourTags& b) {
          a.matrix == b.matrix && a.matrixTagged == b.matrixTagged &&
          a.fullRange == b.fullRange && a.rangeTagged == b.rangeTagged &&
          a.transfer == b.transfer && a.transferTagged == b.transferTagged &&
-         a.primaries == b.primaries && a.primariesTagged == b.primariesTagged;
+         a.primaries == b.primaries && a.primariesTagged == b.primariesTagged &&
+         a.peakNits == b.peakNits;
 }
 
 bool takenAsHd(int width, int height) {
@@ -117,6 +121,30 @@ bool takenAsHd(int width, int height) {
 AVColorSpace guessedMatrix(int width, int height) {
   return takenAsHd(width, height) ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
 }
+
+namespace {
+
+double peakNitsOf(const AVFrame& frame) {
+  const AVFrameSideData* light =
+      av_frame_get_side_data(&frame, AV_FRAME_DATA_CONTENT_LIGHT_LEVEL);
+  if (light != nullptr && light->size >= sizeof(AVContentLightMetadata)) {
+    const auto* told =
+        reinterpret_cast<const AVContentLightMetadata*>(light->data);
+    if (told->MaxCLL > 0) return told->MaxCLL;
+  }
+  const AVFrameSideData* display =
+      av_frame_get_side_data(&frame, AV_FRAME_DATA_MASTERING_DISPLAY_METADATA);
+  if (display != nullptr &&
+      display->size >= sizeof(AVMasteringDisplayMetadata)) {
+    const auto* told =
+        reinterpret_cast<const AVMasteringDisplayMetadata*>(display->data);
+    if (told->has_luminance != 0 && told->max_luminance.den != 0)
+      return av_q2d(told->max_luminance);
+  }
+  return 0.0;
+}
+
+}  // namespace
 
 ColourTags tagsOf(const AVFrame& frame) {
   ColourTags tags;
@@ -135,6 +163,7 @@ ColourTags tagsOf(const AVFrame& frame) {
   tags.transferTagged = isTaggedTransfer(frame.color_trc);
   tags.primaries = frame.color_primaries;
   tags.primariesTagged = isTaggedPrimaries(frame.color_primaries);
+  tags.peakNits = peakNitsOf(frame);
   return tags;
 }
 
@@ -146,10 +175,6 @@ std::string describe(const ColourTags& tags, const std::string& note) {
   if (!tags.matrixTagged && note.empty()) text += " (untagged)";
   text += tags.fullRange ? " full" : " limited";
   if (!note.empty()) text += " " + note;
-  if (tags.transfer == AVCOL_TRC_SMPTE2084)
-    text += ", PQ shown without tone mapping";
-  if (tags.transfer == AVCOL_TRC_ARIB_STD_B67)
-    text += ", HLG shown without tone mapping";
   return text;
 }
 
@@ -279,6 +304,18 @@ void ColourConverter::convert(const AVFrame& frame, const ColourTags& tags,
                               cv::Mat& picture) {
   convertTo(frame, {tags, cut.size(), size, AV_PIX_FMT_BGR24}, cut, CV_8UC3,
             picture);
+}
+
+void ColourConverter::convertThrough(const ToneTable& table,
+                                     const AVFrame& frame,
+                                     const ColourTags& tags,
+                                     const cv::Rect& cut, cv::Size size,
+                                     cv::Mat& picture) {
+  // The vision library's 16-bit pictures are in the machine's own order.
+  convertTo(frame, {tags, cut.size(), size, AV_PIX_FMT_BGR48}, cut, CV_16UC3,
+            coded_);
+  ffmpeg::makeScalerRoom(picture, size, CV_8UC3);
+  table.apply(coded_, picture, threads_);
 }
 
 void ColourConverter::convertDeep(const AVFrame& frame, const ColourTags& tags,

@@ -12,6 +12,8 @@
 
 namespace drs {
 
+class ToneTable;
+
 struct ColourTags {
   int width = 0;
   int height = 0;
@@ -24,6 +26,9 @@ struct ColourTags {
   bool transferTagged = false;
   AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
   bool primariesTagged = false;
+  // The brightest light the stream says it holds, in nits (its MaxCLL, else
+  // its mastering display's peak); 0 where it tells none.
+  double peakNits = 0.0;
 };
 
 bool operator==(const ColourTags& a, const ColourTags& b);
@@ -60,10 +65,16 @@ class ColourConverter {
   // scaled to `size` in the same pass where the sizes differ.
   void convert(const AVFrame& frame, const ColourTags& tags,
                const cv::Rect& cut, cv::Size size, cv::Mat& picture);
+  // The same through `table` (prepared for the tags): the scaler's 16-bit
+  // R'G'B' taken to the screen's 8 bits by it.
+  void convertThrough(const ToneTable& table, const AVFrame& frame,
+                      const ColourTags& tags, const cv::Rect& cut,
+                      cv::Size size, cv::Mat& picture);
   // The whole frame as 16-bit BGR, for a frame of more than 8 bits kept
   // at its depth: a saved frame, say.
   void convertDeep(const AVFrame& frame, const ColourTags& tags,
                    cv::Mat& picture);
+  [[nodiscard]] int threads() const { return threads_; }
 
  private:
   struct Setting {
@@ -80,6 +91,7 @@ class ColourConverter {
   int threads_;
   ffmpeg::Scaler scaler_;
   Setting setting_;
+  cv::Mat coded_;  // the 16-bit R'G'B' that a table is read with
 };
 
 }  // namespace drs

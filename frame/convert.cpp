@@ -105,9 +105,29 @@ cv::Rect neededBounds(const cv::Rect2d& region, cv::Size frame, cv::Size grid,
           std::min(frame.height - top, ceilTo(bottom - top, stepY))};
 }
 
-cv::Mat FrameConverter::whole(const Frame& frame) {
+void FrameConverter::convertCut(const AVFrame& decoded, const ColourTags& tags,
+                                const cv::Rect& cut, cv::Size size) {
+  // Through light, SDR BT.709 comes out as it went in: its coded
+  // conversion is that way's very result, without the table's rounding.
+  if (!rendering_.throughLight || !changesThroughLight(tags)) {
+    scaler_.convert(decoded, tags, cut, size, converted_);
+    return;
+  }
+  // A 4:4:4 frame at the size shown (halved, most often) needs no scaler.
+  if (size == cut.size() && planes_.preparePlanes(tags, rendering_.curve)) {
+    ffmpeg::makeScalerRoom(converted_, size, CV_8UC3);
+    planes_.applyPlanes(decoded, cut, converted_, scaler_.threads());
+    return;
+  }
+  table_.prepare(tags, rendering_.curve);
+  scaler_.convertThrough(table_, decoded, tags, cut, size, converted_);
+}
+
+cv::Mat FrameConverter::whole(const Frame& frame, const Rendering& rendering) {
   if (frame.decoded() == nullptr) return frame.picture();
-  scaler_.convert(*frame.decoded(), frame.tags(), converted_);
+  rendering_ = rendering;
+  const cv::Rect all(0, 0, frame.decoded()->width, frame.decoded()->height);
+  convertCut(*frame.decoded(), frame.tags(), all, all.size());
   if (frame.turn() == kNoTurn) return converted_;
   cv::rotate(converted_, upright_, frame.turn());
   return upright_;
@@ -128,8 +148,9 @@ cv::Mat& FrameConverter::shown(cv::Size size) {
 }
 
 void FrameConverter::convert(const Frame& frame, const cv::Rect2d& region,
-                             cv::Size to) {
+                             cv::Size to, const Rendering& rendering) {
   region_ = region;
+  rendering_ = rendering;
   const AVFrame* decoded = frame.decoded();
   if (decoded == nullptr) {
     source_ = frame.picture();
@@ -137,7 +158,7 @@ void FrameConverter::convert(const Frame& frame, const cv::Rect2d& region,
   }
   const cv::Size grid = chromaGrid(frame.tags().format);
   if (frame.turn() != kNoTurn || grid.empty()) {
-    source_ = whole(frame);
+    source_ = whole(frame, rendering);
     return;
   }
   const cv::Size size = frame.size();
@@ -155,12 +176,12 @@ void FrameConverter::convert(const Frame& frame, const cv::Rect2d& region,
   }
   if (const std::optional<cv::Rect> cut = straightCut(
           region, size, grid, to, deeperThanEightBits(frame.tags().format))) {
-    scaler_.convert(*decoded, frame.tags(), *cut, to, converted_);
+    convertCut(*decoded, frame.tags(), *cut, to);
     source_ = converted_;
     region_ = cv::Rect2d(0, 0, to.width, to.height);
     return;
   }
-  scaler_.convert(*decoded, frame.tags(), bounds, bounds.size(), converted_);
+  convertCut(*decoded, frame.tags(), bounds, bounds.size());
   source_ = converted_;
 }
 
@@ -182,7 +203,7 @@ bool FrameConverter::convertHalved(const AVFrame& decoded,
   ColourTags halvedTags = tags;
   halvedTags.format = static_cast<AVPixelFormat>(halved->format);
   const cv::Rect all(0, 0, halved->width, halved->height);
-  scaler_.convert(*halved, halvedTags, all, all.size(), converted_);
+  convertCut(*halved, halvedTags, all, all.size());
   source_ = converted_;
   region_ = cv::Rect2d(region_.x / factor, region_.y / factor,
                        region_.width / factor, region_.height / factor);
@@ -207,8 +228,9 @@ cv::Mat FrameConverter::takeAsPlaced(cv::Size to) {
 }
 
 void FrameConverter::place(const Frame& frame, const cv::Rect2d& region,
-                           Beyond beyond, cv::Mat& destination) {
-  convert(frame, region, destination.size());
+                           Beyond beyond, cv::Mat& destination,
+                           const Rendering& rendering) {
+  convert(frame, region, destination.size(), rendering);
   finish(beyond, destination);
 }
 

@@ -14,6 +14,7 @@
 #include "frame/frame.h"
 #include "frame/halve.h"
 #include "frame/resample.h"
+#include "frame/tonemap.h"
 
 namespace drs {
 
@@ -28,11 +29,13 @@ class FrameConverter {
   // upright pixels, as placeRegion fills it from a picture: convert, then
   // finish.
   void place(const Frame& frame, const cv::Rect2d& region, Beyond beyond,
-             cv::Mat& destination);
+             cv::Mat& destination, const Rendering& rendering = {});
   // The scaler's part of placing the region at the size `to`, on threads
   // of the scaler's own, and the averaging of the planes before it: two
-  // converters may convert side by side.
-  void convert(const Frame& frame, const cv::Rect2d& region, cv::Size to);
+  // converters may convert side by side. Through linear light where the
+  // rendering says so, the table's part at the size converted.
+  void convert(const Frame& frame, const cv::Rect2d& region, cv::Size to,
+               const Rendering& rendering = {});
   // The rest, on the vision library's threads: what was converted brought
   // to the destination, of the size `to` given to convert.
   void finish(Beyond beyond, cv::Mat& destination);
@@ -44,7 +47,7 @@ class FrameConverter {
   // The whole frame, upright, as 8-bit BGR: what a figure over the whole
   // frame and a test read. Its pixels are the converter's (or the
   // frame's own picture), until the converter's next conversion.
-  cv::Mat whole(const Frame& frame);
+  cv::Mat whole(const Frame& frame, const Rendering& rendering = {});
   // The same at the frame's own depth: 16-bit BGR for a frame of more
   // than 8 bits, else as whole gives it.
   cv::Mat wholeAtDepth(const Frame& frame);
@@ -58,8 +61,15 @@ class FrameConverter {
   // taken that way.
   bool convertHalved(const AVFrame& decoded, const ColourTags& tags,
                      const cv::Rect& bounds, int halvings);
+  // The scaler's pass over `cut` to `size`, and the table's where the
+  // rendering goes through linear light.
+  void convertCut(const AVFrame& decoded, const ColourTags& tags,
+                  const cv::Rect& cut, cv::Size size);
 
   ColourConverter scaler_;
+  ToneTable table_;      // for the scaler's R'G'B'
+  ToneTable planes_;     // for a frame's own 4:4:4 samples
+  Rendering rendering_;  // of the conversion under way
   PlaneHalver halver_;
   cv::Mat converted_;  // where the scaler writes, padded as it needs
   cv::Mat upright_;    // a turned frame's converted pixels, turned

@@ -81,6 +81,10 @@ struct Intent {
   PairBy pairBy = PairBy::Number;
   // Pairing matched: the match the alignment found.
   std::shared_ptr<const MatchMap> matches;
+  // HDR tone-mapped and BT.2020 brought to BT.709 through linear light
+  // (y toggles it), by the curve --tonemap= chose.
+  bool throughLight = true;
+  ToneCurve toneCurve = ToneCurve::Bt2390;
 };
 
 // The pairing the viewer wants, as measure/pairing.h answers for it.

@@ -87,6 +87,8 @@ constexpr std::array kKeyRows{
            "Home / End"},
     KeyRow{C::LastPair, kEndCodes, stepOrSeek, nullptr, "Home, End",
            "Home / End"},
+    KeyRow{C::ToggleToneMapping, same('y'), toggleToneMapping, nullptr, "y",
+           "y"},
 };
 
 constexpr std::array kMouseRows{

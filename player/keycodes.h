@@ -51,6 +51,7 @@ enum class KeyCommand {
   TileMap,
   WorstTile,
   Align,
+  ToggleToneMapping,
 };
 
 // A run of `count` codes from cv::waitKeyEx starting at `first`; a count

@@ -131,4 +131,9 @@ void moveOffset(Intent& intent, const Facts& /*facts*/, KeyCommand command) {
   if (command == KeyCommand::OffsetReset) clearOffset(intent);
 }
 
+void toggleToneMapping(Intent& intent, const Facts& /*facts*/,
+                       KeyCommand /*command*/) {
+  intent.throughLight = !intent.throughLight;
+}
+
 }  // namespace drs

@@ -35,5 +35,7 @@ void changeSpeed(Intent& intent, const Facts& facts, KeyCommand command);
 void stepOrSeek(Intent& intent, const Facts& facts, KeyCommand command);
 // [, ] and 0.
 void moveOffset(Intent& intent, const Facts& facts, KeyCommand command);
+// y: through linear light (HDR tone-mapped), or the coded values.
+void toggleToneMapping(Intent& intent, const Facts& facts, KeyCommand command);
 
 }  // namespace drs

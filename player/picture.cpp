@@ -40,6 +40,17 @@ int rowsBelow(const PlayerState& state) {
          (state.intent.strip ? kStripRows : 0);
 }
 
+// Both videos go one way, so that they compare: through linear light
+// where either needs it, an SDR BT.709 one unchanged by it. The
+// difference view compares the coded values, and its labels say so.
+Rendering renderingOf(const PlayerState& state) {
+  const bool either = changesThroughLight(frameOf(state, 0).tags()) ||
+                      changesThroughLight(frameOf(state, 1).tags());
+  return {state.intent.throughLight && either &&
+              state.intent.viewMode != Difference,
+          state.intent.toneCurve};
+}
+
 // The composition of the pair on screen as the intent now wants it, in
 // `fitMode`.
 Composition compositionIn(const PlayerState& state, int fitMode) {
@@ -55,6 +66,7 @@ Composition compositionIn(const PlayerState& state, int fitMode) {
   how.gain = differenceGain(state.intent);
   how.splitAt = state.intent.splitAt;
   how.splitAcross = state.intent.splitAcross;
+  how.rendering = renderingOf(state);
   return how;
 }
 

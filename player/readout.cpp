@@ -19,10 +19,11 @@ std::optional<PixelReadout> readoutOf(PlayerState& state, std::size_t video) {
   PixelReadout readout;
   readout.pixel = *pixel;
   readout.coded = codedSampleAt(shown.frame, *pixel);
-  // The one pixel converted as every view converts it at one to one.
+  // The one pixel converted as every view converts it at one to one, by
+  // the way the picture shows it (tone-mapped, or as coded).
   cv::Mat one(1, 1, kShownType);
   picture.readouts[video].place(shown.frame, cv::Rect2d(*pixel, cv::Size(1, 1)),
-                                Beyond::Edge, one);
+                                Beyond::Edge, one, picture.how.rendering);
   const cv::Vec3b bgr = one.at<cv::Vec3b>(0, 0);
   readout.rgb = {bgr[2], bgr[1], bgr[0]};
   return readout;

@@ -39,6 +39,7 @@ inline constexpr std::array kHelpLines{
     HelpLine{"g , .", "the worst pair; the worse one before, after"},
     HelpLine{"k", "the map of each tile's PSNR-Y; again: away"},
     HelpLine{"j", "zoom to the worst tile, with the map, paused"},
+    HelpLine{"y", "HDR tone-mapped, or its coded values as they are"},
     HelpLine{"wheel", "zoom about the pointer"},
     HelpLine{"left drag", "pan"},
     HelpLine{"pointer", "moves the split view's divider"},

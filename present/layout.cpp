@@ -58,7 +58,8 @@ cv::Rect2d regionOf(const Composition& how, const Frame& frame) {
 
 void placeFrame(const Composition& how, const Frame& frame,
                 FrameConverter& converter, cv::Mat& destination) {
-  converter.place(frame, regionOf(how, frame), beyondOf(how), destination);
+  converter.place(frame, regionOf(how, frame), beyondOf(how), destination,
+                  how.rendering);
 }
 
 // Both videos' conversions at once: each is one pass of the scaler, whose
@@ -68,9 +69,10 @@ void placeFrame(const Composition& how, const Frame& frame,
 // not one of the vision library's workers.
 void convertBoth(const Composition& how, const Frame& frame1,
                  const Frame& frame2, ConverterPair& converters, cv::Size to) {
-  std::thread second(
-      [&] { converters[1].convert(frame2, regionOf(how, frame2), to); });
-  converters[0].convert(frame1, regionOf(how, frame1), to);
+  std::thread second([&] {
+    converters[1].convert(frame2, regionOf(how, frame2), to, how.rendering);
+  });
+  converters[0].convert(frame1, regionOf(how, frame1), to, how.rendering);
   second.join();
 }
 
@@ -103,12 +105,15 @@ std::array<cv::Mat, 2> shownBoth(const Composition& how, const Frame& frame1,
 
 // The difference is taken pixel by pixel from the very rectangles that
 // the views of both show, at the size shown: what is converted once is
-// compared once.
+// compared once. It stays on the coded values, as FFmpeg's filters compare
+// them, however the other views show the videos.
 void composeDifference(const Composition& how, const Frame& frame1,
                        const Frame& frame2, ConverterPair& converters,
                        cv::Mat& display) {
+  Composition coded = how;
+  coded.rendering = {};
   const std::array<cv::Mat, 2> shown =
-      shownBoth(how, frame1, frame2, converters);
+      shownBoth(coded, frame1, frame2, converters);
   display.create(how.shown, kShownType);
   differencePicture(shown[0], shown[1], how.gain, display);
 }
@@ -223,7 +228,7 @@ bool operator==(const Composition& a, const Composition& b) {
   return a.viewMode == b.viewMode && a.viewRect == b.viewRect &&
          a.fitMode == b.fitMode && a.common == b.common && a.shown == b.shown &&
          a.slot == b.slot && a.gain == b.gain && a.splitAt == b.splitAt &&
-         a.splitAcross == b.splitAcross;
+         a.splitAcross == b.splitAcross && a.rendering == b.rendering;
 }
 
 }  // namespace drs

@@ -5,6 +5,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "frame/tonemap.h"
+
 namespace drs {
 
 enum ViewMode : int {
@@ -30,6 +32,9 @@ struct Composition {
   // picture's width (height, where it lies across the picture).
   float splitAt = 0.5F;
   bool splitAcross = false;
+  // Both videos' way to the screen: through linear light, or as coded.
+  // The difference view compares the coded values whatever this says.
+  Rendering rendering;
 };
 
 bool operator==(const Composition& a, const Composition& b);

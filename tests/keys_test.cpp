@@ -123,6 +123,18 @@ TEST(ApplyKey, EachKeyLeavesItsState) {
   }
 }
 
+// y goes between linear light and the coded values, and keeps the curve.
+TEST(ApplyKey, YTogglesTheWayThroughLight) {
+  Intent intent;
+  intent.toneCurve = ToneCurve::Mobius;
+  ASSERT_TRUE(intent.throughLight);
+  EXPECT_FALSE(applyKey(intent, Facts{}, 'y'));
+  EXPECT_FALSE(intent.throughLight);
+  EXPECT_FALSE(applyKey(intent, Facts{}, 'y'));
+  EXPECT_TRUE(intent.throughLight);
+  EXPECT_EQ(intent.toneCurve, ToneCurve::Mobius);
+}
+
 // h shows the key table and takes it away; any key the table lists takes
 // it away too, and does what it does; a key it does not list leaves it.
 TEST(ApplyKey, HelpGoesWithAnyKeyItListsWhichThenActs) {

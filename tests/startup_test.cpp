@@ -99,9 +99,11 @@ TEST(Startup, TheCommandLineReadsIntoOneRecord) {
   EXPECT_FALSE(plain.budgetBytes || plain.start || plain.metricsFile);
   EXPECT_EQ(plain.offset, 0);
   EXPECT_EQ(plain.pairBy, PairBy::Number);
+  EXPECT_EQ(plain.toneCurve, ToneCurve::Bt2390);
   const Options full = std::get<Options>(
       read({"--cache=1G", "a.mp4", "-v=6", "--offset=-2", "--start=4.5s",
-            "--pair=time", "--save-dir=shots", "b.mp4"}));
+            "--pair=time", "--save-dir=shots", "--tonemap=reinhard", "b.mp4"}));
+  EXPECT_EQ(full.toneCurve, ToneCurve::Reinhard);
   EXPECT_EQ(full.view, 6);
   EXPECT_EQ(full.budgetBytes, std::size_t{1} << 30U);
   EXPECT_EQ(full.offset, -2);
@@ -129,6 +131,10 @@ TEST(Startup, TheCommandLineReadsIntoOneRecord) {
             "usage: dualreelscope --metrics=",
             false},
            {{"--save-dir=", "a", "b"}, "invalid save folder: ", false},
+           {{"--tonemap=aces", "a", "b"},
+            "invalid tone mapping: use --tonemap= with one of bt2390, hable, "
+            "mobius, reinhard, clip (bt2390 by default).\n",
+            false},
        }) {
     const std::variant<Options, Refusal> refused = read(c.words);
     ASSERT_TRUE(std::holds_alternative<Refusal>(refused)) << c.start;
