@@ -54,4 +54,11 @@ class DecoderBuffers {
   std::array<int, kPlanes> linesizes_{};
 };
 
+// Gives the codec, before it is opened, the memory of its pictures, asked
+// for by its frame threads themselves: pictures coded on their own get
+// FFmpeg's buffers cleared (a damaged part of one then shows black, the
+// same on every decode), the others buffers from a pool, returned here,
+// which must outlive the codec.
+std::unique_ptr<DecoderBuffers> giveBuffers(AVCodecContext& codec);
+
 }  // namespace drs
