@@ -146,6 +146,10 @@ void DecoderBuffers::serve(AVCodecContext& codec) {
   codec.get_buffer2 = &DecoderBuffers::getBuffer;
 }
 
+void DecoderBuffers::received() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+}
+
 int DecoderBuffers::getBuffer(AVCodecContext* codec, AVFrame* frame,
                               int flags) {
   if (!ours(*codec, *frame))

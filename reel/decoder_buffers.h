@@ -34,6 +34,12 @@ class DecoderBuffers {
   // Gives the codec its buffers from here, before it is opened; this must
   // outlive the codec. Pictures still held elsewhere keep their memory.
   void serve(AVCodecContext& codec);
+  // Called on receiving a frame from the codec: orders what its frame
+  // threads did in here before it with what the receiver does next, for
+  // ThreadSanitizer, which does not see the decoder's own atomics that
+  // hand the frame over (a library built without it) and took the pages
+  // mapped for the picture for a race with every read of it.
+  void received();
 
  private:
   struct FreePool {

@@ -276,7 +276,10 @@ class FfmpegReader final : public Reader {
   bool decodeNext() {
     while (!ended_) {
       const int got = avcodec_receive_frame(&codec(), frame_.get());
-      if (got == 0) return true;
+      if (got == 0) {
+        if (opened_.buffers) opened_.buffers->received();
+        return true;
+      }
       const bool wantsInput = got == AVERROR(EAGAIN);
       if (got == AVERROR_EOF || (draining_ && wantsInput)) ended_ = true;
       if (wantsInput && !ended_) feedDecoder();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -55,11 +56,13 @@ int decodeNoting(const std::string& path, Requests& requests) {
   const int stream =
       av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   if (stream < 0 || decoder == nullptr) return -1;
+  // Before the codec: its frame threads ask the pool until it is freed.
+  std::unique_ptr<DecoderBuffers> buffers;
   ffmpeg::Codec codec(avcodec_alloc_context3(decoder));
   avcodec_parameters_to_context(codec.get(), input->streams[stream]->codecpar);
   codec->thread_count = kFrameThreads;
   codec->thread_type = FF_THREAD_FRAME;
-  const std::unique_ptr<DecoderBuffers> buffers = giveBuffers(*codec);
+  buffers = giveBuffers(*codec);
   requests.given = codec->get_buffer2;
   requests.givenOpaque = codec->opaque;
   codec->get_buffer2 = &Requests::noted;
