@@ -100,7 +100,12 @@ class SaveTest : public ::testing::Test {
     state.saveFolder = folder.path().string();
     runPlayer(state);
   }
-  std::string saved(const std::string& name) const { return folder.file(name); }
+  // As the program names what it saves: the folder as it was given, a
+  // slash, the name; on Windows too, where the folder's own separators are
+  // backslashes.
+  std::string saved(const std::string& name) const {
+    return folder.path().string() + "/" + name;
+  }
 
   fixtures::TempDir dir;
   fixtures::TempDir folder;
