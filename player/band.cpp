@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "frame/tonemap.h"
 #include "platform/clock.h"
 #include "player/colours.h"
 #include "player/intent.h"
@@ -70,6 +71,9 @@ std::string videoLine(const PlayerState& state, std::size_t video) {
                                          state.tagSettings, video);
   if (format.empty()) format = shown.reel.format();
   if (!format.empty()) line += kLabelGap + format;
+  const std::string note =
+      renderingNote(shown.frame.tags(), state.picture.how.rendering);
+  if (!note.empty()) line += ", " + note;
   return line;
 }
 

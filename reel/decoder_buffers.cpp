@@ -80,11 +80,74 @@ bool layOut(AVCodecContext& codec, const AVFrame& frame, int linesizes[4],
   return av_image_fill_plane_sizes(sizes, format, height, lines) >= 0;
 }
 
+// A decoder that meets damage in a picture leaves the rest of it as its
+// buffer held it: a part of another frame, or nothing, and so a different
+// picture each time the frame is decoded. Cleared first, that part is
+// black, the same every time. Only decoders of pictures coded on their
+// own get cleared buffers: the others cover damage from the frames
+// before, and clearing takes up to 3 ms a frame (2160p, 10 bits), which
+// the decoders of long-GOP video at that size cannot spare.
+int clearedBuffer(AVCodecContext* codec, AVFrame* frame, int flags) {
+  const int got = avcodec_default_get_buffer2(codec, frame, flags);
+  if (got < 0) return got;
+  const std::ptrdiff_t lines[4] = {frame->linesize[0], frame->linesize[1],
+                                   frame->linesize[2], frame->linesize[3]};
+  // Formats it cannot clear keep what they held, as before.
+  av_image_fill_black(frame->data, lines,
+                      static_cast<AVPixelFormat>(frame->format),
+                      frame->color_range, frame->width, frame->height);
+  return got;
+}
+
+bool codedOnTheirOwn(const AVCodecContext& codec) {
+  const AVCodecDescriptor* described = avcodec_descriptor_get(codec.codec_id);
+  return described != nullptr &&
+         (described->props & AV_CODEC_PROP_INTRA_ONLY) != 0;
+}
+
+// FFmpeg 5 takes a get_buffer2 of the caller's own for one that only the
+// thread that feeds the decoder may call: a frame thread then hands each
+// request to that thread, and the two take turns on one condition
+// variable, the feeding thread serving it from inside its own call to the
+// decoder. Under wine both were found waiting there for good now and then,
+// the player's wait for a frame with them. Ours are safe on any thread
+// (FFmpeg's own buffers, and the pools under their mutex): the frame
+// threads ask for themselves, as from FFmpeg 6 on they always do.
+void askFromFrameThreads(AVCodecContext& codec) {
+#if FF_API_THREAD_SAFE_CALLBACKS
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#endif
+  codec.thread_safe_callbacks = 1;
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+#else
+  static_cast<void>(codec);
+#endif
+}
+
 }  // namespace
+
+std::unique_ptr<DecoderBuffers> giveBuffers(AVCodecContext& codec) {
+  askFromFrameThreads(codec);
+  if (codedOnTheirOwn(codec)) {
+    codec.get_buffer2 = clearedBuffer;
+    return nullptr;
+  }
+  auto buffers = std::make_unique<DecoderBuffers>();
+  buffers->serve(codec);
+  return buffers;
+}
 
 void DecoderBuffers::serve(AVCodecContext& codec) {
   codec.opaque = this;
   codec.get_buffer2 = &DecoderBuffers::getBuffer;
+}
+
+void DecoderBuffers::received() {
+  const std::lock_guard<std::mutex> lock(mutex_);
 }
 
 int DecoderBuffers::getBuffer(AVCodecContext* codec, AVFrame* frame,

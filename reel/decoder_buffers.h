@@ -34,6 +34,12 @@ class DecoderBuffers {
   // Gives the codec its buffers from here, before it is opened; this must
   // outlive the codec. Pictures still held elsewhere keep their memory.
   void serve(AVCodecContext& codec);
+  // Called on receiving a frame from the codec: orders what its frame
+  // threads did in here before it with what the receiver does next, for
+  // ThreadSanitizer, which does not see the decoder's own atomics that
+  // hand the frame over (a library built without it) and took the pages
+  // mapped for the picture for a race with every read of it.
+  void received();
 
  private:
   struct FreePool {
@@ -53,5 +59,12 @@ class DecoderBuffers {
   std::array<Pool, kPlanes> pools_;
   std::array<int, kPlanes> linesizes_{};
 };
+
+// Gives the codec, before it is opened, the memory of its pictures, asked
+// for by its frame threads themselves: pictures coded on their own get
+// FFmpeg's buffers cleared (a damaged part of one then shows black, the
+// same on every decode), the others buffers from a pool, returned here,
+// which must outlive the codec.
+std::unique_ptr<DecoderBuffers> giveBuffers(AVCodecContext& codec);
 
 }  // namespace drs

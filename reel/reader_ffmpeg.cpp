@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "frame/colour.h"
 #include "frame/ffmpeg.h"
@@ -73,33 +74,25 @@ double countOf(const AVFormatContext& input, const AVStream& stream,
   return 0.0;
 }
 
-// A decoder that meets damage in a picture leaves the rest of it as its
-// buffer held it: a part of another frame, or nothing, and so a different
-// picture each time the frame is decoded. Cleared first, that part is
-// black, the same every time. Only decoders of pictures coded on their
-// own get cleared buffers: the others cover damage from the frames
-// before, and clearing takes up to 3 ms a frame (2160p, 10 bits), which
-// the decoders of long-GOP video at that size cannot spare.
-int clearedBuffer(AVCodecContext* codec, AVFrame* frame, int flags) {
-  const int got = avcodec_default_get_buffer2(codec, frame, flags);
-  if (got < 0) return got;
-  const std::ptrdiff_t lines[4] = {frame->linesize[0], frame->linesize[1],
-                                   frame->linesize[2], frame->linesize[3]};
-  // Formats it cannot clear keep what they held, as before.
-  av_image_fill_black(frame->data, lines,
-                      static_cast<AVPixelFormat>(frame->format),
-                      frame->color_range, frame->width, frame->height);
-  return got;
-}
-
-bool codedOnTheirOwn(const AVCodec& decoder) {
-  const AVCodecDescriptor* described = avcodec_descriptor_get(decoder.id);
-  return described != nullptr &&
-         (described->props & AV_CODEC_PROP_INTRA_ONLY) != 0;
-}
-
 // The demuxer and the decoder of one opening of the file.
 struct Opened {
+  Opened() = default;
+  Opened(const Opened&) = delete;
+  Opened(Opened&&) noexcept = default;
+  Opened& operator=(const Opened&) = delete;
+  // The decoder goes first, as it does when destroyed: its frame threads
+  // go on decoding between our calls and ask its pool for memory until
+  // it is freed, where a member-by-member move would free the pool first.
+  Opened& operator=(Opened&& other) noexcept {
+    codec.reset();
+    input = std::move(other.input);
+    buffers = std::move(other.buffers);
+    codec = std::move(other.codec);
+    stream = other.stream;
+    return *this;
+  }
+  ~Opened() = default;
+
   ffmpeg::Input input;
   // Before the codec, which takes its pictures' memory from it to the end.
   std::unique_ptr<DecoderBuffers> buffers;
@@ -124,17 +117,12 @@ bool openDecoder(Opened& opened, const AVCodec& decoder, int threads,
   opened.codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   opened.codec->pkt_timebase = stream.time_base;
   if (glance) {
-    opened.codec->skip_loop_filter = AVDISCARD_ALL;
-    opened.codec->flags2 |= AV_CODEC_FLAG2_FAST;
-  }
-  if (glance) {
     // FFmpeg's own pool: a glance keeps no picture, and pages of their own
     // for every picture would cost the system's clearing of each anew.
-  } else if (codedOnTheirOwn(decoder)) {
-    opened.codec->get_buffer2 = clearedBuffer;
+    opened.codec->skip_loop_filter = AVDISCARD_ALL;
+    opened.codec->flags2 |= AV_CODEC_FLAG2_FAST;
   } else {
-    opened.buffers = std::make_unique<DecoderBuffers>();
-    opened.buffers->serve(*opened.codec);
+    opened.buffers = giveBuffers(*opened.codec);
   }
   const int started = avcodec_open2(opened.codec.get(), &decoder, nullptr);
   if (started < 0) why = ffmpeg::errorText(started);
@@ -296,7 +284,10 @@ class FfmpegReader final : public Reader {
   bool decodeNext() {
     while (!ended_) {
       const int got = avcodec_receive_frame(&codec(), frame_.get());
-      if (got == 0) return true;
+      if (got == 0) {
+        if (opened_.buffers) opened_.buffers->received();
+        return true;
+      }
       const bool wantsInput = got == AVERROR(EAGAIN);
       if (got == AVERROR_EOF || (draining_ && wantsInput)) ended_ = true;
       if (wantsInput && !ended_) feedDecoder();

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 #include <string>
+#include <system_error>
+
+#ifdef _WIN32
+#include <winerror.h>
+#endif
 
 #include "platform/platform.h"
 #include "player/loop.h"
@@ -57,6 +63,21 @@ TEST(NewFiles, AreNeverWrittenOverAndFailuresAreTold) {
 constexpr double kMostLevelsOff = 2.0;
 constexpr double kSixteenBitsPerTenBitLevel = 64.0;
 
+// What the system itself says of a folder that is not there, as the
+// program passes it on: Windows ends its words with a full stop and a new
+// line, which the program leaves off.
+std::string systemWordsForAMissingFolder() {
+#ifdef _WIN32
+  std::string words = std::system_category().message(ERROR_PATH_NOT_FOUND);
+  while (!words.empty() &&
+         (words.back() == '.' || words.back() == '\r' || words.back() == '\n'))
+    words.pop_back();
+  return words;
+#else
+  return std::generic_category().message(ENOENT);
+#endif
+}
+
 class SaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -79,7 +100,12 @@ class SaveTest : public ::testing::Test {
     state.saveFolder = folder.path().string();
     runPlayer(state);
   }
-  std::string saved(const std::string& name) const { return folder.file(name); }
+  // As the program names what it saves: the folder as it was given, a
+  // slash, the name; on Windows too, where the folder's own separators are
+  // backslashes.
+  std::string saved(const std::string& name) const {
+    return folder.path().string() + "/" + name;
+  }
 
   fixtures::TempDir dir;
   fixtures::TempDir folder;
@@ -148,8 +174,8 @@ TEST_F(SaveTest, LeavesFilesThereAndToldOfAFolderItCannotWrite) {
   other.saveFolder = folder.file("missing");
   runPlayer(other);
   EXPECT_NE(again.console.str().find("\ncan't save frames in " +
-                                     folder.file("missing") +
-                                     ": No such file or directory\n"),
+                                     folder.file("missing") + ": " +
+                                     systemWordsForAMissingFolder() + "\n"),
             std::string::npos)
       << again.console.str();
   EXPECT_EQ(other.videos[0].shown, 1) << "the step after it was taken";

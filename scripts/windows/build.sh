@@ -4,21 +4,23 @@
 #  1. installs the MinGW-w64 cross compiler and the tools it needs;
 #  2. once, into a cache folder outside the work tree, FFmpeg (its own
 #     decoders and readers for the common video formats, no encoders, no
-#     outside libraries, swscale) and OpenCV (core, imgproc, videoio, highgui
-#     with its Win32 window), both from Debian's sources with Debian's
-#     patches; the cache is kept where the folder survives, and rebuilt
-#     when it is missing or these recipes change;
+#     outside libraries, swscale), libpng and OpenCV (core, imgproc,
+#     imgcodecs with PNG, videoio, highgui with its Win32 window), all from
+#     Debian's sources with Debian's patches; the cache is kept where the
+#     folder survives, in a folder named by a digest of these recipes, so
+#     that a change to them builds anew beside what work trees with the
+#     old recipes still use;
 #  3. cross-builds the program and its unit tests with the project's own
 #     CMake into build-windows/;
 #  4. gathers dualreelscope.exe with every DLL it needs in
 #     build-windows/dualreelscope-VERSION-win64/, and zips it with CPack.
-# The cache folder is DUALREELSCOPE_WINDOWS_CACHE, by default
+# The cache's folder is DUALREELSCOPE_WINDOWS_CACHE, by default
 # ~/.cache/dualreelscope-windows. With DUALREELSCOPE_WINDOWS_BENCH=1 the
 # speed and drawing benchmarks are built too, into build-windows/ beside
 # the libraries.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-cache=${DUALREELSCOPE_WINDOWS_CACHE:-$HOME/.cache/dualreelscope-windows}
+caches=${DUALREELSCOPE_WINDOWS_CACHE:-$HOME/.cache/dualreelscope-windows}
 build="$root/build-windows"
 bench=
 [ "${DUALREELSCOPE_WINDOWS_BENCH:-}" = 1 ] && bench=ON
@@ -112,9 +114,17 @@ fetch_sources() {
     exit 1
   fi
   "${as_root[@]}" apt-get update -qq
-  (cd "$cache/src" && apt-get source -qq --download-only ffmpeg opencv)
+  (cd "$cache/src" && apt-get source -qq --download-only ffmpeg opencv libpng1.6)
   remove_source_list
   trap - EXIT
+}
+
+# Unpacked with Debian's patches applied: OpenCV's build with FFmpeg 5
+# needs one of them.
+unpack_sources() {
+  (cd "$cache/src" && for dsc in ffmpeg_*.dsc opencv_*.dsc libpng1.6_*.dsc; do
+     dpkg-source --no-check -x "$dsc" >/dev/null
+   done)
 }
 
 failed() {
@@ -151,6 +161,21 @@ build_ffmpeg() {
     failed "$cache/ffmpeg.log"
 }
 
+# libpng for OpenCV's PNG codec, linked into it (no DLL of its own), with
+# the MinGW zlib that OpenCV takes too. Debian's OpenCV sources come
+# without the copies of libpng and zlib that OpenCV would build itself.
+build_libpng() {
+  local source
+  source=$(find "$cache/src" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n 1)
+  cmake -S "$source" -B "$cache/build-libpng" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$cache/libpng" -DPNG_SHARED=OFF -DPNG_STATIC=ON \
+    -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_PROGRAMS=ON \
+    -DCMAKE_POSITION_INDEPENDENT_CODE=ON >"$cache/libpng.log" 2>&1 &&
+    ninja -C "$cache/build-libpng" -j "$jobs" install >>"$cache/libpng.log" 2>&1 ||
+    failed "$cache/libpng.log"
+}
+
 build_opencv() {
   local source
   source=$(find "$cache/src" -maxdepth 1 -type d -name 'opencv-*' | head -n 1)
@@ -159,7 +184,7 @@ build_opencv() {
   # Its CMake probes for threads on Unix only too: told of winpthreads,
   # its pictures are resized and converted on all cores, as on Linux.
   PKG_CONFIG_LIBDIR="$cache/ffmpeg/lib/pkgconfig" \
-  DUALREELSCOPE_WINDOWS_ROOT="$cache/ffmpeg" \
+  DUALREELSCOPE_WINDOWS_ROOT="$cache/ffmpeg;$cache/libpng" \
   cmake -S "$source" -B "$cache/build-opencv" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_PROJECT_INCLUDE="$root/cmake/windows/find_pkgconfig.cmake" \
@@ -173,7 +198,7 @@ build_opencv() {
     -DBUILD_TESTS=OFF -DBUILD_PERF_TESTS=OFF -DBUILD_EXAMPLES=OFF \
     -DBUILD_opencv_apps=OFF -DBUILD_JAVA=OFF -DBUILD_opencv_python3=OFF \
     -DWITH_EIGEN=OFF -DWITH_LAPACK=OFF -DBUILD_ZLIB=OFF -DWITH_JPEG=OFF \
-    -DWITH_PNG=OFF -DWITH_TIFF=OFF -DWITH_WEBP=OFF -DWITH_OPENJPEG=OFF \
+    -DWITH_PNG=ON -DBUILD_PNG=OFF -DWITH_TIFF=OFF -DWITH_WEBP=OFF -DWITH_OPENJPEG=OFF \
     -DWITH_JASPER=OFF -DWITH_OPENEXR=OFF -DWITH_VTK=OFF -DWITH_1394=OFF \
     -DWITH_IMGCODEC_HDR=OFF -DWITH_IMGCODEC_SUNRASTER=OFF \
     -DWITH_IMGCODEC_PXM=OFF -DWITH_IMGCODEC_PFM=OFF \
@@ -183,25 +208,31 @@ build_opencv() {
     failed "$cache/opencv.log"
 }
 
-# The cache holds what these recipes made: a change to them builds it anew.
-stamp="$cache/ready"
-recipe=$({ declare -f build_ffmpeg build_opencv
-          echo "$ffmpeg_decoders $ffmpeg_demuxers $ffmpeg_parsers"; } |
-        sha256sum | cut -d' ' -f1)
-if [ "$(cat "$stamp" 2>/dev/null)" != "$recipe" ]; then
-  echo "building FFmpeg and OpenCV for Windows into $cache (once) ..."
-  rm -rf "$cache"/{src,ffmpeg,opencv,build-opencv}
+# The cache holds what these recipes made, in a folder of their own: named
+# by a digest of every step and file that goes into it, so that a change to
+# any of them builds anew, and work trees on older recipes keep theirs. One
+# build at a time makes each folder; the others wait for it.
+recipe=$({ declare -f fetch_sources derived_stanzas derived_lines \
+             unpack_sources build_ffmpeg build_libpng build_opencv
+          echo "$ffmpeg_decoders $ffmpeg_demuxers $ffmpeg_parsers"
+          cat "$toolchain" "$root/cmake/windows/find_pkgconfig.cmake"; } |
+        sha256sum | cut -c1-16)
+cache="$caches/$recipe"
+mkdir -p "$caches"
+exec {cache_lock}>"$cache.lock"
+flock "$cache_lock"
+if [ "$(cat "$cache/ready" 2>/dev/null)" != "$recipe" ]; then
+  echo "building FFmpeg, libpng and OpenCV for Windows into $cache (once) ..."
+  rm -rf "$cache"
   mkdir -p "$cache/src"
   fetch_sources
-  # Unpacked with Debian's patches applied: OpenCV's build with FFmpeg 5
-  # needs one of them.
-  (cd "$cache/src" && for dsc in ffmpeg_*.dsc opencv_*.dsc; do
-     dpkg-source --no-check -x "$dsc" >/dev/null
-   done)
+  unpack_sources
   build_ffmpeg
+  build_libpng
   build_opencv
-  echo "$recipe" >"$stamp"
+  echo "$recipe" >"$cache/ready"
 fi
+flock -u "$cache_lock"
 
 opencv_dir=$(dirname "$(find "$cache/opencv" -name OpenCVConfig.cmake | head -n 1)")
 gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")

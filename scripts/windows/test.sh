@@ -30,24 +30,10 @@ rm -rf "$runs"
 mkdir -p "$runs"
 DUALREELSCOPE_TOOL_RECORD="$runs" build/tests/dualreelscope_tests \
   --gtest_brief=1 >"$runs.log" 2>&1 || { tail -n 40 "$runs.log"; exit 1; }
-# Left out, as they cannot pass there: the Windows build's vision library
-# has no PNG codec, and these read or write PNG files through it (the
-# tool's reference pictures, and the pictures the program saves); and on
-# Windows the system words a missing folder as "Path not found", where the
-# saving test asks for the words of Linux's.
-needs_png='QuarterTurns/Rotation.*:Psnr.*:SharpColour.*:SaveTest.*'
-# Also left out, until it is found why: walks over clips coded with
-# frames that refer to others hang now and then under wine, most often
-# with other tests running beside them (three of four at once, and one
-# run alone on a loaded machine): the player waits in Reel::waitFor for a
-# frame, while the reel's thread waits in FFmpeg's decoder for a frame
-# from its frame threads, which all wait for work.
-hangs_under_wine='Files/Walk.*/inexact_seeks:Files/Walk.*/*H_264*'
-hangs_under_wine+=':Files/Walk.*/Matroska_from_a_pipe:Files/Walk.*/Xvid_with_B_frames'
 # The one clip that the library's own MJPEG writer makes has rows of
 # blocks left short, which FFmpeg reports for every frame: kept quiet.
 (cd build-windows && OPENCV_FFMPEG_LOGLEVEL=-8 DUALREELSCOPE_TOOL_REPLAY="Z:$runs" \
-   "$wine" dualreelscope_tests.exe --gtest_filter="-$needs_png:$hangs_under_wine" --gtest_brief=1)
+   "$wine" dualreelscope_tests.exe --gtest_brief=1)
 
 # The program's console, window, keys and exit status, and its answers to
 # bad input, all as on Linux.
