@@ -14,9 +14,16 @@ constexpr FrameIndex kBand = 24;
 constexpr FrameIndex kBandWidth = 2 * kBand + 1;
 // Frames of one video passed over at once, at the most.
 constexpr FrameIndex kMostSkipped = 3;
-// What a frame passed over costs: more than a good pair's mismatch, less
-// than a wrong pair's.
-constexpr double kSkipCost = 0.2;
+// What a frame passed over costs, in the steps between neighbouring
+// frames of the first video (their median distance): twice that makes a
+// drop or a repeat found once the pairs beside it are a few frames wrong
+// in a row, however little the picture moves from frame to frame.
+constexpr double kSkipInSteps = 2.0;
+// Within these bounds: a still video's steps are nothing, and more than a
+// good pair's mismatch must be paid to pass a frame; and as much as a
+// wrong pair's is always enough.
+constexpr double kLeastSkipCost = 1e-3;
+constexpr double kMostSkipCost = 0.2;
 // A frame repeats its neighbour where it is this much closer to it than
 // to its other neighbour.
 constexpr double kRepeatShare = 0.25;
@@ -53,12 +60,31 @@ double distance(const Signature& a, const Signature& b) {
   return 1.0 - static_cast<double>(product);
 }
 
+// The median distance between neighbouring frames: how far the picture
+// moves in a step.
+double medianStep(const std::vector<Signature>& cells) {
+  std::vector<double> steps;
+  for (std::size_t at = 1; at < cells.size(); ++at)
+    steps.push_back(distance(cells[at - 1], cells[at]));
+  if (steps.empty()) return 0.0;
+  const auto middle =
+      steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+  std::nth_element(steps.begin(), middle, steps.end());
+  return *middle;
+}
+
+double skipCostOf(const std::vector<Signature>& cells) {
+  return std::clamp(kSkipInSteps * medianStep(cells), kLeastSkipCost,
+                    kMostSkipCost);
+}
+
 struct Grid {
   const std::vector<Signature>& first;
   const std::vector<Signature>& second;
   FrameIndex offset;
   FrameIndex columns;  // of the first's frames, from `from`
   FrameIndex from;
+  double skipCost;
   std::vector<double> cost;
   std::vector<std::int8_t> move;  // >0: first's frames passed, <0: second's
 
@@ -84,8 +110,8 @@ void fillState(Grid& grid, FrameIndex k, FrameIndex band) {
       distance(grid.first[static_cast<std::size_t>(k)],
                grid.second[static_cast<std::size_t>(grid.secondAt(k, band))]);
   // A path may start off the offset, or a few frames in, at their cost.
-  double best =
-      static_cast<double>(std::abs(band - kBand) + (k - grid.from)) * kSkipCost;
+  double best = static_cast<double>(std::abs(band - kBand) + (k - grid.from)) *
+                grid.skipCost;
   std::int8_t move = kStart;
   for (FrameIndex skipped = 0; skipped <= kMostSkipped; ++skipped) {
     // First's frames passed over: from (k - 1 - skipped, band + skipped);
@@ -96,7 +122,7 @@ void fillState(Grid& grid, FrameIndex k, FrameIndex band) {
       const FrameIndex fromBand = band + sign * skipped;
       if (!grid.inside(fromK, fromBand)) continue;
       const double cost = grid.cost[grid.at(fromK, fromBand)] +
-                          static_cast<double>(skipped) * kSkipCost;
+                          static_cast<double>(skipped) * grid.skipCost;
       if (cost < best) {
         best = cost;
         move = static_cast<std::int8_t>(sign * skipped);
@@ -192,7 +218,7 @@ MatchMap matchFrames(const SignatureRun& first, const SignatureRun& second,
   const FrameIndex from = std::max<FrameIndex>(0, -offset);
   const FrameIndex columns = std::min(count1, count2 - offset) - from;
   if (columns <= 0) return map;
-  Grid grid{cells1, cells2, offset, columns, from, {}, {}};
+  Grid grid{cells1, cells2, offset, columns, from, skipCostOf(cells1), {}, {}};
   grid.cost.assign(static_cast<std::size_t>(columns * kBandWidth), kNowhere);
   grid.move.assign(grid.cost.size(), kStart);
   for (FrameIndex k = from; k < from + columns; ++k) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "measure/align_run.h"
+#include "measure/match_map.h"
 #include "tests/decoded.h"
 #include "tests/fixtures/files.h"
 #include "tests/fixtures/moving.h"
@@ -174,6 +175,43 @@ TEST_F(AlignFiles, MatchedAroundALeadADropAndARepeat) {
     ++paired;
   }
   EXPECT_EQ(paired, kMasterFrames - 7 - 1);
+}
+
+// A picture that moves little from frame to frame, under grain: the pairs
+// one frame wrong cost little more than the right ones, and a drop with a
+// repeat 40 frames later must still be told from no change at all.
+TEST_F(AlignFiles, MatchedWhereThePictureMovesLittle) {
+  const std::string first = dir_.file("slow.mp4");
+  ASSERT_TRUE(fixtures::runFfmpeg(
+      "-f lavfi -i testsrc2=size=640x360:rate=25,noise=alls=8:allf=t "
+      "-frames:v 250 -c:v libx264 -crf 18 -pix_fmt yuv420p " +
+      first));
+  // The second from the first's frame 7 on, its frame 40 dropped and its
+  // frame 80 shown twice, at a quarter of the size and coarse.
+  const std::string second = dir_.file("slow-second.mp4");
+  ASSERT_TRUE(fixtures::runFfmpeg(
+      "-i " + first +
+      " -vf select='gte(n\\,7)*not(eq(n\\,40))',setpts=N/25/TB,"
+      "loop=loop=1:size=1:start=72,setpts=N/25/TB,scale=160:90"
+      " -c:v libx264 -crf 40 -pix_fmt yuv420p " +
+      second));
+  AlignRequest request;
+  request.paths = {first, second};
+  const MatchResult match = matchVideos(request);
+  ASSERT_TRUE(match.map) << alignmentLine(match.alignment);
+  EXPECT_EQ(match.alignment.outcome.found->frames, -7);
+  // The first's frame 80 is the second's 72 (7 on, one dropped before it),
+  // and its copy the second's 73. Where grain moves the picture more than
+  // its motion does, the coarse copy is told from its neighbour within a
+  // frame.
+  const std::vector<MatchEvent>& events = match.map->events;
+  ASSERT_EQ(events.size(), 2U) << matchLines(*match.map)[0];
+  EXPECT_EQ(events[0].kind, MatchEventKind::Dropped);
+  EXPECT_EQ(events[0].video, 1U);
+  EXPECT_EQ(events[0].frame, 40);
+  EXPECT_EQ(events[1].kind, MatchEventKind::Repeated);
+  EXPECT_EQ(events[1].video, 1U);
+  EXPECT_NEAR(static_cast<double>(events[1].frame), 73.0, 1.0);
 }
 
 }  // namespace
