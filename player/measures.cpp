@@ -105,6 +105,11 @@ std::string metricsLine(const PlayerState& state) {
   } else {
     line = "metrics: not measured yet";
   }
+  // Matched, what the match found at this pair: a frame dropped or
+  // repeated is why the pair on screen is not frame for frame.
+  const std::string note =
+      pairNote(pairingOf(state.intent), state.videos[0].shown);
+  if (!note.empty()) line += std::string(kLabelGap) + "match: " + note;
   if (state.intent.strip)
     line += std::string(kLabelGap) + "strip: " + legendOf(state, {});
   return line;

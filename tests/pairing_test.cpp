@@ -13,6 +13,8 @@
 #include "app/batch.h"
 #include "app/startup.h"
 #include "player/intent.h"
+#include "player/measures.h"
+#include "player/state.h"
 #include "tests/fixtures/files.h"
 #include "tests/fixtures/tempdir.h"
 
@@ -183,6 +185,37 @@ TEST(MatchedRows, FollowTheMatchAndNoteItsEvents) {
   EXPECT_NE(json.str().find("\"note\":\"second dropped frame 33 of the "
                             "first\"}"),
             std::string::npos);
+}
+
+}  // namespace
+}  // namespace drs
+
+namespace drs {
+namespace {
+
+// The label of the pair the match found a drop or a repeat at says so,
+// and no other pair's does.
+TEST(MatchedLabel, ThePairConcernedSaysWhatTheMatchFound) {
+  auto map = std::make_shared<MatchMap>();
+  map->secondOfFirst = {0, 1, 2, kIndexUnknown, 3, 4, 4};
+  map->events = {{1, MatchEventKind::Dropped, 3, 3},
+                 {1, MatchEventKind::Repeated, 5, 6}};
+  PlayerState state;
+  state.intent.pairBy = PairBy::Matched;
+  state.intent.matches = map;
+  const std::vector<std::pair<FrameIndex, std::string>> cases = {
+      {3, "match: second dropped frame 3 of the first"},
+      {6, "match: second repeats frame 5"},
+      {2, ""},
+      {4, ""}};
+  for (const auto& [shown, note] : cases) {
+    state.videos[0].shown = shown;
+    const std::string line = metricsLine(state);
+    if (note.empty())
+      EXPECT_EQ(line.find("match:"), std::string::npos) << line;
+    else
+      EXPECT_NE(line.find(note), std::string::npos) << line;
+  }
 }
 
 }  // namespace
