@@ -175,7 +175,8 @@ TEST_F(TwoRates, TheWindowPairsAsTheBatchWrites) {
 // the file is not JSON (Infinity and NaN are not) or lacks a member.
 Rows readJsonAsRows(const std::string& json, const std::string& script) {
   {
-    std::ofstream code(script);
+    // As bytes: the run is known again by them under wine.
+    std::ofstream code(script, std::ios::binary);
     code << "import json, sys\n"
             "def refuse(word): sys.exit('not JSON: ' + word)\n"
             "with open(sys.argv[1]) as f: d = json.load(f, "
