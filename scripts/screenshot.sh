@@ -20,7 +20,7 @@ source "$root/scripts/xvfb.sh"
 "$root/build/dualreelscope" "$root/demo/source.avi" "$root/demo/encode.avi" \
   >/dev/null 2>&1 </dev/null &
 pid=$!
-trap 'kill "$pid" 2>/dev/null || true; kill "${xvfb_pid:-}" 2>/dev/null || true' EXIT
+trap 'kill "$pid" 2>/dev/null || true; stop_test_displays' EXIT
 window=
 for _ in $(seq 100); do
   window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1) || true

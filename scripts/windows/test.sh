@@ -15,7 +15,7 @@ scripts/build.sh build >/dev/null
 version=$(sed -n 's/^project(dualreelscope VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 program="$root/build-windows/dualreelscope-$version-win64/dualreelscope.exe"
 source scripts/windows/wine.sh
-trap 'stop_wine; kill "${xvfb_pid:-}" 2>/dev/null || true' EXIT
+trap 'stop_wine; stop_test_displays' EXIT
 start_wine
 echo "wine: $("$wine" --version)"
 
@@ -38,7 +38,7 @@ DUALREELSCOPE_TOOL_RECORD="$runs" build/tests/dualreelscope_tests \
 # The program's console, window, keys and exit status, and its answers to
 # bad input, all as on Linux.
 export DUALREELSCOPE_LAUNCHER="$wine" DUALREELSCOPE_PROGRAM="$program"
-for suite in dualreelscope_e2e dualreelscope_bad_input; do
+for suite in dualreelscope_e2e dualreelscope_e2e_more dualreelscope_bad_input; do
   build/tests/$suite --gtest_brief=1
 done
 # Files that do not open are tried many times over on Linux, whose

@@ -3,7 +3,8 @@
 # build in, on a virtual X display when there is none. Sets `wine`, exports
 # what wine needs, and defines start_wine, which makes the Windows the
 # first time, and stop_wine; the caller sets its EXIT trap, which calls
-# stop_wine and ends the display (`xvfb_pid`), before it starts wine.
+# stop_wine and ends the displays (`stop_test_displays`), before it starts
+# wine.
 
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)

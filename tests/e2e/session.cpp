@@ -23,6 +23,23 @@ namespace {
 
 constexpr int kExitedBySignal = -2;
 
+// The tests that hold the second display (see tests/CMakeLists.txt) run
+// their windows, their X tools and their own connections there: moved
+// before main, ahead of any connection. Without a second display they
+// cannot keep out of the first one's way, and say so.
+const bool kOnItsDisplay = [] {
+  if (std::getenv("DUALREELSCOPE_ON_DISPLAY_B") == nullptr) return true;
+  const char* second = std::getenv("DUALREELSCOPE_DISPLAY_B");
+  if (second == nullptr || *second == '\0') {
+    std::fprintf(stderr,
+                 "no second display: run the tests through scripts/test.sh, "
+                 "or source scripts/xvfb.sh first\n");
+    std::exit(1);
+  }
+  setenv("DISPLAY", second, 1);
+  return true;
+}();
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
