@@ -20,9 +20,18 @@ namespace {
 
 constexpr int kRuns = 3;
 constexpr char kWindowMode[] = "--window-align";
-// The window's search is timed on six cores, as a viewer's machine of
-// modest size has them.
-constexpr char kSixCores[] = "taskset -c 0-5 ";
+// The window's search is timed on six cores by default, as a viewer's
+// machine of modest size has them; `--window-cores LIST` chooses others.
+constexpr char kWindowCoresOption[] = "--window-cores";
+constexpr char kSixCores[] = "0-5";
+
+std::string windowCores(int argc, char** argv) {
+  std::string cores = kSixCores;
+  for (int at = 1; at + 1 < argc; ++at) {
+    if (std::string(argv[at]) == kWindowCoresOption) cores = argv[at + 1];
+  }
+  return "taskset -c " + cores + " ";
+}
 // Where the search starts: the middle of the 30 s pair.
 constexpr int kMiddleFrame = 450;
 constexpr int kWindowLead = 12;  // the second's frames ahead in that pair
@@ -109,10 +118,11 @@ int main(int argc, char** argv) {
     std::printf(" %s:\n", drs::bench::coresName(cores).c_str());
     timeBatch(cores, source, encode, dir);
   }
+  const std::string cores = windowCores(argc, argv);
   std::printf("1080p30 H.264 pair, 30 s, the first %d frames in, %s:\n",
-              kWindowLead, drs::bench::coresName(kSixCores).c_str());
+              kWindowLead, drs::bench::coresName(cores).c_str());
   std::fflush(stdout);
-  const std::string self = std::string(kSixCores) + argv[0] + " " +
-                           kWindowMode + " " + longEncode + " " + longSource;
+  const std::string self =
+      cores + argv[0] + " " + kWindowMode + " " + longEncode + " " + longSource;
   return std::system(self.c_str()) == 0 ? 0 : 1;
 }

@@ -21,9 +21,9 @@ constexpr int kMasterFrames = 200;
 class AlignFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    fixtures::MovingSpec spec;
-    spec.frames = kMasterFrames;
-    ASSERT_TRUE(fixtures::writeMovingClip(master_, spec));
+    fixtures::MovingSpec recipe;
+    recipe.frames = kMasterFrames;
+    ASSERT_TRUE(fixtures::writeMovingClip(master_, recipe));
   }
 
   // An encode of the master: its first `skipped` frames left out, through

@@ -18,10 +18,10 @@ namespace {
 class AlignPassTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fixtures::MovingSpec spec;
-    spec.size = {320, 180};
-    spec.frames = 150;
-    ASSERT_TRUE(fixtures::writeMovingClip(master_, spec));
+    fixtures::MovingSpec recipe;
+    recipe.size = {320, 180};
+    recipe.frames = 150;
+    ASSERT_TRUE(fixtures::writeMovingClip(master_, recipe));
     ASSERT_TRUE(fixtures::runFfmpeg(
         "-i " + master_ + " -vf select='gte(n\\,5)',setpts=N/25/TB -r 25 " +
         "-c:v libx264 -crf 25 -pix_fmt yuv420p " + later_));

@@ -24,11 +24,11 @@ class AlignEndToEnd : public ::testing::Test {
   static void SetUpTestSuite() {
     dir = new fixtures::TempDir;
     for (const int reel : {fixtures::kFirstReel, fixtures::kSecondReel}) {
-      fixtures::MovingSpec spec;
-      spec.size = {320, 180};
-      spec.frames = kMasterFrames;
-      spec.reel = reel;
-      ASSERT_TRUE(fixtures::writeMovingClip(master(reel), spec));
+      fixtures::MovingSpec recipe;
+      recipe.size = {320, 180};
+      recipe.frames = kMasterFrames;
+      recipe.reel = reel;
+      ASSERT_TRUE(fixtures::writeMovingClip(master(reel), recipe));
     }
     // The first starts kLead frames into the master.
     encode(fixtures::kFirstReel, "later.mp4",
