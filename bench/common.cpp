@@ -254,6 +254,23 @@ double steadyMs() {
       .count();
 }
 
+void countPasses(PlayerState& state, int& passes) {
+  const auto wait = state.screen.waitEvent;
+  state.screen.waitEvent = [&state, wait](int delayMs,
+                                          const AwaitFrames& frames) {
+    // Esc, as the loop reads it: the end.
+    constexpr int kEsc = 27;
+    if (!state.intent.playing) return kEsc;
+    return wait(delayMs, frames);
+  };
+  const auto show = state.screen.show;
+  state.screen.show = [&passes, show](const std::string& title,
+                                      const cv::Mat& picture) {
+    ++passes;
+    show(title, picture);
+  };
+}
+
 double secondsNow() {
   return static_cast<double>(cv::getTickCount()) / cv::getTickFrequency();
 }

@@ -40,6 +40,9 @@ bool openInWindow(PlayerState& state, const std::string& path1,
 std::optional<std::size_t> budgetGiven(int argc, char** argv);
 
 double secondsNow();
+// Counts the pictures shown while the first clip plays, and ends the loop
+// once it has ended.
+void countPasses(PlayerState& state, int& passes);
 // The machine's one steady clock, in ms: the same in every process.
 double steadyMs();
 

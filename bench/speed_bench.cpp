@@ -50,7 +50,6 @@
 namespace {
 
 constexpr int kFrames = 240;  // ten seconds at 24 fps
-constexpr int kEsc = 27;
 constexpr int kRounds = 3;
 constexpr double kFramesWaitMs = 100.0;  // one look; the wait goes on
 
@@ -229,23 +228,6 @@ double decodeOnly(const Clips& clips, bool atOnce) {
   return pairs / (drs::bench::secondsNow() - start);
 }
 
-// Counts the pictures shown while the first clip plays, and ends the loop
-// once it has ended.
-void countPasses(drs::PlayerState& state, int& passes) {
-  const auto wait = state.screen.waitEvent;
-  state.screen.waitEvent = [&state, wait](int delayMs,
-                                          const drs::AwaitFrames& frames) {
-    if (!state.intent.playing) return kEsc;
-    return wait(delayMs, frames);
-  };
-  const auto show = state.screen.show;
-  state.screen.show = [&passes, show](const std::string& title,
-                                      const cv::Mat& picture) {
-    ++passes;
-    show(title, picture);
-  };
-}
-
 // The program's own loop, reading ahead as it does, behind a screen that
 // shows nothing and never waits.
 double withoutWindow(const Clips& clips, const Case& c,
@@ -266,7 +248,7 @@ double withoutWindow(const Clips& clips, const Case& c,
   std::ostringstream quiet;
   state.console = &quiet;
   int passes = 0;
-  countPasses(state, passes);
+  drs::bench::countPasses(state, passes);
   const double start = drs::bench::secondsNow();
   drs::runPlayer(state);
   return passes / (drs::bench::secondsNow() - start);
@@ -280,7 +262,7 @@ double inWindow(const Clips& clips, const Case& c, cv::Size& shown,
   applyCase(state, c);
   state.intent.frameDelayMs = 0;
   int passes = 0;
-  countPasses(state, passes);
+  drs::bench::countPasses(state, passes);
   std::ostringstream quiet;
   state.console = &quiet;
   const double start = drs::bench::secondsNow();

@@ -30,7 +30,6 @@ namespace {
 
 constexpr int kFrames = 180;  // three seconds at 60 frames a second
 constexpr double kRate = 60.0;
-constexpr int kEsc = 27;
 constexpr int kDefaultRounds = 3;
 const cv::Size k2160p(3840, 2160);
 
@@ -56,18 +55,7 @@ double play(const std::string& first, const std::string& second,
   state.intent.frameDelayMs = 0;
   state.intent.throughLight = throughLight;
   int passes = 0;
-  const auto wait = state.screen.waitEvent;
-  state.screen.waitEvent = [&state, wait](int delayMs,
-                                          const drs::AwaitFrames& frames) {
-    if (!state.intent.playing) return kEsc;
-    return wait(delayMs, frames);
-  };
-  const auto show = state.screen.show;
-  state.screen.show = [&passes, show](const std::string& title,
-                                      const cv::Mat& picture) {
-    ++passes;
-    show(title, picture);
-  };
+  drs::bench::countPasses(state, passes);
   std::ostringstream quiet;
   state.console = &quiet;
   const double start = drs::bench::secondsNow();

@@ -31,21 +31,6 @@ BatchRequest byNumber(const std::string& first, const std::string& second,
 constexpr int kFrames = 12;
 constexpr int kDamaged = 7;
 
-std::vector<std::vector<std::string>> readCsv(const std::string& path) {
-  std::vector<std::vector<std::string>> rows;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<std::string> cells;
-    std::istringstream cellsIn(line);
-    std::string cell;
-    while (std::getline(cellsIn, cell, ',')) cells.push_back(cell);
-    if (!line.empty() && line.back() == ',') cells.emplace_back();
-    rows.push_back(cells);
-  }
-  return rows;
-}
-
 // A source, and an encode of it with one frame damaged (a grey box over
 // it): the worst pair.
 class Batch : public ::testing::Test {
@@ -83,7 +68,7 @@ class Batch : public ::testing::Test {
 TEST_F(Batch, WritesARowAPairAndTheMeansAndTellsTheWorst) {
   ASSERT_EQ(runBatch(byNumber(source, encode, csv, 0), console), kExitOk)
       << console.str();
-  const auto rows = readCsv(csv);
+  const auto rows = fixtures::readCsv(csv);
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(kFrames + 2));
   EXPECT_EQ(rows.front().size(), 9U);
   EXPECT_EQ(rows[1][0], "0");
@@ -113,7 +98,7 @@ TEST_F(Batch, WritesARowAPairAndTheMeansAndTellsTheWorst) {
 // tool does with the second trimmed by N.
 TEST_F(Batch, TheOffsetShiftsTheSecond) {
   ASSERT_EQ(runBatch(byNumber(source, encode, csv, 2), console), kExitOk);
-  const auto rows = readCsv(csv);
+  const auto rows = fixtures::readCsv(csv);
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(kFrames - 2 + 2));
   EXPECT_EQ(rows[1][0], "0");
   EXPECT_EQ(rows[1][2], "2");

@@ -34,21 +34,6 @@ constexpr std::size_t kColumns = 9;
 
 using Rows = std::vector<std::vector<std::string>>;
 
-Rows readCsv(const std::string& path) {
-  Rows rows;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<std::string> cells;
-    std::istringstream cellsIn(line);
-    std::string cell;
-    while (std::getline(cellsIn, cell, ',')) cells.push_back(cell);
-    if (!line.empty() && line.back() == ',') cells.emplace_back();
-    rows.push_back(cells);
-  }
-  return rows;
-}
-
 // The second's frame by time: the last whose time has come at the first's
 // frame's, master frame 6k shown by the second's frame 6k / 5 rounded
 // down.
@@ -113,7 +98,7 @@ std::unique_ptr<fixtures::TempDir> TwoRates::dir;
 TEST_F(TwoRates, ByTimeTheRowsPairTheFramesAtTheSameTime) {
   const std::string csv = dir->file("by_time.csv");
   ASSERT_EQ(runBatch(byTime(csv), console), kExitOk) << console.str();
-  const Rows rows = readCsv(csv);
+  const Rows rows = fixtures::readCsv(csv);
   // Each video lasts the master's 2.4 s.
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(kFirstFrames + 2));
   for (int first = 0; first < kFirstFrames; ++first) {
@@ -158,7 +143,7 @@ TEST_F(TwoRates, TheWindowPairsAsTheBatchWrites) {
     BatchRequest request = byTime(dir->file("offset.csv"));
     request.offset = offset;
     ASSERT_EQ(runBatch(request, console), kExitOk) << console.str();
-    const Rows rows = readCsv(request.output);
+    const Rows rows = fixtures::readCsv(request.output);
     ASSERT_GT(rows.size(), static_cast<std::size_t>(kSamePicture + 2));
     for (std::size_t row = 1; row + 1 < rows.size(); ++row) {
       const FrameIndex firstFrame = std::stoll(rows[row][0]);
@@ -193,7 +178,7 @@ Rows readJsonAsRows(const std::string& json, const std::string& script) {
       fixtures::commandOutput("python3 " + script + " " + json + " 2>&1");
   const std::string rows = json + ".rows";
   std::ofstream(rows) << lines;
-  return readCsv(rows);
+  return fixtures::readCsv(rows);
 }
 
 // --metrics=F.json writes the CSV's figures as JSON that a strict reader
@@ -204,7 +189,7 @@ TEST_F(TwoRates, JsonHoldsTheCsvsFigures) {
   ASSERT_EQ(runBatch(byTime(csv), console), kExitOk) << console.str();
   ASSERT_EQ(runBatch(byTime(json), console), kExitOk) << console.str();
   EXPECT_FALSE(std::filesystem::exists(json + ".partial"));
-  const Rows fromCsv = readCsv(csv);
+  const Rows fromCsv = fixtures::readCsv(csv);
   const Rows fromJson = readJsonAsRows(json, dir->file("rows.py"));
   ASSERT_EQ(fromJson.size(), fromCsv.size())
       << (fromJson.empty() ? "" : fromJson.front().front());
