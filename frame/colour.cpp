@@ -310,12 +310,12 @@ void ColourConverter::convertThrough(const ToneTable& table,
                                      const AVFrame& frame,
                                      const ColourTags& tags,
                                      const cv::Rect& cut, cv::Size size,
-                                     cv::Mat& picture) {
+                                     cv::Mat& picture, RowBands* bands) {
   // The vision library's 16-bit pictures are in the machine's own order.
   convertTo(frame, {tags, cut.size(), size, AV_PIX_FMT_BGR48}, cut, CV_16UC3,
             coded_);
   ffmpeg::makeScalerRoom(picture, size, CV_8UC3);
-  table.apply(coded_, picture, threads_);
+  table.apply(coded_, picture, bands);
 }
 
 void ColourConverter::convertDeep(const AVFrame& frame, const ColourTags& tags,

@@ -12,6 +12,7 @@
 
 namespace drs {
 
+class RowBands;
 class ToneTable;
 
 struct ColourTags {
@@ -66,10 +67,10 @@ class ColourConverter {
   void convert(const AVFrame& frame, const ColourTags& tags,
                const cv::Rect& cut, cv::Size size, cv::Mat& picture);
   // The same through `table` (prepared for the tags): the scaler's 16-bit
-  // R'G'B' taken to the screen's 8 bits by it.
+  // R'G'B' taken to the screen's 8 bits by it, on the bands' threads.
   void convertThrough(const ToneTable& table, const AVFrame& frame,
                       const ColourTags& tags, const cv::Rect& cut,
-                      cv::Size size, cv::Mat& picture);
+                      cv::Size size, cv::Mat& picture, RowBands* bands);
   // The whole frame as 16-bit BGR, for a frame of more than 8 bits kept
   // at its depth: a saved frame, say.
   void convertDeep(const AVFrame& frame, const ColourTags& tags,

@@ -116,11 +116,11 @@ void FrameConverter::convertCut(const AVFrame& decoded, const ColourTags& tags,
   // A 4:4:4 frame at the size shown (halved, most often) needs no scaler.
   if (size == cut.size() && planes_.preparePlanes(tags, rendering_.curve)) {
     ffmpeg::makeScalerRoom(converted_, size, CV_8UC3);
-    planes_.applyPlanes(decoded, cut, converted_, scaler_.threads());
+    planes_.applyPlanes(decoded, cut, converted_, &bands_);
     return;
   }
   table_.prepare(tags, rendering_.curve);
-  scaler_.convertThrough(table_, decoded, tags, cut, size, converted_);
+  scaler_.convertThrough(table_, decoded, tags, cut, size, converted_, &bands_);
 }
 
 cv::Mat FrameConverter::whole(const Frame& frame, const Rendering& rendering) {

@@ -23,7 +23,8 @@ constexpr int kShownType = CV_8UC3;
 
 class FrameConverter {
  public:
-  explicit FrameConverter(int threads = 1) : scaler_(threads) {}
+  explicit FrameConverter(int threads = 1)
+      : scaler_(threads), bands_(threads) {}
 
   // Fills destination (8-bit BGR) from `region` of the frame, in its
   // upright pixels, as placeRegion fills it from a picture: convert, then
@@ -69,6 +70,7 @@ class FrameConverter {
   ColourConverter scaler_;
   ToneTable table_;      // for the scaler's R'G'B'
   ToneTable planes_;     // for a frame's own 4:4:4 samples
+  RowBands bands_;       // the tables' threads
   Rendering rendering_;  // of the conversion under way
   PlaneHalver halver_;
   cv::Mat converted_;  // where the scaler writes, padded as it needs

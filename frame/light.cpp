@@ -148,17 +148,20 @@ double lightToBt709(double light) {
   return std::pow(std::clamp(light, 0.0, 1.0), 1.0 / kSdrGamma);
 }
 
-cv::Vec3d rgbOfYCbCr(const cv::Vec3d& samples, int bits, bool fullRange,
-                     const LumaWeights& weights) {
+SampleSpans sampleSpansOf(int bits, bool fullRange) {
   const double unit = std::ldexp(1.0, bits - 8);  // one 8-bit step
   const double top = std::ldexp(1.0, bits) - 1.0;
-  const double y = fullRange ? samples[0] / top
-                             : (samples[0] - kLimitedBlack * unit) /
-                                   (kLimitedLumaSpan * unit);
-  const double middle = std::ldexp(1.0, bits - 1);
-  const double span = fullRange ? top : kLimitedChromaSpan * unit;
-  const double cb = (samples[1] - middle) / span;
-  const double cr = (samples[2] - middle) / span;
+  return {fullRange ? 0.0 : kLimitedBlack * unit,
+          fullRange ? top : kLimitedLumaSpan * unit, std::ldexp(1.0, bits - 1),
+          fullRange ? top : kLimitedChromaSpan * unit};
+}
+
+cv::Vec3d rgbOfYCbCr(const cv::Vec3d& samples, int bits, bool fullRange,
+                     const LumaWeights& weights) {
+  const SampleSpans spans = sampleSpansOf(bits, fullRange);
+  const double y = (samples[0] - spans.black) / spans.luma;
+  const double cb = (samples[1] - spans.middle) / spans.chroma;
+  const double cr = (samples[2] - spans.middle) / spans.chroma;
   const double r = y + 2.0 * (1.0 - weights.red) * cr;
   const double b = y + 2.0 * (1.0 - weights.blue) * cb;
   const double g = (y - weights.red * r - weights.blue * b) /

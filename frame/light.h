@@ -39,6 +39,16 @@ struct LumaWeights {
   double red;
   double blue;
 };
+// Where Y'CbCr samples of `bits` put black and white, in the range they
+// are coded in: luma's black and its span to white, chroma's middle (no
+// colour) and its span.
+struct SampleSpans {
+  double black;
+  double luma;
+  double middle;
+  double chroma;
+};
+SampleSpans sampleSpansOf(int bits, bool fullRange);
 // Y'CbCr samples of `bits` as R'G'B', 0 to 1, as the scaler takes them:
 // full or limited range, clipped.
 cv::Vec3d rgbOfYCbCr(const cv::Vec3d& samples, int bits, bool fullRange,

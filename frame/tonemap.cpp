@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <opencv2/core/hal/intrin.hpp>
-#include <thread>
 
 namespace drs {
 namespace {
@@ -15,23 +14,17 @@ constexpr double kUntoldPeakNits = 1000.0;
 // HLG's display light on the display it is graded for, of 1000 nits, as
 // FFmpeg's zscale takes it.
 constexpr double kHlgDisplayPeakNits = 1000.0;
-// The table's nodes: 65 along each component, 64 cells, so that a cell
-// and its fraction are a sample's upper 6 bits and the rest. Over random
-// samples, 33 nodes put 4.7 % of the shown components more than a level
-// off the exact chain, 65 nodes 2 % (see the tone-mapping benchmark).
-constexpr int kCellBits = 6;
-constexpr int kNodes = (1 << kCellBits) + 1;
 constexpr int kChannels = 3;
-constexpr int kRgbBits = 16;  // the scaler's R'G'B'
-// A node's levels in 128ths, so that interpolation rounds only once and
-// a node fits a signed 16-bit lane; each node takes four lanes, its blue,
-// green, red and a spare, so that one load takes a node whole.
-constexpr int kLevelBits = 7;
-constexpr int kNodeLanes = 4;
-constexpr double kLevelsTop = 255.0 * (1 << kLevelBits);
+constexpr double kRgbTop = 65535.0;  // the scaler's 16-bit R'G'B'
+// The tables' steps: 2^9 an octave of the brightest component's light
+// puts the shown levels within a fifth of a level of the exact curve's,
+// 2^10 an octave of the light shown within a twentieth; BT.709's signal
+// of 2^-24 is a quarter of a level, below which all is black.
+constexpr int kRatioEntryBits = 9;
+constexpr int kLevelEntryBits = 10;
+constexpr int kLeastLevelOctave = -24;
+constexpr double kLevelsTop = 255.0;
 constexpr double kLeastLight = 1e-6;
-// The fewest rows worth a thread of their own.
-constexpr int kRowsPerBand = 16;
 
 enum class Light { Sdr, Pq, Hlg };
 
@@ -61,11 +54,6 @@ cv::Vec3d toneMapped(const cv::Vec3d& nits, ToneCurve curve, double peak) {
       std::max({nits[0], nits[1], nits[2], kLeastLight * kSdrWhiteNits});
   const double shown = toneMap(curve, brightest, peak);
   return nits * (shown / brightest);
-}
-
-std::int16_t levelOf(double signal) {
-  return static_cast<std::int16_t>(
-      std::lround(std::clamp(signal, 0.0, 1.0) * kLevelsTop));
 }
 
 const char* lightName(Light light) { return light == Light::Pq ? "PQ" : "HLG"; }
@@ -167,6 +155,47 @@ int planarDepth(AVPixelFormat format) {
   }
 }
 
+using Signal = std::array<std::array<float, 4>, 3>;
+
+// The scaler's R'G'B', red first: each component on its own.
+Signal signalOfRgb() {
+  constexpr auto kUnit = static_cast<float>(1.0 / kRgbTop);
+  return {{{kUnit, 0, 0, 0}, {0, kUnit, 0, 0}, {0, 0, kUnit, 0}}};
+}
+
+// Y'CbCr samples of `bits` to R'G'B', as rgbOfYCbCr takes them, as
+// weights of Y', Cb and Cr and a constant.
+Signal signalOfYCbCr(int bits, bool fullRange, const LumaWeights& weights) {
+  const SampleSpans spans = sampleSpansOf(bits, fullRange);
+  const double luma = 1.0 / spans.luma;
+  const double chroma = 1.0 / spans.chroma;
+  const double crToRed = 2.0 * (1.0 - weights.red) * chroma;
+  const double cbToBlue = 2.0 * (1.0 - weights.blue) * chroma;
+  const double green = 1.0 - weights.red - weights.blue;
+  const double crToGreen = -weights.red * crToRed / green;
+  const double cbToGreen = -weights.blue * cbToBlue / green;
+  const auto row = [&](double cb, double cr) {
+    return std::array<float, 4>{
+        static_cast<float>(luma), static_cast<float>(cb),
+        static_cast<float>(cr),
+        static_cast<float>(-spans.black * luma - spans.middle * (cb + cr))};
+  };
+  return {row(0.0, crToRed), row(cbToGreen, crToGreen), row(cbToBlue, 0.0)};
+}
+
+// The most that the primaries' change makes of a component's light, for
+// light of 1 in the components that add to it.
+double brightestOfWhite(const cv::Matx33d& primaries) {
+  double most = 1.0;
+  for (int row = 0; row < 3; ++row) {
+    double sum = 0.0;
+    for (int column = 0; column < 3; ++column)
+      sum += std::max(primaries(row, column), 0.0);
+    most = std::max(most, sum);
+  }
+  return most;
+}
+
 }  // namespace
 
 void ToneTable::prepare(const ColourTags& tags, ToneCurve curve) {
@@ -185,171 +214,53 @@ bool ToneTable::preparePlanes(const ColourTags& tags, ToneCurve curve) {
 void ToneTable::prepareFor(const Key& key) {
   if (built_ && key == key_) return;
   key_ = key;
-  const int bits =
-      key.planes == AV_PIX_FMT_NONE ? kRgbBits : planarDepth(key.planes);
-  fractionBits_ = bits - kCellBits;
-  build(bits);
+  const Light light = lightOf(key.transfer);
+  rows_.signal = key.planes == AV_PIX_FMT_NONE
+                     ? signalOfRgb()
+                     : signalOfYCbCr(planarDepth(key.planes), key.fullRange,
+                                     weightsOf(key.matrix));
+  rows_.light.resize(kLightEntries);
+  for (int entry = 0; entry < kLightEntries; ++entry) {
+    const double signal = entry / static_cast<double>(kLightEntries - 1);
+    rows_.light[static_cast<std::size_t>(entry)] =
+        static_cast<float>(lightOfSignal(light, cv::Vec3d::all(signal))[0]);
+  }
+  const cv::Matx33d primaries = primariesOf(key.bt2020);
+  for (int at = 0; at < 9; ++at)
+    rows_.primaries[static_cast<std::size_t>(at)] =
+        static_cast<float>(primaries.val[at]);
+  rows_.toneRatio = {};
+  if (light != Light::Sdr) {
+    fillToneRatio(key.curve, key.peakNits,
+                  rows_.light.back() * brightestOfWhite(primaries));
+  }
+  rows_.level.fill(kLeastLevelOctave, 0, kLevelEntryBits, [](double shown) {
+    return static_cast<double>(std::lround(lightToBt709(shown) * kLevelsTop));
+  });
   built_ = true;
 }
 
-void ToneTable::build(int bits) {
-  const Key& key = key_;
-  const Light light = lightOf(key.transfer);
-  const cv::Matx33d primaries = primariesOf(key.bt2020);
-  const double top = std::ldexp(1.0, bits) - 1.0;
-  std::array<double, kNodes> samples{};
-  for (int node = 0; node < kNodes; ++node)
-    samples[node] = std::min(top, std::ldexp(node, fractionBits_));
-  nodes_.resize(static_cast<std::size_t>(kNodes) * kNodes * kNodes *
-                kNodeLanes);
-  std::int16_t* out = nodes_.data();
-  for (int first = 0; first < kNodes; ++first) {
-    for (int second = 0; second < kNodes; ++second) {
-      for (int third = 0; third < kNodes; ++third) {
-        const cv::Vec3d node{samples[first], samples[second], samples[third]};
-        const cv::Vec3d signal =
-            key.planes == AV_PIX_FMT_NONE
-                ? node / top
-                : rgbOfYCbCr(node, bits, key.fullRange, weightsOf(key.matrix));
-        const cv::Vec3d shown =
-            shownAt(light, primaries, key.curve, key.peakNits, signal);
-        // Blue, green, red: the screen's order.
-        *out++ = levelOf(shown[2]);
-        *out++ = levelOf(shown[1]);
-        *out++ = levelOf(shown[0]);
-        *out++ = 0;
-      }
-    }
-  }
+void ToneTable::fillToneRatio(ToneCurve curve, double peakNits,
+                              double brightestNits) {
+  const double least = kLeastLight * kSdrWhiteNits;
+  rows_.leastBrightest = static_cast<float>(least);
+  const int lowest = static_cast<int>(std::floor(std::log2(least)));
+  const int highest = static_cast<int>(std::ceil(std::log2(brightestNits))) + 1;
+  rows_.toneRatio.fill(lowest, highest, kRatioEntryBits, [&](double nits) {
+    const double brightest = std::max(nits, least);
+    return toneMap(curve, brightest, peakNits) / brightest;
+  });
 }
 
 namespace {
 
-// Along the table's third, second and first component (blue, green and
-// red of R'G'B'; Cr, Cb and Y' of Y'CbCr).
-constexpr int kBlueStep = kNodeLanes;
-constexpr int kGreenStep = kNodes * kNodeLanes;
-constexpr int kRedStep = kNodes * kNodes * kNodeLanes;
-
-// Tetrahedral interpolation: the cell split by the order of the three
-// fractions, four corners weighed: the cell's first corner, the one a step
-// along the component of the largest fraction, the one a step along that
-// and the middle one's, and the last. Without branches, as grain makes
-// the order of the fractions change from pixel to pixel, and a branch
-// mispredicted on each cost twice the whole interpolation.
-struct Steps {
-  int second;
-  int third;
-};
-// By (red >= green) * 4 + (green >= blue) * 2 + (red >= blue); the two
-// orders that cannot be are blue's.
-constexpr std::array<Steps, 8> kSteps{{
-    {kBlueStep, kGreenStep + kBlueStep},   // b > g > r
-    {kBlueStep, kGreenStep + kBlueStep},   // (cannot be)
-    {kGreenStep, kGreenStep + kBlueStep},  // g >= b > r
-    {kGreenStep, kRedStep + kGreenStep},   // g > r >= b
-    {kBlueStep, kRedStep + kBlueStep},     // b > r >= g
-    {kRedStep, kRedStep + kBlueStep},      // r >= b > g
-    {kRedStep, kRedStep + kGreenStep},     // (cannot be)
-    {kRedStep, kRedStep + kGreenStep},     // r >= g >= b
-}};
-
-struct Weights {
-  std::array<int, 4> of;  // of the four corners
-  const std::int16_t* second;
-  const std::int16_t* third;
-};
-
-Weights weigh(const std::int16_t* corner, int fr, int fg, int fb, int one) {
-  const int order = (static_cast<int>(fr >= fg) << 2) |
-                    (static_cast<int>(fg >= fb) << 1) |
-                    static_cast<int>(fr >= fb);
-  const Steps steps = kSteps[static_cast<std::size_t>(order)];
-  const int most = std::max(fr, std::max(fg, fb));
-  const int least = std::min(fr, std::min(fg, fb));
-  const int middle = fr + fg + fb - most - least;
-  return {{one - most, most - middle, middle - least, least},
-          corner + steps.second,
-          corner + steps.third};
-}
-
-#if CV_SIMD128
-// Two corners' lanes side by side, each against its weight: one dot
-// product gives both corners' share of each component.
-cv::v_int32x4 share(const std::int16_t* a, const std::int16_t* b, int wa,
-                    int wb) {
-  cv::v_int16x8 low;
-  cv::v_int16x8 high;
-  cv::v_zip(cv::v_load_low(a), cv::v_load_low(b), low, high);
-  const auto pair = static_cast<int>((static_cast<unsigned>(wb) << 16U) |
-                                     static_cast<unsigned>(wa));
-  return cv::v_dotprod(low, cv::v_reinterpret_as_s16(cv::v_setall_s32(pair)));
-}
-#endif
-
-void interpolate(const std::int16_t* corner, int fr, int fg, int fb, int bits,
-                 std::uint8_t* out) {
-  const int shift = bits + kLevelBits;
-  const int rounding = 1 << (shift - 1);
-  const Weights w = weigh(corner, fr, fg, fb, 1 << bits);
-  const std::int16_t* last = corner + kRedStep + kGreenStep + kBlueStep;
-#if CV_SIMD128
-  const cv::v_int32x4 sum = share(corner, w.second, w.of[0], w.of[1]) +
-                            share(w.third, last, w.of[2], w.of[3]) +
-                            cv::v_setall_s32(rounding);
-  std::array<int, 4> lanes{};
-  cv::v_store(lanes.data(), sum >> shift);
-  for (int c = 0; c < kChannels; ++c)
-    out[c] = static_cast<std::uint8_t>(lanes[static_cast<std::size_t>(c)]);
-#else
-  for (int c = 0; c < kChannels; ++c) {
-    const int sum = w.of[0] * corner[c] + w.of[1] * w.second[c] +
-                    w.of[2] * w.third[c] + w.of[3] * last[c] + rounding;
-    out[c] = static_cast<std::uint8_t>(sum >> shift);
-  }
-#endif
-}
-
-}  // namespace
-
-namespace {
-
-// The three samples of each pixel of a row, the first component's first,
-// through the table into BGR.
-template <typename Sample>
-void mapRow(const std::int16_t* nodes, int bits,
-            const std::array<const Sample*, kChannels>& in, int step, int width,
-            std::uint8_t* out) {
-  const int mask = (1 << bits) - 1;
-  for (int x = 0; x < width; ++x, out += kChannels) {
-    const int a = in[0][x * step];
-    const int b = in[1][x * step];
-    const int c = in[2][x * step];
-    const std::ptrdiff_t red = a >> bits;
-    const std::ptrdiff_t green = b >> bits;
-    const std::ptrdiff_t blue = c >> bits;
-    const std::ptrdiff_t node =
-        red * kRedStep + green * kGreenStep + blue * kBlueStep;
-    const std::int16_t* corner = nodes + node;
-    interpolate(corner, a & mask, b & mask, c & mask, bits, out);
-  }
-}
-
-// Rows in bands, one on each of `threads` threads of ours (the caller's
-// among them), joined before it returns: the thread sanitizer sees that
-// hand-over, as it would not the vision library's workers'.
 template <typename Row>
-void forEachRow(int rows, int threads, const Row& row) {
-  const int bands = std::clamp(rows / kRowsPerBand, 1, std::max(threads, 1));
-  const auto band = [&](int at) {
-    const int end = rows * (at + 1) / bands;
-    for (int y = rows * at / bands; y < end; ++y) row(y);
-  };
-  std::vector<std::thread> others;
-  others.reserve(static_cast<std::size_t>(bands - 1));
-  for (int at = 1; at < bands; ++at) others.emplace_back(band, at);
-  band(0);
-  for (std::thread& other : others) other.join();
+void forEachRow(int rows, RowBands* bands, const Row& row) {
+  if (bands != nullptr) {
+    bands->run(rows, row);
+    return;
+  }
+  for (int y = 0; y < rows; ++y) row(y);
 }
 
 template <typename Sample>
@@ -362,28 +273,29 @@ const Sample* planeAt(const AVFrame& frame, int plane, int x, int y) {
 
 }  // namespace
 
-void ToneTable::apply(const cv::Mat& coded, cv::Mat& shown, int threads) const {
+void ToneTable::apply(const cv::Mat& coded, cv::Mat& shown,
+                      RowBands* bands) const {
   CV_Assert(coded.type() == CV_16UC3 && built_);
   shown.create(coded.size(), CV_8UC3);
-  forEachRow(coded.rows, threads, [&](int y) {
+  forEachRow(coded.rows, bands, [&](int y) {
     const auto* in = coded.ptr<std::uint16_t>(y);
     // The scaler's BGR: red last.
-    mapRow<std::uint16_t>(nodes_.data(), fractionBits_, {in + 2, in + 1, in},
-                          kChannels, coded.cols, shown.ptr<std::uint8_t>(y));
+    mapLightRow(rows_, {in + 2, in + 1, in}, kChannels, coded.cols,
+                shown.ptr<std::uint8_t>(y));
   });
 }
 
 void ToneTable::applyPlanes(const AVFrame& frame, const cv::Rect& cut,
-                            cv::Mat& shown, int threads) const {
+                            cv::Mat& shown, RowBands* bands) const {
   CV_Assert(built_ && key_.planes == frame.format);
   shown.create(cut.size(), CV_8UC3);
-  forEachRow(cut.height, threads, [&](int row) {
+  forEachRow(cut.height, bands, [&](int row) {
     const int y = cut.y + row;
-    mapRow<std::uint16_t>(nodes_.data(), fractionBits_,
-                          {planeAt<std::uint16_t>(frame, 0, cut.x, y),
-                           planeAt<std::uint16_t>(frame, 1, cut.x, y),
-                           planeAt<std::uint16_t>(frame, 2, cut.x, y)},
-                          1, cut.width, shown.ptr<std::uint8_t>(row));
+    mapLightRow(rows_,
+                {planeAt<std::uint16_t>(frame, 0, cut.x, y),
+                 planeAt<std::uint16_t>(frame, 1, cut.x, y),
+                 planeAt<std::uint16_t>(frame, 2, cut.x, y)},
+                1, cut.width, shown.ptr<std::uint8_t>(row));
   });
 }
 

@@ -2,10 +2,11 @@
 // How a frame's colours reach the screen: as coded (the matrix alone), or
 // through linear light: PQ and HLG tone-mapped into SDR's range and BT.2020
 // brought to BT.709's primaries, as FFmpeg's zscale and tonemap filters
-// take them. The whole way from the scaler's 16-bit R'G'B' to the screen's
-// 8 bits is one table over the three components (ToneTable), built once
-// for the frames' tags and read with tetrahedral interpolation: every
-// pixel costs a few integer steps, never a power or a division.
+// take them. The whole way from the scaler's 16-bit R'G'B' (or a frame's
+// own Y'CbCr) to the screen's 8 bits is two matrices and three tables of
+// one variable each (ToneTable, see light_rows.h), built once for the
+// frames' tags: every pixel costs a few steps four pixels at a time, and
+// never a power or a division.
 
 #include <cstdint>
 #include <opencv2/core.hpp>
@@ -14,6 +15,8 @@
 
 #include "frame/colour.h"
 #include "frame/light.h"
+#include "frame/light_rows.h"
+#include "frame/row_bands.h"
 
 namespace drs {
 
@@ -51,15 +54,18 @@ class ToneTable {
   // light or the curve differ from the table's own.
   void prepare(const ColourTags& tags, ToneCurve curve);
   // 16-bit R'G'B' (in BGR order, full range) to the screen's 8-bit BGR,
-  // on `threads` threads.
-  void apply(const cv::Mat& coded, cv::Mat& shown, int threads = 1) const;
+  // on the bands' threads (none: the caller's alone).
+  void apply(const cv::Mat& coded, cv::Mat& shown,
+             RowBands* bands = nullptr) const;
   // For a frame's own samples, the matrix and range taken in too, where
   // its format is planar Y'CbCr 4:4:4 of 10 or 12 bits (as halved
   // frames are): no pass of the scaler at all. False for other formats.
   bool preparePlanes(const ColourTags& tags, ToneCurve curve);
   // The rectangle `cut` of such a frame to the screen's 8-bit BGR.
   void applyPlanes(const AVFrame& frame, const cv::Rect& cut, cv::Mat& shown,
-                   int threads = 1) const;
+                   RowBands* bands = nullptr) const;
+  // What the table holds, as its rows read it.
+  [[nodiscard]] const LightRows& rows() const { return rows_; }
 
  private:
   struct Key {
@@ -74,14 +80,11 @@ class ToneTable {
     bool operator==(const Key& other) const;
   };
   void prepareFor(const Key& key);
-  void build(int bits);
+  void fillToneRatio(ToneCurve curve, double peakNits, double brightestNits);
 
   Key key_;
   bool built_ = false;
-  int fractionBits_ = 0;  // of each sample, below its cell's
-  // For each node (red, green, blue; or Y', Cb, Cr), the shown blue,
-  // green and red, in 128ths of a level, and a spare lane.
-  std::vector<std::int16_t> nodes_;
+  LightRows rows_;
 };
 
 }  // namespace drs
