@@ -179,8 +179,11 @@ DRS_WIDE void storeLevels(const LightRows& rows, const Pixels& shown,
 }  // namespace
 
 bool hasWideLightRows() {
-  static const bool wide =
-      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  static const bool wide = [] {
+    // Asked before any constructor of the runtime's may have run.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  }();
   return wide;
 }
 
