@@ -21,11 +21,15 @@ std::string pairNamed(const ListedPair& pair, std::size_t pairs) {
          pair.written[2];
 }
 
+// "1 pair", "3 pairs".
+std::string pairsCounted(std::size_t pairs) {
+  return std::to_string(pairs) + (pairs == 1 ? " pair" : " pairs");
+}
+
 std::string shardNamed(const Options& options, std::size_t pairs) {
   const Shard shard = options.shard.value_or(Shard{});
   return "shard " + std::to_string(shard.index) + "/" +
-         std::to_string(shard.count) + " of a list of " +
-         std::to_string(pairs) + " pairs";
+         std::to_string(shard.count) + " of a list of " + pairsCounted(pairs);
 }
 
 // The last line of what was told, with no end.
@@ -97,11 +101,11 @@ int runPairList(const Options& options, std::ostream& console) {
   }
   for (const std::string& pair : failed) console << "failed: " << pair << "\n";
   if (failed.empty()) {
-    console << "all " << taken.size() << " pairs measured ("
+    console << pairsCounted(taken.size()) << " measured, none failed ("
             << shardNamed(options, pairs.size()) << ").\n";
   } else {
-    console << failed.size() << " of " << taken.size() << " pairs failed ("
-            << shardNamed(options, pairs.size()) << ").\n";
+    console << failed.size() << " of " << pairsCounted(taken.size())
+            << " failed (" << shardNamed(options, pairs.size()) << ").\n";
   }
   console << std::flush;
   return failed.empty() ? kExitOk : kExitFailure;

@@ -158,7 +158,7 @@ TEST_F(PairRun, TheShardsTogetherWriteWhatOneRunWrites) {
     fs::create_directories(folder / "rows");
   }
   ASSERT_EQ(runList(whole / "list.csv", {}), kExitOk) << told;
-  EXPECT_NE(told.find("all 5 pairs measured (shard 1/1 of a list of 5 "
+  EXPECT_NE(told.find("5 pairs measured, none failed (shard 1/1 of a list of 5 "
                       "pairs).\n"),
             std::string::npos);
   ASSERT_EQ(runList(split / "list.csv", {"--shard=1/2"}), kExitOk) << told;
@@ -167,7 +167,7 @@ TEST_F(PairRun, TheShardsTogetherWriteWhatOneRunWrites) {
   EXPECT_EQ(first.count("ab.csv") + first.count("rows/ac.json") +
                 first.count("bc.csv"),
             3U);
-  EXPECT_NE(told.find("all 3 pairs measured (shard 1/2 of a list of 5 "
+  EXPECT_NE(told.find("3 pairs measured, none failed (shard 1/2 of a list of 5 "
                       "pairs).\n"),
             std::string::npos);
   ASSERT_EQ(runList(split / "list.csv", {"--shard=2/2"}), kExitOk) << told;
