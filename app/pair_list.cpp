@@ -176,10 +176,16 @@ std::optional<std::string> notAPair(const Record& record) {
   return std::nullopt;
 }
 
+// Absolute, so that FFmpeg opens it as a file whatever it reads like:
+// "http://host/a.mp4" or "pipe:0" in a list name files in its folder.
 std::string fromFolder(const std::string& folder, const std::string& path) {
   const std::filesystem::path written(path);
-  if (written.is_absolute() || folder.empty()) return path;
-  return (std::filesystem::path(folder) / written).string();
+  if (written.is_absolute()) return path;
+  std::error_code error;
+  const std::filesystem::path placed =
+      std::filesystem::absolute(std::filesystem::path(folder) / written, error);
+  return error ? (std::filesystem::path(".") / folder / written).string()
+               : placed.string();
 }
 
 ListedPair listed(Record record, const std::string& folder, int number) {

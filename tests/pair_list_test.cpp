@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <variant>
@@ -75,8 +76,23 @@ TEST(PairList, ReadsTheLinesOfPairsAsACsvFileQuotesThem) {
     }
   }
   EXPECT_EQ(pairsOf(" a.mp4 ,b.mp4,o.csv")[0].written[0], "a.mp4");
-  const auto here = parsePairList("a.mp4,b.mp4,o.csv", "", "pairs.csv");
-  EXPECT_EQ(std::get<std::vector<ListedPair>>(here)[0].first, "a.mp4");
+}
+
+// A path of the list names a file, whatever it reads like to FFmpeg: the
+// list's folder is put before it, the folder the program runs in where
+// the list is there.
+TEST(PairList, APathReadsAsAFileNotAsAProtocol) {
+  const auto read =
+      parsePairList("pipe:0,http://host/b.mp4,o.csv", "", "pairs.csv");
+  const ListedPair& pair = std::get<std::vector<ListedPair>>(read).at(0);
+  const std::filesystem::path here = std::filesystem::current_path();
+  EXPECT_EQ(pair.first, (here / "pipe:0").string());
+  EXPECT_EQ(pair.second, (here / "http://host/b.mp4").string());
+  EXPECT_EQ(pair.output, (here / "o.csv").string());
+  EXPECT_EQ(pair.written[0], "pipe:0");
+  const auto inFolder = parsePairList("pipe:0,b,c", "lists", "lists/p.csv");
+  EXPECT_EQ(std::get<std::vector<ListedPair>>(inFolder).at(0).first,
+            (here / "lists/pipe:0").string());
 }
 
 // A list that is not all pairs is refused whole, before anything runs,

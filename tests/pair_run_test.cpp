@@ -211,6 +211,22 @@ TEST_F(PairRun, AWriteThatFailsLeavesNoPartOfItsFile) {
   EXPECT_EQ(left.at("taken.csv/inside"), "a folder's file");
 }
 
+// FFmpeg is handed a file's path, never a protocol to read: "pipe:0"
+// would read the program's standard input.
+TEST_F(PairRun, AListsPathIsOpenedAsAFile) {
+  writeText(dir.path() / "list.csv", "pipe:0,media/a.avi,p.csv\n");
+  // The list named from its own folder, as a job's script names it.
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  EXPECT_EQ(runList("list.csv", {}), kExitFailure);
+  fs::current_path(before);
+  EXPECT_NE(
+      told.find(": can't open video: [1] " + (dir.path() / "pipe:0").string() +
+                ": No such file or directory\n"),
+      std::string::npos)
+      << told;
+}
+
 // A list refused is refused whole: no pair of it runs.
 TEST_F(PairRun, ARefusedListRunsNoPair) {
   const fs::path list = dir.path() / "list.csv";
