@@ -214,8 +214,8 @@ std::variant<Options, Refusal> readWords(std::vector<const char*> words,
   return options;
 }
 
-// The list's options with the others that apply to each pair, and what
-// is refused with them; no manual is printed for either.
+// The list's options with the others that apply to each pair; no manual
+// is printed for either.
 TEST(PairList, TheCommandLineTakesAListAndAShard) {
   std::string printed;
   const Options plain =
@@ -235,6 +235,12 @@ TEST(PairList, TheCommandLineTakesAListAndAShard) {
       readWords({"--pairs=l.csv", "--align=5", "--pair=matched"}, printed));
   EXPECT_EQ(aligned.alignSeconds, 5.0);
   EXPECT_EQ(aligned.pairBy, PairBy::Matched);
+}
+
+// Refused with the message that says what the option takes, before the
+// list is read; still no manual.
+TEST(PairList, TheCommandLineRefusesABadListOrShard) {
+  std::string printed;
   const std::string badShard =
       "invalid shard: use --shard=K/N, the K-th of N shares from 1, such as "
       "--shard=2/8.\n";

@@ -70,6 +70,7 @@ class PairRun : public ::testing::Test {
     words.insert(words.begin(), "--pairs=" + list.string());
     words.insert(words.begin(), "dualreelscope");
     std::vector<const char*> pointers;
+    pointers.reserve(words.size());
     for (const std::string& word : words) pointers.push_back(word.c_str());
     const std::variant<Options, Refusal> read =
         readOptions(static_cast<int>(pointers.size()), pointers.data());
