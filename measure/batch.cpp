@@ -1,14 +1,17 @@
 #include "measure/batch.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iomanip>
 #include <iostream>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -31,7 +34,7 @@ Pairing pairingOf(const BatchRequest& request) {
 namespace {
 
 constexpr char kStandardOutput[] = "-";
-constexpr char kPartialSuffix[] = ".partial";
+constexpr char kPartialSuffix[] = ".partial-";
 constexpr char kNoFramesMessage[] = "no frames to compare.\n";
 // A video not opened, as a list's failed pair tells it, FFmpeg's words after.
 constexpr char kNotOpenedWhy[] = "can't open video: ";
@@ -123,13 +126,26 @@ std::unique_ptr<Reader> openForBatch(const std::string& path, int videoNumber,
   return reader;
 }
 
+// A name no other run picks: two runs that write one file at once (a
+// task run again while the first is still ending) each keep their own.
+std::string runsOwnSuffix() {
+  std::random_device random;
+  const std::uint64_t number =
+      (static_cast<std::uint64_t>(random()) << 32U) ^ random();
+  constexpr int kHexDigits = 16;  // the 64 bits in full
+  std::ostringstream suffix;
+  suffix << kPartialSuffix << std::hex << std::setfill('0')
+         << std::setw(kHexDigits) << number;
+  return suffix.str();
+}
+
 // Where the rows go, written whole or not at all: into a file beside the
 // one named, which takes its name once it is complete.
 class RowSink {
  public:
   explicit RowSink(std::string path) : path_(std::move(path)) {
     if (path_ == kStandardOutput) return;
-    partial_ = path_ + kPartialSuffix;
+    partial_ = path_ + runsOwnSuffix();
     file_.open(partial_, std::ios::binary | std::ios::trunc);
   }
   ~RowSink() {

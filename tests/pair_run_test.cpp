@@ -122,8 +122,8 @@ TEST_F(PairRun, EachPairIsWrittenAsMetricsWritesItAndABrokenOneIsTold) {
   const auto rows = fixtures::readCsv((dir.path() / "out" / "ab.csv").string());
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(kFrames - 1 + 2));
   EXPECT_EQ(rows[1][2], "1") << "the offset pairs frame 0 with 1";
-  EXPECT_FALSE(fs::exists(dir.path() / "out" / "am.csv"));
-  EXPECT_FALSE(fs::exists(dir.path() / "out" / "am.csv.partial"));
+  EXPECT_EQ(fixtures::filesNamedFrom((dir.path() / "out" / "am.csv").string()),
+            std::vector<std::string>{});
   EXPECT_NE(
       told.find("failed: pair 2 of 3 (line 3): media/a.avi, "
                 "media/missing.avi -> out/am.csv: can't open video: [2] " +

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/session.h"
 #include "tests/fixtures/clips.h"
@@ -48,20 +49,23 @@ class PairListRun : public ::testing::Test {
 };
 
 // A task killed while a pair is under way leaves nothing under that
-// pair's name, only its temporary beside it; run again, the task
-// replaces the temporary and the file takes its name whole.
+// pair's name, only its own temporary beside it, which no later run takes
+// for its own: run again, the task writes the file whole.
 TEST_F(PairListRun, AKilledRunLeavesNoPartOfThePairUnderWay) {
   const std::string stuck = dir.file("stuck.avi");
   // Opening a pipe waits for a writer: the second pair stays under way
   // until the run is killed, whatever the machine's speed.
   ASSERT_EQ(mkfifo(stuck.c_str(), S_IRUSR | S_IWUSR), 0);
   writeList("a.avi,b.avi,done.csv\na.avi,stuck.avi,cut.csv\n");
+  const std::string cut = dir.file("cut.csv");
   Session run({"--pairs=" + list});
   ASSERT_TRUE(run.waitForOutput("pair 2 of 2 (line 2)")) << run.out();
-  ASSERT_TRUE(waitUntil([&] { return fs::exists(dir.file("cut.csv.partial")); },
+  ASSERT_TRUE(waitUntil([&] { return !fixtures::filesNamedFrom(cut).empty(); },
                         kStartSeconds));
   EXPECT_EQ(run.finish(0.0).status, kKilled) << "ended at once";
-  EXPECT_FALSE(fs::exists(dir.file("cut.csv")));
+  const std::vector<std::string> left = fixtures::filesNamedFrom(cut);
+  ASSERT_EQ(left.size(), 1U);
+  EXPECT_EQ(left[0].rfind("cut.csv.partial-", 0), 0U) << left[0];
   const auto rows = fixtures::readCsv(dir.file("done.csv"));
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(kFrames + 2));
   EXPECT_EQ(rows.back()[0], "mean");
@@ -71,8 +75,9 @@ TEST_F(PairListRun, AKilledRunLeavesNoPartOfThePairUnderWay) {
   Session again({"--pairs=" + list, "--shard=2/2"});
   const Finished ended = again.finish();
   EXPECT_EQ(ended.status, 0) << ended.out << ended.err;
-  EXPECT_EQ(contentOf(dir.file("cut.csv")), contentOf(dir.file("done.csv")));
-  EXPECT_FALSE(fs::exists(dir.file("cut.csv.partial")));
+  EXPECT_EQ(contentOf(cut), contentOf(dir.file("done.csv")));
+  EXPECT_EQ(fixtures::filesNamedFrom(cut),
+            (std::vector<std::string>{"cut.csv", left[0]}));
 }
 
 // The status a job scheduler sees: 0 where every pair of the task was
