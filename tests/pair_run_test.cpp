@@ -228,6 +228,20 @@ TEST_F(PairRun, AListsPathIsOpenedAsAFile) {
       << told;
 }
 
+// --align finds each pair's own offset; a pair whose offset is not found
+// is told with the alignment's words and leaves no file.
+TEST_F(PairRun, APairThatDoesNotAlignFailsWithTheAlignmentsWords) {
+  const fs::path list = dir.path() / "list.csv";
+  writeText(list, "media/a.avi,media/b.avi,ab.csv\n");
+  EXPECT_EQ(runList(list, {"--align"}), kExitFailure);
+  EXPECT_NE(told.find("failed: pair 1 of 1 (line 1): media/a.avi, "
+                      "media/b.avi -> ab.csv: can't align: "),
+            std::string::npos)
+      << told;
+  EXPECT_EQ(fixtures::filesNamedFrom(dir.file("ab.csv")),
+            std::vector<std::string>{});
+}
+
 // A list refused is refused whole: no pair of it runs.
 TEST_F(PairRun, ARefusedListRunsNoPair) {
   const fs::path list = dir.path() / "list.csv";
