@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "app/list_options.h"
 #include "measure/align_run.h"
 
 namespace drs {
@@ -25,6 +26,8 @@ constexpr char kStartOption[] = "--start=";
 constexpr char kPairOption[] = "--pair=";
 constexpr char kSaveFolderOption[] = "--save-dir=";
 constexpr char kMetricsOption[] = "--metrics=";
+constexpr char kPairsOption[] = "--pairs=";
+constexpr char kShardOption[] = "--shard=";
 constexpr char kBadMetricsMessage[] =
     "invalid metrics file: name a file, such as --metrics=pairs.csv, or - "
     "for standard output.\n";
@@ -79,6 +82,8 @@ struct OptionTexts {
   std::array<std::optional<std::string>, std::size(kTagKinds)> tags;
   std::optional<std::string> align;
   std::optional<std::string> toneMap;
+  std::optional<std::string> pairs;
+  std::optional<std::string> shard;
 };
 
 std::string tagOption(TagKind kind) {
@@ -119,6 +124,8 @@ OptionTexts takeOptionTexts(std::vector<std::string>& words) {
     texts.tags[kind] = takeOption(words, tagOption(kTagKinds[kind]));
   texts.align = takeOption(words, kAlignOption);
   texts.toneMap = takeOption(words, kToneMapOption);
+  texts.pairs = takeOption(words, kPairsOption);
+  texts.shard = takeOption(words, kShardOption);
   return texts;
 }
 
@@ -163,6 +170,10 @@ std::optional<std::string> readValues(const OptionTexts& texts,
 
 // The batch mode's file and paths, or the player's save folder.
 std::optional<std::string> readRun(const OptionTexts& texts, Options& options) {
+  if (std::optional<std::string> refused = readListOptions(
+          texts.pairs, texts.shard, texts.metrics.has_value(), options))
+    return refused;
+  if (options.pairsFile) return std::nullopt;
   options.metricsFile = texts.metrics;
   if (options.metricsFile) {
     if (options.metricsFile->empty()) return kBadMetricsMessage;
@@ -211,8 +222,8 @@ std::variant<Options, Refusal> readOptions(int argc, const char* const* argv) {
   OptionTexts texts = takeOptionTexts(words);
   if (cacheGiven) texts.cache = cache;
   Options options;
-  if (std::optional<Refusal> refused =
-          readParsed(words, !texts.metrics, options))
+  if (std::optional<Refusal> refused = readParsed(
+          words, !texts.metrics && !texts.pairs && !texts.shard, options))
     return *refused;
   if (std::optional<std::string> refused = readValues(texts, options))
     return Refusal{*refused};

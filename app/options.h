@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/pair_list.h"
 #include "frame/frame_index.h"
 #include "frame/tag_choice.h"
 #include "frame/tag_names.h"
@@ -85,6 +86,10 @@ struct Options {
   PairTagSettings tagSettings;
   // The batch mode's rows: a file, or "-" for standard output.
   std::optional<std::string> metricsFile;
+  // The batch mode's list of pairs (--pairs=), and the share of it this
+  // run takes (--shard=; every pair without it).
+  std::optional<std::string> pairsFile;
+  std::optional<Shard> shard;
   // As the command line gives them; a missing one is asked for.
   std::array<std::optional<std::string>, 2> paths;
 };

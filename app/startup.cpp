@@ -77,17 +77,6 @@ int refuse(const Refusal& refused, std::istream& in, std::ostream& out) {
   return kExitFailure;
 }
 
-BatchRequest batchOf(const Options& options) {
-  BatchRequest batch;
-  batch.first = *options.paths[0];
-  batch.second = *options.paths[1];
-  batch.output = *options.metricsFile;
-  batch.offset = options.offset;
-  batch.pairBy = options.pairBy;
-  batch.matches = options.matches;
-  return batch;
-}
-
 // What the loop starts from, once the first video's rate is known: the
 // view, the clock, the window.
 void readyState(PlayerState& state, const Options& options, std::ostream& out) {
@@ -189,6 +178,7 @@ int runDualreelscope(int argc, const char* const* argv, std::istream& in,
   if (const auto* refused = std::get_if<Refusal>(&read))
     return refuse(*refused, in, out);
   Options options = std::get<Options>(read);
+  if (options.pairsFile) return runPairList(options, out);
   if (options.metricsFile) {
     // Where the rows go to standard output, the console is standard error.
     std::ostream& console = *options.metricsFile == "-" ? std::cerr : out;

@@ -1,14 +1,18 @@
 #include "measure/batch.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iomanip>
 #include <iostream>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -30,8 +34,10 @@ Pairing pairingOf(const BatchRequest& request) {
 namespace {
 
 constexpr char kStandardOutput[] = "-";
-constexpr char kPartialSuffix[] = ".partial";
+constexpr char kPartialSuffix[] = ".partial-";
 constexpr char kNoFramesMessage[] = "no frames to compare.\n";
+// A video not opened, as a list's failed pair tells it, FFmpeg's words after.
+constexpr char kNotOpenedWhy[] = "can't open video: ";
 // Frames each video decodes ahead of the meter: enough to keep both
 // decoders busy while a pair is measured.
 constexpr std::size_t kFramesAhead = 8;
@@ -104,14 +110,33 @@ void showProgress(long long done, double expected) {
 // By FFmpeg's libraries alone: the metrics are taken of the decoder's own
 // planes, which the capture does not give.
 // A video that does not open says why on standard error.
-std::unique_ptr<Reader> openForBatch(const std::string& path, int videoNumber) {
+// Each line told is added to `told` as well.
+std::unique_ptr<Reader> openForBatch(const std::string& path, int videoNumber,
+                                     std::string& told) {
   ReaderOptions options;
   options.kind = ReaderKind::Ffmpeg;
   options.decoderThreads = decoderThreadsPerVideo();
   std::string why;
   std::unique_ptr<Reader> reader = openReader(path, options, &why);
-  if (!reader) std::cerr << notOpenedLine(videoNumber, path, why) << std::flush;
+  if (!reader) {
+    const std::string line = notOpenedLine(videoNumber, path, why);
+    std::cerr << line << std::flush;
+    told += line;
+  }
   return reader;
+}
+
+// A name no other run picks: two runs that write one file at once (a
+// task run again while the first is still ending) each keep their own.
+std::string runsOwnSuffix() {
+  std::random_device random;
+  const std::uint64_t number =
+      (static_cast<std::uint64_t>(random()) << 32U) ^ random();
+  constexpr int kHexDigits = 16;  // the 64 bits in full
+  std::ostringstream suffix;
+  suffix << kPartialSuffix << std::hex << std::setfill('0')
+         << std::setw(kHexDigits) << number;
+  return suffix.str();
 }
 
 // Where the rows go, written whole or not at all: into a file beside the
@@ -120,7 +145,7 @@ class RowSink {
  public:
   explicit RowSink(std::string path) : path_(std::move(path)) {
     if (path_ == kStandardOutput) return;
-    partial_ = path_ + kPartialSuffix;
+    partial_ = path_ + runsOwnSuffix();
     file_.open(partial_, std::ios::binary | std::ios::trunc);
   }
   ~RowSink() {
@@ -248,10 +273,11 @@ class RowsInOrder {
 };
 
 // Both videos, each decoded ahead on a thread of its own; nothing where
-// either does not open (each says why).
-std::unique_ptr<PairSource> openPairs(const BatchRequest& request) {
-  std::unique_ptr<Reader> first = openForBatch(request.first, 1);
-  std::unique_ptr<Reader> second = openForBatch(request.second, 2);
+// either does not open (each says why, on standard error and in `told`).
+std::unique_ptr<PairSource> openPairs(const BatchRequest& request,
+                                      std::string& told) {
+  std::unique_ptr<Reader> first = openForBatch(request.first, 1, told);
+  std::unique_ptr<Reader> second = openForBatch(request.second, 2, told);
   if (!first || !second) return nullptr;
   return std::make_unique<PairSource>(std::move(first), std::move(second),
                                       pairingOf(request), kFramesAhead);
@@ -267,20 +293,38 @@ Means writeRows(PairSource& pairs, RowWriter& writer, RowSink& sink) {
   return rows.finish();
 }
 
-bool refused(std::ostream& told, const std::string& why) {
+// Lines told as one, with no end: "why; why".
+std::string oneLine(const std::string& told) {
+  std::string kept;
+  std::istringstream lines(told);
+  for (std::string line; std::getline(lines, line);) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (line.empty()) continue;
+    if (!kept.empty()) kept += "; ";
+    kept += line;
+  }
+  return kept;
+}
+
+BatchOutcome refused(std::ostream& told, const std::string& why) {
   told << why << std::flush;
-  return false;
+  return {false, oneLine(why)};
 }
 
 }  // namespace
 
-bool measureBatch(const BatchRequest& request, std::ostream& console) {
+BatchOutcome measureBatch(const BatchRequest& request, std::ostream& console) {
   RowSink sink(request.output);
   std::ostream& told = sink.toStandardOutput() ? std::cerr : console;
   if (!sink.good())
     return refused(told, "can't write " + request.output + ".\n");
-  const std::unique_ptr<PairSource> pairs = openPairs(request);
-  if (!pairs) return refused(told, kCannotOpenMessage);
+  std::string notOpened;
+  const std::unique_ptr<PairSource> pairs = openPairs(request, notOpened);
+  if (!pairs) {
+    BatchOutcome outcome = refused(told, kCannotOpenMessage);
+    outcome.why = kNotOpenedWhy + oneLine(notOpened);
+    return outcome;
+  }
   RowWriter writer(rowFormatFor(request.output),
                    request.pairBy == PairBy::Matched);
   const Means means = writeRows(*pairs, writer, sink);
@@ -292,7 +336,7 @@ bool measureBatch(const BatchRequest& request, std::ostream& console) {
                    "can't write " + request.output + ": " + reason + ".\n");
   }
   tellMeans(means, told);
-  return true;
+  return {true, ""};
 }
 
 }  // namespace drs

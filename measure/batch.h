@@ -28,10 +28,16 @@ struct BatchRequest {
 // The pairing the request asks for.
 Pairing pairingOf(const BatchRequest& request);
 
+// What a run came to: every row written, or why not, in the words told.
+struct BatchOutcome {
+  bool written = false;
+  std::string why;
+};
+
 // Writes one row per pair and a summary row, and tells the means and the
 // worst pair on `console` (on standard error where the rows go to
-// standard output); a file is written whole or not at all. False, with
-// the reason told, where not every row is written.
-bool measureBatch(const BatchRequest& request, std::ostream& console);
+// standard output); a file is written whole or not at all. Not written,
+// with the reason told, where not every row is.
+BatchOutcome measureBatch(const BatchRequest& request, std::ostream& console);
 
 }  // namespace drs

@@ -135,8 +135,8 @@ TEST_F(Batch, BadInputLeavesNoFileAndSaysWhy) {
               kExitFailure)
         << c.first;
     EXPECT_NE(told.str().find(c.word), std::string::npos) << told.str();
-    EXPECT_FALSE(std::filesystem::exists(c.output)) << c.output;
-    EXPECT_FALSE(std::filesystem::exists(c.output + ".partial"));
+    EXPECT_EQ(fixtures::filesNamedFrom(c.output), std::vector<std::string>{})
+        << c.output;
   }
   std::ostringstream told;
   EXPECT_EQ(runBatch(byNumber(source, encode, csv, kFrames + 5), told),
@@ -144,6 +144,22 @@ TEST_F(Batch, BadInputLeavesNoFileAndSaysWhy) {
   EXPECT_NE(told.str().find("no frames to compare."), std::string::npos)
       << "an offset past the end: " << told.str();
   EXPECT_FALSE(std::filesystem::exists(csv));
+}
+
+// The temporary is the run's own: another run's beside it, under way
+// with the same output, is neither cut short nor taken for this one's.
+TEST_F(Batch, AnotherRunsTemporaryIsLeftAsItIs) {
+  const std::string others = csv + ".partial";
+  std::ofstream(others) << "another run's first rows\n";
+  ASSERT_EQ(runBatch(byNumber(source, encode, csv, 0), console), kExitOk);
+  EXPECT_EQ(fixtures::filesNamedFrom(csv),
+            (std::vector<std::string>{"pairs.csv", "pairs.csv.partial"}));
+  std::ifstream left(others);
+  std::string line;
+  std::getline(left, line);
+  EXPECT_EQ(line, "another run's first rows");
+  EXPECT_EQ(fixtures::readCsv(csv).size(),
+            static_cast<std::size_t>(kFrames + 2));
 }
 
 }  // namespace

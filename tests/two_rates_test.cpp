@@ -188,7 +188,8 @@ TEST_F(TwoRates, JsonHoldsTheCsvsFigures) {
   const std::string json = dir->file("figures.json");
   ASSERT_EQ(runBatch(byTime(csv), console), kExitOk) << console.str();
   ASSERT_EQ(runBatch(byTime(json), console), kExitOk) << console.str();
-  EXPECT_FALSE(std::filesystem::exists(json + ".partial"));
+  EXPECT_EQ(fixtures::filesNamedFrom(json),
+            std::vector<std::string>{"figures.json"});
   const Rows fromCsv = fixtures::readCsv(csv);
   const Rows fromJson = readJsonAsRows(json, dir->file("rows.py"));
   ASSERT_EQ(fromJson.size(), fromCsv.size())

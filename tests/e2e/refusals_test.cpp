@@ -128,7 +128,7 @@ TEST(NotAVideo, BothMissingSayWhyEach) {
 TEST(UnknownOptions, AreRefusedByName) {
   fixtures::TempDir dir;
   const std::string clip = goodClip(dir, "clip.avi");
-  for (const char* option : {"--ofset=3", "--pairs=list.csv", "-x", "--views=2",
+  for (const char* option : {"--ofset=3", "--shards=1/2", "-x", "--views=2",
                              "--cache", "-q=1", "--metric=rows.csv"}) {
     Session session({clip, option, clip});
     const Finished ended = session.finish();
