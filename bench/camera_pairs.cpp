@@ -71,7 +71,7 @@ CameraClips writeCameraClips(const std::string& dir, const CameraPair& pair) {
   return clips;
 }
 
-double meanOfLastRates(const std::string& printed, std::size_t count) {
+StatusRates lastRates(const std::string& printed, std::size_t count) {
   std::vector<double> rates;
   const std::size_t wordLength = sizeof(kRateWord) - 1;
   for (std::size_t at = printed.find(kRateWord); at != std::string::npos;
@@ -80,10 +80,16 @@ double meanOfLastRates(const std::string& printed, std::size_t count) {
   }
   if (rates.size() > count)
     rates.erase(rates.begin(), rates.end() - static_cast<long>(count));
-  if (rates.empty()) return 0.0;
   double sum = 0.0;
-  for (const double rate : rates) sum += rate;
-  return sum / static_cast<double>(rates.size());
+  double seconds = 0.0;
+  for (const double rate : rates) {
+    if (!(rate > 0.0)) return {};
+    sum += rate;
+    seconds += 1.0 / rate;
+  }
+  if (rates.empty()) return {};
+  const auto frames = static_cast<double>(rates.size());
+  return {sum / frames, frames / seconds};
 }
 
 double mpvTimedRate(const CameraClips& clips, cv::Size window,
@@ -121,11 +127,11 @@ double mpvTimedRate(const CameraClips& clips, cv::Size window,
 
 namespace {
 
-// Ours in the real window at the fastest speed, the rate as its status
-// line tells it; the size of the picture it showed.
-double oursByStatusLine(const CameraClips& clips, cv::Size& shown) {
+// Ours in the real window at the fastest speed, the rates as its status
+// line tells them; the size of the picture it showed.
+StatusRates oursByStatusLine(const CameraClips& clips, cv::Size& shown) {
   PlayerState state;
-  if (!openInWindow(state, clips.first, clips.second)) return 0.0;
+  if (!openInWindow(state, clips.first, clips.second)) return {};
   // What ten presses of c come to: each halves the wait, down to none.
   state.intent.frameDelayMs = 0;
   int passes = 0;
@@ -135,7 +141,7 @@ double oursByStatusLine(const CameraClips& clips, cv::Size& shown) {
   runPlayer(state);
   shown = state.picture.display.size();
   cv::destroyAllWindows();
-  return meanOfLastRates(printed.str(), kRatesAveraged);
+  return lastRates(printed.str(), kRatesAveraged);
 }
 
 }  // namespace
@@ -143,19 +149,22 @@ double oursByStatusLine(const CameraClips& clips, cv::Size& shown) {
 int runCameraPair(const CameraPair& pair, const CameraClips& clips,
                   const std::string& scratch) {
   readyForPlayback();
-  double ours = 0.0;
+  StatusRates ours;
   double mpv = 0.0;
   for (int round = 0; round < kRounds; ++round) {
     cv::Size shown;
-    ours = std::max(ours, oursByStatusLine(clips, shown));
+    const StatusRates one = oursByStatusLine(clips, shown);
     if (shown.area() == 0) return 1;
+    if (one.overFrames > ours.overFrames) ours = one;
     mpv = std::max(mpv, mpvTimedRate(clips, shown, scratch));
   }
-  std::printf("%-26s cores %-4s ours %7.1f  mpv ", pair.name, pair.cores, ours);
+  std::printf("%-22s cores %-4s ours %6.1f (mean of rates %6.1f)  mpv ",
+              pair.name, pair.cores, ours.overFrames, ours.meanOfRates);
   if (mpv > 0.0) {
-    std::printf("%7.1f  ratio %.2f\n", mpv, ours / mpv);
+    std::printf("%6.1f  ratio %.2f (by the mean of rates %.2f)\n", mpv,
+                ours.overFrames / mpv, ours.meanOfRates / mpv);
   } else {
-    std::printf("%7s  ratio -\n", "-");
+    std::printf("%6s  ratio -\n", "-");
   }
   std::fflush(stdout);
   return 0;

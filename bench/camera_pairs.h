@@ -3,9 +3,9 @@
 // testsrc2 with grain, the second with more grain, its hue turned and a
 // lower quality, coded at x264's (or x265's, 10-bit) fastest preset, as a
 // camera and a re-encode of its footage would be. Ours is timed as a user
-// would read it, from the status line at the fastest speed (the mean of
-// its last 100 frame rates); mpv by a script of its own from its first
-// picture to its end, over 240 pairs.
+// would read it, from the status line at the fastest speed (its last 100
+// frame rates); mpv by a script of its own from its first picture to its
+// end, over 240 pairs.
 
 #include <opencv2/core.hpp>
 #include <string>
@@ -30,8 +30,15 @@ struct CameraClips {
 // it failed.
 CameraClips writeCameraClips(const std::string& dir, const CameraPair& pair);
 
-// The mean of the last `count` frame rates in the status lines printed.
-double meanOfLastRates(const std::string& printed, std::size_t count);
+// The last `count` frame rates of the status lines printed: their mean,
+// as a user would average what the line shows, and the rate over the same
+// frames (their count over the time they took), which the mean overstates
+// where the pairs come unevenly.
+struct StatusRates {
+  double meanOfRates = 0.0;
+  double overFrames = 0.0;
+};
+StatusRates lastRates(const std::string& printed, std::size_t count);
 
 // mpv's pairs a second for both clips side by side in a window of that
 // size, through its X11 output as fast as it goes; 0 where it does not
