@@ -1,12 +1,12 @@
 #include "bench/first_picture.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 #include <set>
 #include <vector>
@@ -16,8 +16,6 @@
 // Last: its macros (None, Status) would rename words in the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-extern char** environ;
 
 namespace drs::bench {
 namespace {
