@@ -11,7 +11,8 @@
 // build/bench/dualreelscope_startup_bench runs every case on all cores, on
 // the first six and on the first two the process may run on (or on each
 // --cores LIST given, as taskset -c takes it, "all" for all); --only 1080p
-// or --only 2160p runs one pair; --rounds N sets the count of each (7).
+// or --only 2160p runs one pair; --rounds N sets the count of each (7);
+// --before PROGRAM times an earlier build of ours in the same turns.
 // It needs mpv and an X display without a window manager (Xvfb will do:
 // `source scripts/xvfb.sh`).
 
@@ -32,10 +33,9 @@ constexpr int kClipFrames = 48;
 constexpr double kFps = 24.0;
 constexpr int kKeyInterval = 24;
 
-std::string ourCommand(const std::string& cores, const std::string& a,
-                       const std::string& b) {
-  return cores + "\"" + std::string(DUALREELSCOPE_BINARY) + "\" \"" + a +
-         "\" \"" + b + "\"";
+std::string programCommand(const std::string& program, const std::string& cores,
+                           const std::string& a, const std::string& b) {
+  return cores + "\"" + program + "\" \"" + a + "\" \"" + b + "\"";
 }
 
 // Paused, so that its first picture stays on screen until it is seen.
@@ -55,73 +55,85 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-void printTimes(const char* who, const std::vector<double>& ms) {
-  std::printf("  %-5s median %4.0f ms, %4.0f to %4.0f ms:", who, median(ms),
-              *std::min_element(ms.begin(), ms.end()),
+void printTimes(const std::string& who, const std::vector<double>& ms) {
+  std::printf("  %-6s median %4.0f ms, %4.0f to %4.0f ms:", who.c_str(),
+              median(ms), *std::min_element(ms.begin(), ms.end()),
               *std::max_element(ms.begin(), ms.end()));
   for (const double one : ms) std::printf(" %.0f", one);
   std::printf("\n");
 }
 
-struct Starts {
-  std::vector<double> ours;
-  std::vector<double> mpv;
+// Ours, then any earlier build of ours given by --before, then mpv.
+struct Starter {
+  std::string name;
+  std::string program;  // empty for mpv
+  std::vector<double> ms;
 };
 
-// One round: ours and mpv, in the order given; false where either failed.
+// One round: each in turn, the first of them moved on by a place each
+// round; false where one failed. mpv takes the window's size that ours
+// showed, so ours runs first in the uncounted round.
 bool runRound(const std::string& cores, const std::string& a,
-              const std::string& b, bool oursFirst, cv::Size& window,
-              Starts& starts) {
-  for (int turn = 0; turn < 2; ++turn) {
-    if ((turn == 0) == oursFirst) {
-      const auto shown = drs::bench::timeFirstPicture(ourCommand(cores, a, b));
-      if (!shown) return false;
-      starts.ours.push_back(shown->ms);
-      window = shown->window;
-    } else {
-      const auto shown =
-          drs::bench::timeFirstPicture(mpvCommand(cores, a, b, window));
-      if (!shown) return false;
-      starts.mpv.push_back(shown->ms);
-    }
+              const std::string& b, int round, cv::Size& window,
+              std::vector<Starter>& starters) {
+  for (std::size_t turn = 0; turn < starters.size(); ++turn) {
+    Starter& starter =
+        starters[(turn + static_cast<std::size_t>(round)) % starters.size()];
+    const std::string command =
+        starter.program.empty() ? mpvCommand(cores, a, b, window)
+                                : programCommand(starter.program, cores, a, b);
+    const auto shown = drs::bench::timeFirstPicture(command);
+    if (!shown) return false;
+    starter.ms.push_back(shown->ms);
+    if (&starter == &starters.front()) window = shown->window;
   }
   return true;
 }
 
 void compare(const std::string& cores, const std::string& a,
-             const std::string& b, int rounds) {
+             const std::string& b, int rounds, const std::string& before) {
+  std::vector<Starter> starters = {{"ours", DUALREELSCOPE_BINARY, {}}};
+  if (!before.empty()) starters.push_back({"before", before, {}});
+  starters.push_back({"mpv", "", {}});
   cv::Size window;
-  Starts starts;
   // Not counted: the files come into the cache, and the window's size.
-  if (!runRound(cores, a, b, true, window, starts)) {
+  if (!runRound(cores, a, b, 0, window, starters)) {
     std::printf("  failed: is mpv installed, and the display free?\n");
     return;
   }
-  starts = {};
+  for (Starter& starter : starters) starter.ms.clear();
   for (int round = 0; round < rounds; ++round) {
-    if (!runRound(cores, a, b, round % 2 == 0, window, starts)) {
+    if (!runRound(cores, a, b, round, window, starters)) {
       std::printf("  round %d failed\n", round);
       return;
     }
   }
-  printTimes("ours", starts.ours);
-  printTimes("mpv", starts.mpv);
-  int first = 0;
-  for (std::size_t round = 0; round < starts.ours.size(); ++round) {
-    if (starts.ours[round] <= starts.mpv[round]) ++first;
+  for (const Starter& starter : starters) printTimes(starter.name, starter.ms);
+  const std::vector<double>& ours = starters.front().ms;
+  for (std::size_t other = 1; other < starters.size(); ++other) {
+    const std::vector<double>& theirs = starters[other].ms;
+    int first = 0;
+    for (std::size_t round = 0; round < ours.size(); ++round) {
+      if (ours[round] <= theirs[round]) ++first;
+    }
+    std::printf(
+        "  ours to %s's: %.2f (medians), ours no later in %d of %d rounds\n",
+        starters[other].name.c_str(), median(ours) / median(theirs), first,
+        rounds);
   }
-  std::printf(
-      "  ours to mpv's: %.2f (medians), ours no later in %d of %d rounds\n",
-      median(starts.ours) / median(starts.mpv), first, rounds);
   std::fflush(stdout);
 }
 
-int roundsGiven(int argc, char** argv) {
+std::string wordAfter(const char* name, int argc, char** argv) {
   for (int word = 1; word + 1 < argc; ++word) {
-    if (std::string(argv[word]) == "--rounds")
-      return std::max(1, std::stoi(argv[word + 1]));
+    if (std::string(argv[word]) == name) return argv[word + 1];
   }
-  return kDefaultRounds;
+  return "";
+}
+
+int roundsGiven(int argc, char** argv) {
+  const std::string rounds = wordAfter("--rounds", argc, argv);
+  return rounds.empty() ? kDefaultRounds : std::max(1, std::stoi(rounds));
 }
 
 }  // namespace
@@ -143,7 +155,7 @@ int main(int argc, char** argv) {
     for (const std::string& cores :
          drs::bench::coreSets(argc, argv, {0, 6, 2})) {
       drs::bench::printPairHeading(pair, cores);
-      compare(cores, a, b, rounds);
+      compare(cores, a, b, rounds, wordAfter("--before", argc, argv));
     }
   }
   return 0;
