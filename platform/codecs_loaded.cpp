@@ -1,6 +1,5 @@
-// The module loaded through the dynamic loader: from beside the program,
-// else from where the build put it (the tests and benchmarks run from
-// folders of their own).
+// The module loaded through the dynamic loader, from the program's folder
+// or the build's (the tests and benchmarks run from folders of their own).
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -23,18 +22,23 @@ struct ModuleCloser {
 };
 using ModuleHandle = std::unique_ptr<void, ModuleCloser>;
 
-std::string besideProgram() {
+// The program's own folder, with its last slash; empty where unknown.
+std::string programFolder() {
   std::array<char, kPathCapacity> path{};
   const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
-    return kModuleName;
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return "";
   const std::string program(path.data(), static_cast<std::size_t>(length));
-  return program.substr(0, program.rfind('/') + 1) + kModuleName;
+  return program.substr(0, program.rfind('/') + 1);
 }
 
 ModuleHandle loadModule() {
+  const std::string folder = programFolder();
+  // Beside the program in the build, in its library folder once
+  // installed, else where the build put it.
   for (const std::string& path :
-       {besideProgram(), std::string(DUALREELSCOPE_CODECS_MODULE)}) {
+       {folder + kModuleName,
+        folder + DUALREELSCOPE_CODECS_INSTALLED + "/" + kModuleName,
+        std::string(DUALREELSCOPE_CODECS_MODULE)}) {
     // Its symbols stay its own: the library's, which the program loads
     // too, are shared all the same.
     if (void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
