@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <opencv2/highgui.hpp>
 #include <sstream>
 #include <vector>
@@ -168,6 +170,34 @@ int runCameraPair(const CameraPair& pair, const CameraClips& clips,
   }
   std::fflush(stdout);
   return 0;
+}
+
+// Each in a process of its own on its cores; pairs of one name share
+// their clips.
+void runCameraPairs(const std::string& self, const std::string& dir,
+                    const std::string& only) {
+  const auto& pairs = cameraPairs();
+  std::map<std::string, CameraClips> written;
+  for (std::size_t index = 0; index < pairs.size(); ++index) {
+    const CameraPair& pair = pairs[index];
+    if (std::string(pair.name).find(only) == std::string::npos) continue;
+    if (written.count(pair.name) == 0)
+      written[pair.name] = writeCameraClips(dir, pair);
+    const CameraClips& clips = written[pair.name];
+    const std::string command = "taskset -c " + std::string(pair.cores) +
+                                " \"" + self + "\" --camera " +
+                                std::to_string(index) + " \"" + clips.first +
+                                "\" \"" + clips.second + "\"";
+    std::fflush(stdout);
+    if (clips.first.empty() || std::system(command.c_str()) != 0)
+      std::printf("%s: failed\n", pair.name);
+  }
+}
+
+int runCameraCase(const std::string& index, const std::string& first,
+                  const std::string& second) {
+  return runCameraPair(cameraPairs().at(std::stoul(index)), {first, second},
+                       std::filesystem::path(first).parent_path().string());
 }
 
 }  // namespace drs::bench

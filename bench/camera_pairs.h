@@ -51,4 +51,12 @@ double mpvTimedRate(const CameraClips& clips, cv::Size window,
 int runCameraPair(const CameraPair& pair, const CameraClips& clips,
                   const std::string& scratch);
 
+// Each pair whose name holds `only`, its clips written into `dir` (pairs
+// of one name share them), in a process of its own on the pair's cores:
+// `self --camera INDEX FIRST SECOND`, which runCameraCase carries out.
+void runCameraPairs(const std::string& self, const std::string& dir,
+                    const std::string& only);
+int runCameraCase(const std::string& index, const std::string& first,
+                  const std::string& second);
+
 }  // namespace drs::bench

@@ -435,37 +435,11 @@ Options readOptions(int argc, char** argv) {
   return options;
 }
 
-// Each in a process of its own on its cores; pairs of one name share
-// their clips.
-void runCameraPairs(const std::string& self, const std::string& dir,
-                    const std::string& only) {
-  const auto& pairs = drs::bench::cameraPairs();
-  std::map<std::string, drs::bench::CameraClips> written;
-  for (std::size_t index = 0; index < pairs.size(); ++index) {
-    const drs::bench::CameraPair& pair = pairs[index];
-    if (std::string(pair.name).find(only) == std::string::npos) continue;
-    if (written.count(pair.name) == 0)
-      written[pair.name] = drs::bench::writeCameraClips(dir, pair);
-    const drs::bench::CameraClips& clips = written[pair.name];
-    const std::string command = "taskset -c " + std::string(pair.cores) +
-                                " \"" + self + "\" --camera " +
-                                std::to_string(index) + " \"" + clips.first +
-                                "\" \"" + clips.second + "\"";
-    std::fflush(stdout);
-    if (clips.first.empty() || std::system(command.c_str()) != 0)
-      std::printf("%s: failed\n", pair.name);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 5 && std::string(argv[1]) == "--camera") {
-    const std::string first = argv[3];
-    return drs::bench::runCameraPair(
-        drs::bench::cameraPairs().at(std::stoul(argv[2])), {first, argv[4]},
-        std::filesystem::path(first).parent_path().string());
-  }
+  if (argc >= 5 && std::string(argv[1]) == "--camera")
+    return drs::bench::runCameraCase(argv[2], argv[3], argv[4]);
   if (argc >= 6 && std::string(argv[1]) == "--case") {
     return runCase(static_cast<std::size_t>(std::stoul(argv[2])),
                    {argv[3], argv[4], argv[5]},
@@ -504,6 +478,6 @@ int main(int argc, char** argv) {
         std::printf("%s: failed\n", kCases[index].name);
     }
   }
-  runCameraPairs(argv[0], dir.path().string(), options.only);
+  drs::bench::runCameraPairs(argv[0], dir.path().string(), options.only);
   return 0;
 }
