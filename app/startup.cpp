@@ -104,16 +104,22 @@ bool openPlayer(PlayerState& state, const Options& options, std::istream& in,
   OpenOptions opening;
   opening.budgetBytes = options.budgetBytes;
   bool display = true;
-  opening.meanwhile = [&] {
+  opening.whileOpening = [&] {
     display = windowSystemAvailable();
+    if (display) startWindowSystem();
+  };
+  opening.meanwhile = [&] {
     if (!display) return false;
     endPlainlyWithoutWindowSystem();
     readyState(state, options, out);
     return true;
   };
   if (openReels(state, opening)) return true;
-  if (display) tellWhyNotOpened(state);
-  out << (display ? kCannotOpenMessage : kNoWindowMessage) << std::flush;
+  // A video that does not open is told of first, display or none.
+  const bool opened =
+      state.videos[0].reel.isOpened() && state.videos[1].reel.isOpened();
+  if (!opened) tellWhyNotOpened(state);
+  out << (opened ? kNoWindowMessage : kCannotOpenMessage) << std::flush;
   return false;
 }
 

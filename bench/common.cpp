@@ -176,35 +176,49 @@ std::string allowedList() {
   return "";
 }
 
-// The first two of the cores the process may run on, as taskset takes
-// them; "0,1" where the system does not tell.
-std::string firstTwoCores() {
+// The first `count` of the cores the process may run on, as taskset takes
+// them ("0,1,2"); 0, 1, ... where the system does not tell.
+std::string firstCores(std::size_t count) {
   std::vector<int> cores;
   std::stringstream list(allowedList());
   std::string range;
-  while (cores.size() < 2 && std::getline(list, range, ',')) {
+  while (cores.size() < count && std::getline(list, range, ',')) {
     const std::size_t dash = range.find('-');
     const int first = std::stoi(range.substr(0, dash));
     const int last =
         dash == std::string::npos ? first : std::stoi(range.substr(dash + 1));
-    for (int core = first; core <= last && cores.size() < 2; ++core)
+    for (int core = first; core <= last && cores.size() < count; ++core)
       cores.push_back(core);
   }
-  if (cores.size() < 2) return "0,1";
-  return std::to_string(cores[0]) + "," + std::to_string(cores[1]);
+  if (cores.size() < count) {
+    cores.clear();
+    for (std::size_t core = 0; core < count; ++core)
+      cores.push_back(static_cast<int>(core));
+  }
+  std::string named;
+  for (const int core : cores)
+    named += (named.empty() ? "" : ",") + std::to_string(core);
+  return named;
 }
 
 }  // namespace
 
-std::vector<std::string> coreSets(int argc, const char* const* argv) {
+std::vector<std::string> coreSets(int argc, const char* const* argv,
+                                  const std::vector<std::size_t>& counts) {
   std::vector<std::string> sets;
   for (int word = 1; word + 1 < argc; ++word) {
     if (std::string(argv[word]) != "--cores") continue;
     const std::string cores = argv[word + 1];
     sets.push_back(cores == "all" ? "" : kTaskset + cores + " ");
   }
-  if (sets.empty()) sets = {"", kTaskset + firstTwoCores() + " "};
+  if (!sets.empty()) return sets;
+  for (const std::size_t count : counts)
+    sets.push_back(count == 0 ? "" : kTaskset + firstCores(count) + " ");
   return sets;
+}
+
+std::vector<std::string> coreSets(int argc, const char* const* argv) {
+  return coreSets(argc, argv, {0, 2});
 }
 
 std::string coresName(const std::string& prefix) {

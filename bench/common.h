@@ -56,6 +56,10 @@ const std::vector<BenchPair>& steppedPairs();  // 1080p and 2160p
 // `--cores LIST` on the command line (as taskset -c takes it, or "all"),
 // else all the process may run on and then the first two of those.
 std::vector<std::string> coreSets(int argc, const char* const* argv);
+// The same, with these counts of the first cores where none is given (0
+// for all of them).
+std::vector<std::string> coreSets(int argc, const char* const* argv,
+                                  const std::vector<std::size_t>& counts);
 // "all cores", or "cores 0,1" for such a prefix.
 std::string coresName(const std::string& prefix);
 // The heading of a pair's run on one of those, printed at once.

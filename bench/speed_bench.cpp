@@ -23,6 +23,9 @@
 // for --case INDEX FIRST SECOND CODEC to play them in another build (the
 // Windows one under wine: bench/windows_vs_linux.sh). --cache MIB gives
 // both videos' frames that budget, as the program's --cache does.
+// Then the heavier camera-like pairs against mpv (bench/camera_pairs.h),
+// each on its own cores whatever --cores says; --only camera runs those
+// alone.
 
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +42,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "bench/camera_pairs.h"
 #include "bench/common.h"
 #include "platform/platform.h"
 #include "player/loop.h"
@@ -434,6 +438,8 @@ Options readOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 5 && std::string(argv[1]) == "--camera")
+    return drs::bench::runCameraCase(argv[2], argv[3], argv[4]);
   if (argc >= 6 && std::string(argv[1]) == "--case") {
     return runCase(static_cast<std::size_t>(std::stoul(argv[2])),
                    {argv[3], argv[4], argv[5]},
@@ -472,5 +478,6 @@ int main(int argc, char** argv) {
         std::printf("%s: failed\n", kCases[index].name);
     }
   }
+  drs::bench::runCameraPairs(argv[0], dir.path().string(), options.only);
   return 0;
 }

@@ -1,100 +1,52 @@
-// How long the first picture takes, from the moment the program is
-// started: each start a process of its own, timed in phases (the videos
-// opened, the window made, the first frames decoded, the first pair on
-// screen) on the machine's one clock. The program's order, the window made
-// while the videos decode their first frames, is run in turns with the
-// order before it (each video opened and its first frame decoded, one
-// after the other, then the window), on 1080p and 2160p H.264 pairs.
-// Where mpv is installed, the same pairs side by side in it are timed too,
-// from its start to its first picture drawn (by its own log of that), in
-// its X11 output.
+// How long the first picture takes, from the moment the program is started
+// to the moment the display shows both videos' first frames in its window:
+// our program against mpv (both videos side by side in one picture through
+// its hstack filter, in its X11 output, in a window of the size ours
+// showed), in alternating runs within one run, on 1080p and 2160p H.264
+// pairs. Each start is a process of its own, watched from outside on the
+// display (bench/first_picture.h), the same way for both. A run of each is
+// made first and not counted: the files are then in the system's cache for
+// both alike.
 //
-// build/bench/dualreelscope_startup_bench runs every case on all cores and
-// on the first two the process may run on (or on each --cores LIST given,
-// as taskset -c takes it); --only 1080p or --only 2160p runs one pair.
+// build/bench/dualreelscope_startup_bench runs every case on all cores, on
+// the first six and on the first two the process may run on (or on each
+// --cores LIST given, as taskset -c takes it, "all" for all); --only 1080p
+// or --only 2160p runs one pair; --rounds N sets the count of each (7);
+// --before PROGRAM times an earlier build of ours in the same turns.
+// It needs mpv and an X display without a window manager (Xvfb will do:
+// `source scripts/xvfb.sh`).
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
 #include "bench/common.h"
-#include "platform/clock.h"
-#include "player/loop.h"
+#include "bench/first_picture.h"
 #include "tests/fixtures/tempdir.h"
 
 namespace {
 
-constexpr int kRounds = 7;  // of each order, in turns
+constexpr int kDefaultRounds = 7;  // of each, in turns
 constexpr int kClipFrames = 48;
 constexpr double kFps = 24.0;
 constexpr int kKeyInterval = 24;
 
-// One start, in a process of its own: prints the clock at each phase.
-int startOnce(const std::string& order, const std::string& a,
-              const std::string& b) {
-  drs::PlayerState state;
-  state.videos[0].path = a;
-  state.videos[1].path = b;
-  const std::size_t budget = drs::defaultFrameBudget();
-  const double entered = drs::bench::steadyMs();
-  double opened = 0.0;
-  double window = 0.0;
-  double decoded = 0.0;
-  if (order == "overlapped") {
-    if (!drs::startReels(state, budget)) return 1;
-    opened = drs::bench::steadyMs();
-    state.clock = drs::systemClock();
-    drs::prepareState(state);
-    state.screen = drs::windowScreen(state.windowTitle);
-    window = drs::bench::steadyMs();
-    drs::shareMemory(state, drs::timedBudget(state));
-    decoded = drs::bench::steadyMs();
-  } else {
-    for (drs::VideoState& video : state.videos) {
-      if (!video.reel.open(video.path, budget / 2)) return 1;
-      (void)video.reel.frameSize();  // its first frame, before the next
-    }
-    opened = drs::bench::steadyMs();
-    drs::shareMemory(state, drs::timedBudget(state));
-    decoded = drs::bench::steadyMs();
-    state.clock = drs::systemClock();
-    drs::prepareState(state);
-    state.screen = drs::windowScreen(state.windowTitle);
-    window = drs::bench::steadyMs();
-  }
-  drs::runOneEvent(state);  // the first pair, shown
-  const double shown = drs::bench::steadyMs();
-  std::printf("%.3f %.3f %.3f %.3f %.3f\n", entered, opened, window, decoded,
-              shown);
-  std::fflush(stdout);
-  std::_Exit(0);  // as the program ends, not waiting for its threads
+std::string programCommand(const std::string& program, const std::string& cores,
+                           const std::string& a, const std::string& b) {
+  return cores + "\"" + program + "\" \"" + a + "\" \"" + b + "\"";
 }
 
-struct Phases {
-  double entered = 0.0;  // main() reached: the libraries loaded
-  double opened = 0.0;
-  double window = 0.0;
-  double decoded = 0.0;
-  double shown = 0.0;
-};
-
-// Runs one start and reads its phases, from the moment before it began.
-bool timeStart(const std::string& command, Phases& phases) {
-  const double started = drs::bench::steadyMs();
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return false;
-  double at[5] = {};
-  const bool read = std::fscanf(pipe, "%lf %lf %lf %lf %lf", &at[0], &at[1],
-                                &at[2], &at[3], &at[4]) == 5;
-  if (pclose(pipe) != 0 || !read) return false;
-  phases = {at[0] - started, at[1] - started, at[2] - started, at[3] - started,
-            at[4] - started};
-  return true;
+// Paused, so that its first picture stays on screen until it is seen.
+std::string mpvCommand(const std::string& cores, const std::string& a,
+                       const std::string& b, cv::Size window) {
+  return cores +
+         "mpv --no-config --really-quiet --no-audio --hwdec=no --vo=x11 "
+         "--pause --geometry=" +
+         std::to_string(window.width) + "x" + std::to_string(window.height) +
+         " --lavfi-complex='[vid1][vid2]hstack[vo]' --external-file=\"" + b +
+         "\" \"" + a + "\"";
 }
 
 double median(std::vector<double> values) {
@@ -103,99 +55,92 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// mpv's first picture drawn, by its own log, from the moment before it
-// was started; nothing where mpv is not there.
-bool timeMpv(const std::string& cores, const std::string& a,
-             const std::string& b, const std::string& log, double& ms) {
-  const std::string command =
-      cores + "timeout 60 mpv --no-config --really-quiet --no-audio " +
-      // The output that works under Xvfb: its default falls back to SDL
-      // after the GPU output fails, which costs most of a second.
-      "--vo=x11 " + "--log-file=" + log +
-      " --lavfi-complex='[vid1][vid2]hstack[vo]' " + "--external-file=" + b +
-      " " + a + " --frames=1 >/dev/null 2>&1";
-  const double started = drs::bench::steadyMs();
-  if (std::system(command.c_str()) != 0) return false;
-  const double ended = drs::bench::steadyMs();
-  // Its log stamps each line in seconds since its own clock began, after
-  // its libraries were loaded: the first picture counts from the start as
-  // the time it ended, less its log's time from that picture to its last
-  // line.
-  std::ifstream in(log);
-  std::string line;
-  double firstShown = -1.0;
-  double last = -1.0;
-  while (std::getline(in, line)) {
-    if (line.size() < 2 || line[0] != '[') continue;
-    last = std::atof(line.c_str() + 1);
-    if (firstShown < 0.0 &&
-        line.find("first video frame after restart shown") !=
-            std::string::npos) {
-      firstShown = last;
-    }
-  }
-  if (firstShown < 0.0) return false;
-  ms = ended - started - (last - firstShown) * drs::kMsPerSecond;
-  return ms > 0.0;
+void printTimes(const std::string& who, const std::vector<double>& ms) {
+  std::printf("  %-6s median %4.0f ms, %4.0f to %4.0f ms:", who.c_str(),
+              median(ms), *std::min_element(ms.begin(), ms.end()),
+              *std::max_element(ms.begin(), ms.end()));
+  for (const double one : ms) std::printf(" %.0f", one);
+  std::printf("\n");
 }
 
-void compare(const std::string& self, const std::string& cores,
-             const std::string& a, const std::string& b,
-             const std::string& log) {
-  std::vector<double> overlapped;
-  std::vector<double> inTurn;
-  std::vector<Phases> phases;
-  for (int round = 0; round < kRounds; ++round) {
-    for (const char* order : {"overlapped", "in-turn"}) {
-      Phases one;
-      const std::string command = cores + "\"" + self + "\" --start " + order +
-                                  " \"" + a + "\" \"" + b + "\"";
-      if (!timeStart(command, one)) {
-        std::printf("  %s: failed\n", order);
-        return;
-      }
-      (std::string(order) == "overlapped" ? overlapped : inTurn)
-          .push_back(one.shown);
-      if (std::string(order) == "overlapped") phases.push_back(one);
-    }
+// Ours, then any earlier build of ours given by --before, then mpv.
+struct Starter {
+  std::string name;
+  std::string program;  // empty for mpv
+  std::vector<double> ms;
+};
+
+// One round: each in turn, the first of them moved on by a place each
+// round; false where one failed. mpv takes the window's size that ours
+// showed, so ours runs first in the uncounted round.
+bool runRound(const std::string& cores, const std::string& a,
+              const std::string& b, int round, cv::Size& window,
+              std::vector<Starter>& starters) {
+  for (std::size_t turn = 0; turn < starters.size(); ++turn) {
+    Starter& starter =
+        starters[(turn + static_cast<std::size_t>(round)) % starters.size()];
+    const std::string command =
+        starter.program.empty() ? mpvCommand(cores, a, b, window)
+                                : programCommand(starter.program, cores, a, b);
+    const auto shown = drs::bench::timeFirstPicture(command);
+    if (!shown) return false;
+    starter.ms.push_back(shown->ms);
+    if (&starter == &starters.front()) window = shown->window;
   }
-  const auto phase = [&](double Phases::*field) {
-    std::vector<double> values;
-    for (const Phases& one : phases) values.push_back(one.*field);
-    return median(values);
-  };
-  std::printf(
-      "  as the program starts (median ms from the start): main %.0f, "
-      "videos opened %.0f, window made %.0f, first frames %.0f, first "
-      "pair shown %.0f\n",
-      phase(&Phases::entered), phase(&Phases::opened), phase(&Phases::window),
-      phase(&Phases::decoded), phase(&Phases::shown));
-  const double ours = median(overlapped);
-  const double before = median(inTurn);
-  std::printf(
-      "  first pair shown: %.0f ms, in turn as before %.0f ms (ratio "
-      "%.2f)\n",
-      ours, before, before > 0.0 ? ours / before : 0.0);
-  std::vector<double> mpv;
-  for (int round = 0; round < kRounds; ++round) {
-    double ms = 0.0;
-    if (!timeMpv(cores, a, b, log, ms)) break;
-    mpv.push_back(ms);
-  }
-  if (mpv.empty()) {
-    std::printf("  mpv: not installed or not timed, ours alone\n");
+  return true;
+}
+
+void compare(const std::string& cores, const std::string& a,
+             const std::string& b, int rounds, const std::string& before) {
+  std::vector<Starter> starters = {{"ours", DUALREELSCOPE_BINARY, {}}};
+  if (!before.empty()) starters.push_back({"before", before, {}});
+  starters.push_back({"mpv", "", {}});
+  cv::Size window;
+  // Not counted: the files come into the cache, and the window's size.
+  if (!runRound(cores, a, b, 0, window, starters)) {
+    std::printf("  failed: is mpv installed, and the display free?\n");
     return;
   }
-  std::printf("  mpv's first picture: %.0f ms (ours to mpv's %.2f)\n",
-              median(mpv), ours / median(mpv));
+  for (Starter& starter : starters) starter.ms.clear();
+  for (int round = 0; round < rounds; ++round) {
+    if (!runRound(cores, a, b, round, window, starters)) {
+      std::printf("  round %d failed\n", round);
+      return;
+    }
+  }
+  for (const Starter& starter : starters) printTimes(starter.name, starter.ms);
+  const std::vector<double>& ours = starters.front().ms;
+  for (std::size_t other = 1; other < starters.size(); ++other) {
+    const std::vector<double>& theirs = starters[other].ms;
+    int first = 0;
+    for (std::size_t round = 0; round < ours.size(); ++round) {
+      if (ours[round] <= theirs[round]) ++first;
+    }
+    std::printf(
+        "  ours to %s's: %.2f (medians), ours no later in %d of %d rounds\n",
+        starters[other].name.c_str(), median(ours) / median(theirs), first,
+        rounds);
+  }
+  std::fflush(stdout);
+}
+
+std::string wordAfter(const char* name, int argc, char** argv) {
+  for (int word = 1; word + 1 < argc; ++word) {
+    if (std::string(argv[word]) == name) return argv[word + 1];
+  }
+  return "";
+}
+
+int roundsGiven(int argc, char** argv) {
+  const std::string rounds = wordAfter("--rounds", argc, argv);
+  return rounds.empty() ? kDefaultRounds : std::max(1, std::stoi(rounds));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--start")
-    return startOnce(argv[2], argv[3], argv[4]);
   drs::fixtures::TempDir dir;
+  const int rounds = roundsGiven(argc, argv);
   for (const drs::bench::BenchPair& pair : drs::bench::steppedPairs()) {
     if (!drs::bench::pairChosen(pair, argc, argv)) continue;
     const std::string a = dir.file(std::string(pair.name) + "-a.mp4");
@@ -207,9 +152,10 @@ int main(int argc, char** argv) {
       std::printf("the clips could not be written: is ffmpeg installed?\n");
       return 1;
     }
-    for (const std::string& cores : drs::bench::coreSets(argc, argv)) {
+    for (const std::string& cores :
+         drs::bench::coreSets(argc, argv, {0, 6, 2})) {
       drs::bench::printPairHeading(pair, cores);
-      compare(argv[0], cores, a, b, dir.file("mpv.log"));
+      compare(cores, a, b, rounds, wordAfter("--before", argc, argv));
     }
   }
   return 0;

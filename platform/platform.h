@@ -70,6 +70,13 @@ constexpr int kNoWindowStatus = -1;
 // no platform plugin), the program ends with kNoWindowMessage and
 // kNoWindowStatus instead of a signal. Runs before the first window opens.
 void endPlainlyWithoutWindowSystem();
+// The window system's side of the process made ready before its first
+// window (under Qt, its application, which takes a few tens of ms), so
+// that it can start while the videos open, on the thread that shows the
+// windows. What the window system says meanwhile is held until
+// endPlainlyWithoutWindowSystem, and dropped where the program ends
+// before it; a failure ends the program as there.
+void startWindowSystem();
 
 // The size of the screen windows open on; empty when it cannot be told.
 cv::Size screenSize();

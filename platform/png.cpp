@@ -2,8 +2,9 @@
 
 #include <array>
 #include <cstdint>
-#include <opencv2/imgcodecs.hpp>
 #include <string>
+
+#include "platform/codecs.h"
 
 namespace drs {
 namespace {
@@ -123,8 +124,8 @@ std::vector<unsigned char> storedPng(const cv::Mat& picture) {
 std::vector<unsigned char> pngOf(const cv::Mat& picture) {
   std::vector<unsigned char> bytes;
   try {
-    if (cv::haveImageWriter(".png") && cv::imencode(".png", picture, bytes))
-      return bytes;
+    const LibraryCodecs* codecs = libraryCodecs();
+    if (codecs != nullptr && codecs->encodePng(&picture, &bytes)) return bytes;
   } catch (const cv::Exception&) {
     // A writer that fails on this picture: the stored form still holds it.
   }

@@ -13,6 +13,9 @@ bool keepWindowViewOurs(WindowSinks /*sinks*/) { return false; }
 // The library's own window system reports its failures itself.
 void endPlainlyWithoutWindowSystem() {}
 
+// The library starts its window system with its first window.
+void startWindowSystem() {}
+
 int deliverWindowEvents() { return kNoKeyDelivered; }
 
 bool deliveryReadsKeys() { return false; }

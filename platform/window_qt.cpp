@@ -15,7 +15,10 @@
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -106,10 +109,63 @@ void reportWindowSystemFailure(QtMsgType type,
   std::_Exit(kNoWindowStatus);
 }
 
+// What Qt says while its application starts, before the program knows
+// that both videos open: written once the window is to open, and never
+// where the program ends on a video that did not open, whose console
+// stays as it was.
+struct HeldMessages {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+
+HeldMessages& heldMessages() {
+  static HeldMessages held;  // Qt's handler is a plain function
+  return held;
+}
+
+void writeHeldMessages() {
+  HeldMessages& held = heldMessages();
+  const std::lock_guard<std::mutex> lock(held.mutex);
+  for (const std::string& line : held.lines)
+    std::fprintf(stderr, "%s\n", line.c_str());
+  held.lines.clear();
+}
+
+void holdMessage(QtMsgType type, const QMessageLogContext& context,
+                 const QString& message) {
+  if (type == QtFatalMsg) {
+    writeHeldMessages();
+    reportWindowSystemFailure(type, context, message);
+    return;
+  }
+  HeldMessages& held = heldMessages();
+  const std::lock_guard<std::mutex> lock(held.mutex);
+  held.lines.emplace_back(message.toLocal8Bit().constData());
+}
+
 }  // namespace
 
 void endPlainlyWithoutWindowSystem() {
   qInstallMessageHandler(reportWindowSystemFailure);
+  writeHeldMessages();
+}
+
+void startWindowSystem() {
+  if (QCoreApplication::instance() != nullptr) return;
+  qInstallMessageHandler(holdMessage);
+  // The window draws no OpenGL, and Qt's X11 plugin would otherwise load
+  // the GL drivers for its first window (here the software one, with its
+  // compiler: 45 ms of a start). A setting of the user's stays.
+  setenv("QT_XCB_GL_INTEGRATION", "none", 0);
+  // The application keeps a reference to its arguments for its lifetime,
+  // which is the process's, as the library's own application would be;
+  // the library takes this one as its own.
+  static int argumentCount = 1;
+  static char noName[] = "";
+  static char* arguments[] = {noName, nullptr};
+  static const QApplication* const application =
+      new QApplication(argumentCount, arguments);
+  (void)application;
 }
 
 bool keepWindowViewOurs(WindowSinks sinks) {

@@ -13,6 +13,9 @@ bool keepWindowViewOurs(WindowSinks /*sinks*/) { return false; }
 // Windows' own window needs no connection that could fail.
 void endPlainlyWithoutWindowSystem() {}
 
+// The library starts its window system with its first window.
+void startWindowSystem() {}
+
 // The library's shortest wait sleeps a whole tick of the system's timer
 // when no message is there, which costs more than drawing a picture.
 int deliverWindowEvents() { return cv::pollKey(); }

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
-#include <thread>
 
 #include "player/aligning.h"
 #include "player/band.h"
@@ -222,6 +221,7 @@ bool showWanted(PlayerState& state) {
   takeNewPair(state);
   if (state.intent.playing) planDeadline(state);
   presentPicture(state);
+  for (VideoState& video : state.videos) video.reel.goAhead();
   return true;
 }
 
@@ -308,15 +308,16 @@ bool handleEvent(PlayerState& state, const LoopEvent& event) {
 
 }  // namespace
 
-bool startReels(PlayerState& state, std::size_t budgetBytes) {
+bool startReels(PlayerState& state, std::size_t budgetBytes,
+                const std::function<void()>& whileOpening) {
   // At once: opening a large video reads and decodes a little of it.
-  bool second = false;
-  std::thread opening([&] {
-    second = state.videos[1].reel.open(state.videos[1].path, budgetBytes / 2);
-  });
-  const bool first =
-      state.videos[0].reel.open(state.videos[0].path, budgetBytes / 2);
-  opening.join();
+  for (VideoState& video : state.videos) {
+    video.reel.holdAhead();
+    video.reel.beginOpening(video.path, budgetBytes / 2);
+  }
+  if (whileOpening) whileOpening();
+  const bool first = state.videos[0].reel.awaitOpening();
+  const bool second = state.videos[1].reel.awaitOpening();
   return first && second;
 }
 
@@ -350,7 +351,8 @@ std::size_t timedBudget(const PlayerState& state) {
 }
 
 bool openReels(PlayerState& state, const OpenOptions& options) {
-  if (!startReels(state, options.budgetBytes.value_or(defaultFrameBudget())))
+  if (!startReels(state, options.budgetBytes.value_or(defaultFrameBudget()),
+                  options.whileOpening))
     return false;
   if (options.meanwhile && !options.meanwhile()) return false;
   shareMemory(state, options.budgetBytes.value_or(timedBudget(state)));

@@ -14,8 +14,11 @@
 namespace drs {
 
 // Opens both videos at once, half the budget for frames each, and starts
-// them decoding; false unless both open.
-bool startReels(PlayerState& state, std::size_t budgetBytes);
+// them decoding; `whileOpening`, where given, runs meanwhile. False unless
+// both open. Until the first pair is shown, each decodes its first frame
+// and the frames asked for, nothing ahead.
+bool startReels(PlayerState& state, std::size_t budgetBytes,
+                const std::function<void()>& whileOpening = {});
 // Gives each video its share of the budget, in proportion to its frames'
 // size, once their first frames are decoded.
 void shareMemory(PlayerState& state, std::size_t budgetBytes);
@@ -26,6 +29,8 @@ std::size_t timedBudget(const PlayerState& state);
 struct OpenOptions {
   // For both videos' frames, where one is set; else the timed budget.
   std::optional<std::size_t> budgetBytes;
+  // Runs while both videos open (the window system starts then).
+  std::function<void()> whileOpening;
   // Runs once both videos are open, while their first frames decode (the
   // window opens then); false from it ends the opening.
   std::function<bool()> meanwhile;

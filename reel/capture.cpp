@@ -1,9 +1,6 @@
 #include "reel/capture.h"
 
 #include <cmath>
-#include <mutex>
-#include <opencv2/core/utils/logger.hpp>
-#include <opencv2/videoio/registry.hpp>
 
 namespace drs {
 namespace {
@@ -33,49 +30,40 @@ int turnForAngle(double rotationDegrees) {
   }
 }
 
-namespace {
-
-int takeOverRotation(cv::VideoCapture& capture) {
-  capture.set(cv::CAP_PROP_ORIENTATION_AUTO, 0.0);
-  // A back end that keeps turning the frames itself is left to it.
-  if (capture.get(cv::CAP_PROP_ORIENTATION_AUTO) != 0.0) return kNoTurn;
-  return turnForAngle(capture.get(cv::CAP_PROP_ORIENTATION_META));
-}
-
-}  // namespace
-
-bool openCapture(cv::VideoCapture& capture, const std::string& path,
-                 int& turn) {
-  turn = kNoTurn;
-  // The library's own warnings (a back end missing, a property it does
-  // not know) are no business of the person comparing videos. Once, as
-  // both videos open at once.
-  static const bool quiet = [] {
-    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
-    return true;
-  }();
-  (void)quiet;
-  // The back ends load their plugins on a first open through a loader
-  // that is not safe from two threads at once: one capture opens at a
-  // time, whichever reel or test opens it.
-  static std::mutex opening;
-  const std::lock_guard<std::mutex> one(opening);
-  for (const cv::VideoCaptureAPIs api :
-       cv::videoio_registry::getStreamBackends()) {
-    if (api == cv::CAP_GSTREAMER) continue;
-    if (!capture.open(path, api)) continue;
-    turn = takeOverRotation(capture);
-    return true;
-  }
-  return false;
-}
-
-bool readUpright(cv::VideoCapture& capture, int turn, cv::Mat& scratch,
-                 cv::Mat& picture) {
-  if (turn == kNoTurn) return capture.read(picture) && !picture.empty();
-  if (!capture.read(scratch) || scratch.empty()) return false;
-  cv::rotate(scratch, picture, turn);
+bool Capture::open(const std::string& path) {
+  handle_.reset();
+  turn_ = kNoTurn;
+  const LibraryCodecs* codecs = libraryCodecs();
+  if (codecs == nullptr) return false;
+  double angle = 0.0;
+  void* opened = codecs->openCapture(path.c_str(), &angle);
+  if (opened == nullptr) return false;
+  handle_ = std::unique_ptr<void, CaptureCloser>(opened, CaptureCloser{codecs});
+  if (std::isfinite(angle)) turn_ = turnForAngle(angle);
   return true;
+}
+
+bool Capture::readUpright(cv::Mat& picture) {
+  if (!handle_) return false;
+  const LibraryCodecs& codecs = *handle_.get_deleter().codecs;
+  if (turn_ == kNoTurn) return codecs.read(handle_.get(), &picture);
+  if (!codecs.read(handle_.get(), &scratch_)) return false;
+  cv::rotate(scratch_, picture, turn_);
+  return true;
+}
+
+bool Capture::grab() {
+  return handle_ && handle_.get_deleter().codecs->grab(handle_.get());
+}
+
+double Capture::get(int property) const {
+  if (!handle_) return 0.0;
+  return handle_.get_deleter().codecs->get(handle_.get(), property);
+}
+
+bool Capture::set(int property, double value) {
+  return handle_ &&
+         handle_.get_deleter().codecs->set(handle_.get(), property, value);
 }
 
 }  // namespace drs

@@ -32,6 +32,17 @@ bool insertInOrder(std::vector<std::int64_t>& times, std::int64_t time) {
   return true;
 }
 
+// The streams as the reader numbered them. A container with a header of
+// its streams (MP4, Matroska) lists them all once opened: the pass reads
+// packets alone, and the probe, which decodes frames to fill in what the
+// header leaves out, would take as long as the first frame itself. Where
+// streams come with the packets (MPEG-TS), the probe finds them as the
+// reader's did.
+bool streamsKnown(AVFormatContext& input) {
+  if ((input.ctx_flags & AVFMTCTX_NOHEADER) == 0) return true;
+  return avformat_find_stream_info(&input, nullptr) >= 0;
+}
+
 }  // namespace
 
 FrameTimesPass::FrameTimesPass(std::string path, int stream,
@@ -58,7 +69,7 @@ void FrameTimesPass::pass(const std::string& path, int stream) {
   const ffmpeg::Input input = ffmpeg::openInput(path);
   const ffmpeg::Packet packet(av_packet_alloc());
   bool whole = false;
-  if (input && packet && avformat_find_stream_info(input.get(), nullptr) >= 0 &&
+  if (input && packet && streamsKnown(*input) &&
       stream < static_cast<int>(input->nb_streams)) {
     // Only this stream's packets are read in full.
     for (unsigned other = 0; other < input->nb_streams; ++other) {

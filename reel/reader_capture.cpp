@@ -15,7 +15,7 @@ namespace {
 
 // The container's count is the longest of its streams, times its offset
 // included; where the video stream tells its own length, that counts.
-double countFrames(const cv::VideoCapture& capture, const std::string& path) {
+double countFrames(const Capture& capture, const std::string& path) {
   const double told = capture.get(cv::CAP_PROP_FRAME_COUNT);
   const double fps = capture.get(cv::CAP_PROP_FPS);
   if (!(fps > 0.0) || !std::isfinite(fps)) return told;
@@ -29,7 +29,7 @@ class CaptureReader final : public Reader {
   explicit CaptureReader(std::string path) : path_(std::move(path)) {}
 
   bool open() {
-    if (!openCapture(capture_, path_, turn_)) return false;
+    if (!capture_.open(path_)) return false;
     framesPerSecond_ = capture_.get(cv::CAP_PROP_FPS);
     frameCount_ = countFrames(capture_, path_);
     return true;
@@ -37,9 +37,8 @@ class CaptureReader final : public Reader {
 
   bool read(Frame* frame, FrameRead& read) override {
     cv::Mat picture;
-    const bool got = frame != nullptr
-                         ? readUpright(capture_, turn_, scratch_, picture)
-                         : capture_.grab();
+    const bool got =
+        frame != nullptr ? capture_.readUpright(picture) : capture_.grab();
     if (!got) return false;
     if (frame != nullptr) *frame = Frame::fromPicture(std::move(picture));
     read.index = kIndexUnknown;
@@ -54,10 +53,7 @@ class CaptureReader final : public Reader {
     return capture_.get(cv::CAP_PROP_POS_FRAMES) == frame;
   }
 
-  void rewind() override {
-    capture_.release();
-    openCapture(capture_, path_, turn_);
-  }
+  void rewind() override { capture_.open(path_); }
 
   [[nodiscard]] double framesPerSecond() const override {
     return framesPerSecond_;
@@ -73,9 +69,7 @@ class CaptureReader final : public Reader {
 
  private:
   std::string path_;
-  cv::VideoCapture capture_;
-  int turn_ = kNoTurn;  // what makes its frames upright
-  cv::Mat scratch_;     // where a frame to be turned is decoded
+  Capture capture_;
   double framesPerSecond_ = 0.0;
   double frameCount_ = 0.0;
   std::string format_ = "BGR from the capture";

@@ -31,6 +31,12 @@ Reel::~Reel() {
 
 bool Reel::open(const std::string& path, std::size_t budgetBytes,
                 ReaderKind kind) {
+  beginOpening(path, budgetBytes, kind);
+  return awaitOpening();
+}
+
+void Reel::beginOpening(const std::string& path, std::size_t budgetBytes,
+                        ReaderKind kind) {
   auto decoder = std::make_unique<ReelDecoder>();
   decoder->path = path;
   decoder->kind = kind;
@@ -39,6 +45,9 @@ bool Reel::open(const std::string& path, std::size_t budgetBytes,
   thread_ = std::thread([shared = shared_.get(), owned = std::move(decoder)] {
     runReel(*shared, *owned);
   });
+}
+
+bool Reel::awaitOpening() {
   Lock lock(shared_->mutex);
   shared_->changed.wait(lock, [&] { return shared_->openTried; });
   if (!shared_->openedOk) {
@@ -132,6 +141,22 @@ void Reel::steer(FrameIndex focus, bool playing) {
     shared_->focus = focus;
     shared_->store.setFocus(std::max<FrameIndex>(0, focus));
     shared_->store.setPlaying(playing);
+  }
+  shared_->changed.notify_all();
+}
+
+void Reel::holdAhead() {
+  const Lock lock(shared_->mutex);
+  shared_->holdingAhead = true;
+  holding_ = true;
+}
+
+void Reel::goAhead() {
+  if (!holding_) return;
+  holding_ = false;
+  {
+    const Lock lock(shared_->mutex);
+    shared_->holdingAhead = false;
   }
   shared_->changed.notify_all();
 }

@@ -59,6 +59,11 @@ class Reel {
   // opening; false when the video does not open.
   bool open(const std::string& path, std::size_t budgetBytes,
             ReaderKind kind = ReaderKind::Any);
+  // The same in two halves, so that the caller can do other work while
+  // the video opens: the thread started, then its opening waited for.
+  void beginOpening(const std::string& path, std::size_t budgetBytes,
+                    ReaderKind kind = ReaderKind::Any);
+  bool awaitOpening();
   [[nodiscard]] bool isOpened() const { return opened_; }
   // Why open gave false, in FFmpeg's words where it has them.
   [[nodiscard]] std::string openError() const;
@@ -103,6 +108,11 @@ class Reel {
   // it: the thread keeps the frames ahead of it and, while paused, fills
   // in those behind.
   void steer(FrameIndex focus, bool playing);
+  // Before open: the thread then decodes its first frame and the frames
+  // requested, nothing ahead, until goAhead; so that the first pair comes
+  // as soon as both first frames can be decoded.
+  void holdAhead();
+  void goAhead();
   // Asks for a frame soon, as the next frame on screen.
   void request(FrameIndex index);
   // Playback came to a frame before it was decoded: until the next pause,
@@ -131,6 +141,7 @@ class Reel {
 
   std::unique_ptr<ReelShared> shared_;
   bool opened_ = false;
+  bool holding_ = false;  // goAhead has something to release
   double framesPerSecond_ = 0.0;
   // Last, so that it ends before what it uses is gone.
   std::thread thread_;

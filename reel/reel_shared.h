@@ -39,6 +39,10 @@ struct ReelShared {
   FrameIndex length = kLengthUnknown;
   bool seeksExact = true;
   bool quitting = false;
+  // Nothing is decoded but the frames asked for, until the first pair is
+  // on screen: frames ahead would take the cores from the other video's
+  // first frame and from the first picture.
+  bool holdingAhead = false;
   // The thread waits with nothing to decode, or has ended.
   bool resting = false;
   // The thread has tried to open the video, and whether it opened.

@@ -40,6 +40,7 @@ bool demandOpen(const Lock& /*held*/, const Shared& s) {
 
 std::optional<Task> nextTask(const Lock& lock, const Shared& s) {
   if (demandOpen(lock, s)) return Task{s.demand, s.demand, true};
+  if (s.holdingAhead) return std::nullopt;
   const FrameIndex focus = std::max<FrameIndex>(0, s.focus);
   const FrameIndex lastAhead =
       std::min(focus + aheadFrames(lock, s), s.length - 1);

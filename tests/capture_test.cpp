@@ -45,13 +45,11 @@ TEST_P(Rotation, ShowsFramesAsFfmpegTurnsThem) {
       cv::imread(dir.file("expected4.png"), cv::IMREAD_COLOR);
   ASSERT_FALSE(reference.empty());
 
-  cv::VideoCapture capture;
-  int turn = kNoTurn;
-  ASSERT_TRUE(openCapture(capture, turned, turn));
-  cv::Mat scratch;
+  Capture capture;
+  ASSERT_TRUE(capture.open(turned));
   cv::Mat frame;
   for (FrameIndex index = 0; index <= kAsymmetric; ++index)
-    ASSERT_TRUE(readUpright(capture, turn, scratch, frame));
+    ASSERT_TRUE(capture.readUpright(frame));
   ASSERT_EQ(frame.size(), reference.size());
   EXPECT_LT(meanDifference(frame, reference), kSameFrameMeanDifference);
 

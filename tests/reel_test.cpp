@@ -182,6 +182,32 @@ std::optional<std::size_t> threadsRunningOnceEndedAreGone(
 // A reel destroyed while its thread decodes a chunk waits for the frame
 // under way and ends cleanly, with every thread it started, its reader's
 // and its decoder's among them (the sanitizers tell of the rest).
+// Held until the first pair is on screen, a reel decodes its first frame
+// and the frames asked for, and nothing ahead of them: those would take
+// the cores from the other video's first frame and from the first
+// picture. Let go, it fills ahead as before.
+TEST(Reel, HeldDecodesOnlyWhatIsAskedForUntilLetGo) {
+  fixtures::TempDir dir;
+  const std::string path = dir.file("clip.avi");
+  ASSERT_TRUE(fixtures::writeClip(path, {{320, 240}, 40, 25.0, kFirstReel}));
+  constexpr double kSettleMs = 20000.0;
+  constexpr FrameIndex kAsked = 5;
+  Reel reel;
+  reel.holdAhead();
+  ASSERT_TRUE(reel.open(path, kRoomy));
+  ASSERT_TRUE(reel.waitSettled(kSettleMs));
+  EXPECT_EQ(reel.counters().reach, 1);
+  reel.request(kAsked);
+  ASSERT_TRUE(reel.waitFor(kAsked, kSettleMs));
+  reel.steer(kAsked, true);
+  ASSERT_TRUE(reel.waitSettled(kSettleMs));
+  EXPECT_EQ(reel.counters().reach, kAsked + 1);
+  reel.goAhead();
+  ASSERT_TRUE(reel.waitSettled(kSettleMs));
+  EXPECT_GT(reel.counters().reach, kAsked + 1);
+  EXPECT_TRUE(reel.peek(kAsked + 1));
+}
+
 TEST(Reel, EndsWhileDecoding) {
   fixtures::TempDir dir;
   const std::string path = dir.file("clip.avi");
