@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
+
+#include "measure/metric_rows.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -10,23 +13,6 @@ extern "C" {
 
 namespace drs {
 namespace {
-
-// SSIM's window, as x264's and FFmpeg's: 8x8 pixels, every 4 pixels, from
-// sums over 4x4 blocks.
-constexpr int kBlock = 4;
-constexpr double kC1 = 0.01 * 0.01;
-constexpr double kC2 = 0.03 * 0.03;
-constexpr double kWindowPixels = 64.0;
-constexpr double kWindowPixelsLessOne = 63.0;
-
-// One plane of a frame: its samples, one or two bytes each.
-struct Plane {
-  const std::uint8_t* data = nullptr;
-  int stride = 0;  // in bytes
-  int width = 0;
-  int height = 0;
-  bool wide = false;  // two bytes a sample
-};
 
 // Whether the format keeps each of three components in a plane of its
 // own, from its first byte, as the metrics read them.
@@ -61,122 +47,24 @@ Plane planeOf(const AVFrame& frame, const AVPixFmtDescriptor& described,
   return plane;
 }
 
-template <typename Sample>
-const Sample* rowOf(const Plane& plane, int y) {
-  return reinterpret_cast<const Sample*>(
-      plane.data + static_cast<std::ptrdiff_t>(y) * plane.stride);
-}
-
-template <typename Sample>
-std::uint64_t squaredErrorOf(const Plane& a, const Plane& b) {
-  std::uint64_t sum = 0;
-  for (int y = 0; y < a.height; ++y) {
-    const auto* first = rowOf<Sample>(a, y);
-    const auto* second = rowOf<Sample>(b, y);
-    std::uint64_t row = 0;
-    for (int x = 0; x < a.width; ++x) {
-      const std::int64_t step = static_cast<std::int64_t>(first[x]) - second[x];
-      row += static_cast<std::uint64_t>(step * step);
-    }
-    sum += row;
-  }
-  return sum;
-}
-
-std::uint64_t squaredError(const Plane& a, const Plane& b) {
-  return a.wide ? squaredErrorOf<std::uint16_t>(a, b)
-                : squaredErrorOf<std::uint8_t>(a, b);
-}
-
-// The sums of one 4x4 block of both planes.
-struct BlockSums {
-  std::int64_t first = 0;
-  std::int64_t second = 0;
-  std::int64_t squares = 0;  // of both
-  std::int64_t product = 0;
-};
-
-BlockSums& operator+=(BlockSums& sum, const BlockSums& other) {
-  sum.first += other.first;
-  sum.second += other.second;
-  sum.squares += other.squares;
-  sum.product += other.product;
-  return sum;
-}
-
-template <typename Sample>
-void blockRowOf(const Plane& a, const Plane& b, int blockY,
-                std::vector<BlockSums>& sums) {
-  for (BlockSums& sum : sums) sum = {};
-  for (int y = blockY * kBlock; y < (blockY + 1) * kBlock; ++y) {
-    const auto* first = rowOf<Sample>(a, y);
-    const auto* second = rowOf<Sample>(b, y);
-    for (std::size_t block = 0; block < sums.size(); ++block) {
-      // Within a block, sums of at most 16 products of 16 bits: 64 bits
-      // hold them with room.
-      std::int64_t s1 = 0;
-      std::int64_t s2 = 0;
-      std::int64_t squares = 0;
-      std::int64_t product = 0;
-      const std::size_t x0 = block * kBlock;
-      for (std::size_t x = x0; x < x0 + kBlock; ++x) {
-        const std::int64_t p = first[x];
-        const std::int64_t q = second[x];
-        s1 += p;
-        s2 += q;
-        squares += p * p + q * q;
-        product += p * q;
-      }
-      BlockSums& sum = sums[block];
-      sum.first += s1;
-      sum.second += s2;
-      sum.squares += squares;
-      sum.product += product;
-    }
-  }
-}
-
-void blockRow(const Plane& a, const Plane& b, int blockY,
-              std::vector<BlockSums>& sums) {
-  if (a.wide) {
-    blockRowOf<std::uint16_t>(a, b, blockY, sums);
-  } else {
-    blockRowOf<std::uint8_t>(a, b, blockY, sums);
-  }
-}
-
-double windowSsim(const BlockSums& sum, double peak) {
-  const double c1 = kC1 * peak * peak * kWindowPixels;
-  const double c2 = kC2 * peak * peak * kWindowPixels * kWindowPixelsLessOne;
-  const auto s1 = static_cast<double>(sum.first);
-  const auto s2 = static_cast<double>(sum.second);
-  const double variances =
-      static_cast<double>(sum.squares) * kWindowPixels - s1 * s1 - s2 * s2;
-  const double covariance =
-      static_cast<double>(sum.product) * kWindowPixels - s1 * s2;
-  return (2.0 * s1 * s2 + c1) * (2.0 * covariance + c2) /
-         ((s1 * s1 + s2 * s2 + c1) * (variances + c2));
-}
-
 // Over every 8x8 window that starts on a 4x4 block, as the filter takes
-// them: the blocks of the last partial row and column left out.
+// them: the blocks of the last partial row and column left out. The
+// windows are added one after the other, from the top left.
 double planeSsim(const Plane& a, const Plane& b, double peak) {
-  const int across = a.width / kBlock;
-  const int down = a.height / kBlock;
+  const int across = a.width / kSsimBlock;
+  const int down = a.height / kSsimBlock;
   if (across < 2 || down < 2) return 1.0;
-  std::vector<BlockSums> above(static_cast<std::size_t>(across));
-  std::vector<BlockSums> below(static_cast<std::size_t>(across));
+  BlockRow above;
+  BlockRow below;
+  above.resize(across);
+  below.resize(across);
+  std::vector<double> ssims;
   blockRow(a, b, 0, above);
   double total = 0.0;
   for (int row = 1; row < down; ++row) {
     blockRow(a, b, row, below);
-    for (int block = 0; block + 1 < across; ++block) {
-      BlockSums window = above[block];
-      window += above[block + 1];
-      window += below[block];
-      window += below[block + 1];
-      total += windowSsim(window, peak);
-    }
+    windowSsims(above, below, peak, ssims);
+    for (const double ssim : ssims) total += ssim;
     std::swap(above, below);
   }
   return total / (static_cast<double>(down - 1) * (across - 1));
@@ -243,7 +131,7 @@ std::optional<PairMetrics> PairMeter::measure(const AVFrame& first,
   for (int component = 0; component < 3; ++component) {
     const Plane planeA = planeOf(*a, *described, component);
     const Plane planeB = planeOf(*b, *described, component);
-    const std::uint64_t error = squaredError(planeA, planeB);
+    const std::uint64_t error = squaredError(planeA, planeB, 0, planeA.height);
     const auto samples =
         static_cast<std::uint64_t>(planeA.width) * planeA.height;
     metrics.mse[component] =

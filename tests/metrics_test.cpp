@@ -61,6 +61,9 @@ struct PairCase {
   const char* firstSize;
   const char* secondSize;  // scaled to the first's before the filters
   const char* secondCoding;
+  // After the scaling, where the coding alone would leave the planes
+  // alike: wide samples coded losslessly, blurred or turned negative.
+  const char* secondFilter = "";
 };
 
 class Metrics : public ::testing::TestWithParam<PairCase> {};
@@ -78,8 +81,8 @@ TEST_P(Metrics, AgreeWithFfmpegsFilters) {
                              c.pixelFormat;
   ASSERT_TRUE(fixtures::runFfmpeg(source + " -c:v ffv1 " + first));
   ASSERT_TRUE(fixtures::runFfmpeg("-i " + first + " -vf scale=" + c.secondSize +
-                                  ",format=" + c.pixelFormat + " " +
-                                  c.secondCoding + " " + second));
+                                  ",format=" + c.pixelFormat + c.secondFilter +
+                                  " " + c.secondCoding + " " + second));
   const std::string psnrLog = dir.file("psnr.log");
   const std::string ssimLog = dir.file("ssim.log");
   ASSERT_TRUE(fixtures::runFfmpeg(
@@ -124,6 +127,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "-c:v libx264 -crf 30"},
         PairCase{"yuv444p10", "yuv444p10le", "130x98", "130x98",
                  "-c:v libx264 -crf 30"},
+        // Widths that leave samples, blocks and windows over past the
+        // vector units' steps; 12 bits, and the full 16, far apart, whose
+        // differences no 16 bits hold nor their sums 32.
+        PairCase{"yuv420p_ragged", "yuv420p", "142x98", "142x98",
+                 "-c:v libx264 -crf 35"},
+        PairCase{"yuv420p10_ragged", "yuv420p10le", "142x98", "142x98",
+                 "-c:v libx264 -crf 35"},
+        PairCase{"yuv444p12", "yuv444p12le", "142x98", "142x98", "-c:v ffv1",
+                 ",gblur=sigma=0.7"},
+        PairCase{"yuv444p16_negated", "yuv444p16le", "142x98", "142x98",
+                 "-c:v ffv1", ",negate"},
         PairCase{"identical", "yuv420p", "128x96", "128x96", "-c:v ffv1"},
         PairCase{"smaller_second", "yuv420p", "128x96", "96x72", "-c:v ffv1"}),
     [](const auto& info) { return std::string(info.param.name); });
