@@ -1,5 +1,6 @@
 #include "measure/batch.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -23,7 +24,6 @@
 #include "platform/progress.h"
 #include "present/number.h"
 #include "reel/reader.h"
-#include "reel/reel.h"
 
 namespace drs {
 
@@ -107,6 +107,19 @@ void showProgress(long long done, double expected) {
   std::cerr << progressBar({kMeasuringTask, share}) << std::flush;
 }
 
+// Each video's decoder may take every core, up to the most that pay: two
+// videos seldom cost the same to decode (the camera-like 1080p pair's
+// first takes 2.6 times its second's time), and with half the cores each
+// the dearer held both back while the other's threads waited; the system
+// now gives the idle cores to whichever has work. Beyond 8 frame threads
+// a 1080p decoder gains nothing here (0.65 s at 15 against 0.63 s at 7),
+// and each thread holds two frames more.
+constexpr int kMostDecoderThreads = 8;
+
+int batchDecoderThreads() {
+  return std::min(coresAllowed(), kMostDecoderThreads);
+}
+
 // By FFmpeg's libraries alone: the metrics are taken of the decoder's own
 // planes, which the capture does not give.
 // A video that does not open says why on standard error.
@@ -115,7 +128,7 @@ std::unique_ptr<Reader> openForBatch(const std::string& path, int videoNumber,
                                      std::string& told) {
   ReaderOptions options;
   options.kind = ReaderKind::Ffmpeg;
-  options.decoderThreads = decoderThreadsPerVideo();
+  options.decoderThreads = batchDecoderThreads();
   std::string why;
   std::unique_ptr<Reader> reader = openReader(path, options, &why);
   if (!reader) {
