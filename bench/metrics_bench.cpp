@@ -2,7 +2,8 @@
 // same pair on the same cores: a camera-like 1080p30 H.264 pair of 300
 // pairs (grain in both, the second's hue turned), a clean 1080p H.264
 // pair and a 2160p60 HEVC 10-bit one, each timed in turn with FFmpeg,
-// alternately, five times, and the ratio of the best of each. Without
+// alternately, five times, and the ratio of the best of each, with
+// FFmpeg's decoding of both alone, the bound of any batch run. Without
 // `--cores`, on cores 0-5 and then 0,1. `--before BINARY` times another
 // build of the program in the same turns, for a change's figures.
 
@@ -110,10 +111,16 @@ void timePair(const Pair& pair, const std::string& cores,
       pair.second +
       " -lavfi \"[0:v]split[a1][a2];[1:v]split[b1][b2];[a1][b1]psnr;"
       "[a2][b2]ssim\" -f null -";
+  // What no batch run can beat: FFmpeg decoding both videos at once, to
+  // nothing.
+  const std::string decoding = cores + "ffmpeg -nostdin -v error -i " +
+                               pair.first + " -i " + pair.second +
+                               " -map 0:v -f null - -map 1:v -f null -";
   constexpr double kNone = std::numeric_limits<double>::infinity();
   double bestOurs = kNone;
   double bestEarlier = kNone;
   double bestTheirs = kNone;
+  double bestDecoding = kNone;
   const auto keepBest = [](double seconds, double& best) {
     if (seconds > 0.0) best = std::min(best, seconds);
   };
@@ -121,9 +128,12 @@ void timePair(const Pair& pair, const std::string& cores,
     keepBest(secondsOf(ours), bestOurs);
     if (!earlier.empty()) keepBest(secondsOf(earlier), bestEarlier);
     keepBest(secondsOf(theirs), bestTheirs);
+    keepBest(secondsOf(decoding), bestDecoding);
   }
   std::printf("  %s: batch %.3f s, ffmpeg %.3f s: %.2f of ffmpeg's speed\n",
               pair.name, bestOurs, bestTheirs, bestTheirs / bestOurs);
+  std::printf("    decoding alone: %.3f s: at most %.2f of ffmpeg's speed\n",
+              bestDecoding, bestTheirs / bestDecoding);
   if (!earlier.empty()) {
     std::printf("    before: batch %.3f s: %.2f of ffmpeg's speed\n",
                 bestEarlier, bestTheirs / bestEarlier);
