@@ -79,14 +79,16 @@ double windowSum(const std::vector<double>& above,
   return above[at] + above[at + 1] + below[at] + below[at + 1];
 }
 
-void windowsFrom(const BlockRow& above, const BlockRow& below, double c1,
-                 double c2, int from, std::vector<double>& ssims) {
-  for (auto at = static_cast<std::size_t>(from); at < ssims.size(); ++at) {
-    ssims[at] = windowSsim(windowSum(above.first, below.first, at),
-                           windowSum(above.second, below.second, at),
-                           windowSum(above.squares, below.squares, at),
-                           windowSum(above.product, below.product, at), c1, c2);
+double windowsFrom(const BlockRow& above, const BlockRow& below, double c1,
+                   double c2, int from, double total) {
+  const auto windows = static_cast<std::size_t>(above.blocks() - 1);
+  for (auto at = static_cast<std::size_t>(from); at < windows; ++at) {
+    total += windowSsim(windowSum(above.first, below.first, at),
+                        windowSum(above.second, below.second, at),
+                        windowSum(above.squares, below.squares, at),
+                        windowSum(above.product, below.product, at), c1, c2);
   }
+  return total;
 }
 
 #if defined(__SSE2__)
@@ -275,15 +277,19 @@ __m128d windowSums(const std::vector<double>& above,
       _mm_loadu_pd(down + 1));
 }
 
-// Two windows at a time, by the very operations of windowSsim.
-void windowsOf(const BlockRow& above, const BlockRow& below, double c1,
-               double c2, std::vector<double>& ssims) {
+// Two windows at a time, by the very operations of windowSsim, each added
+// to the total in turn: the additions, one after the other by nature,
+// overlap with the windows' arithmetic, where a loop of their own waited
+// on each (a third of the meter's time).
+double windowsOf(const BlockRow& above, const BlockRow& below, double c1,
+                 double c2, double total) {
+  const auto windows = static_cast<std::size_t>(above.blocks() - 1);
   const __m128d pixels = _mm_set1_pd(kWindowPixels);
   const __m128d two = _mm_set1_pd(2.0);
   const __m128d c1s = _mm_set1_pd(c1);
   const __m128d c2s = _mm_set1_pd(c2);
   std::size_t at = 0;
-  for (; at + 2 <= ssims.size(); at += 2) {
+  for (; at + 2 <= windows; at += 2) {
     const __m128d s1 = windowSums(above.first, below.first, at);
     const __m128d s2 = windowSums(above.second, below.second, at);
     const __m128d squares = windowSums(above.squares, below.squares, at);
@@ -299,9 +305,11 @@ void windowsOf(const BlockRow& above, const BlockRow& below, double c1,
     const __m128d denominator = _mm_mul_pd(
         _mm_add_pd(_mm_add_pd(_mm_mul_pd(s1, s1), _mm_mul_pd(s2, s2)), c1s),
         _mm_add_pd(variances, c2s));
-    _mm_storeu_pd(ssims.data() + at, _mm_div_pd(numerator, denominator));
+    const __m128d ssims = _mm_div_pd(numerator, denominator);
+    total += _mm_cvtsd_f64(ssims);
+    total += _mm_cvtsd_f64(_mm_unpackhi_pd(ssims, ssims));
   }
-  windowsFrom(above, below, c1, c2, static_cast<int>(at), ssims);
+  return windowsFrom(above, below, c1, c2, static_cast<int>(at), total);
 }
 #else
 // Without vector units every sample goes one at a time.
@@ -313,9 +321,9 @@ template <typename Sample>
 void blockRowOf(const Plane& a, const Plane& b, int y0, BlockRow& sums) {
   blocksFrom<Sample>(a, b, y0, 0, sums);
 }
-void windowsOf(const BlockRow& above, const BlockRow& below, double c1,
-               double c2, std::vector<double>& ssims) {
-  windowsFrom(above, below, c1, c2, 0, ssims);
+double windowsOf(const BlockRow& above, const BlockRow& below, double c1,
+                 double c2, double total) {
+  return windowsFrom(above, below, c1, c2, 0, total);
 }
 #endif
 
@@ -353,12 +361,11 @@ void blockRow(const Plane& a, const Plane& b, int blockY, BlockRow& sums) {
   }
 }
 
-void windowSsims(const BlockRow& above, const BlockRow& below, double peak,
-                 std::vector<double>& ssims) {
+double addWindowSsims(const BlockRow& above, const BlockRow& below, double peak,
+                      double total) {
   const double c1 = kC1 * peak * peak * kWindowPixels;
   const double c2 = kC2 * peak * peak * kWindowPixels * kWindowPixelsLessOne;
-  ssims.resize(static_cast<std::size_t>(above.blocks() - 1));
-  windowsOf(above, below, c1, c2, ssims);
+  return windowsOf(above, below, c1, c2, total);
 }
 
 }  // namespace drs

@@ -42,9 +42,10 @@ struct BlockRow {
 // Row `blockY` of blocks, as many blocks across as `sums` holds.
 void blockRow(const Plane& a, const Plane& b, int blockY, BlockRow& sums);
 
-// The SSIM of each 8x8 window made of blocks b and b + 1 of `above` and
-// of `below`, for b from 0 to one short of the last, into `ssims`.
-void windowSsims(const BlockRow& above, const BlockRow& below, double peak,
-                 std::vector<double>& ssims);
+// `total` with the SSIM of each 8x8 window made of blocks b and b + 1 of
+// `above` and of `below` added to it, for b from 0 to one short of the
+// last, in that order.
+double addWindowSsims(const BlockRow& above, const BlockRow& below, double peak,
+                      double total);
 
 }  // namespace drs

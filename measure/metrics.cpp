@@ -58,13 +58,11 @@ double planeSsim(const Plane& a, const Plane& b, double peak) {
   BlockRow below;
   above.resize(across);
   below.resize(across);
-  std::vector<double> ssims;
   blockRow(a, b, 0, above);
   double total = 0.0;
   for (int row = 1; row < down; ++row) {
     blockRow(a, b, row, below);
-    windowSsims(above, below, peak, ssims);
-    for (const double ssim : ssims) total += ssim;
+    total = addWindowSsims(above, below, peak, total);
     std::swap(above, below);
   }
   return total / (static_cast<double>(down - 1) * (across - 1));
