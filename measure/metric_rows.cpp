@@ -171,6 +171,10 @@ std::uint64_t rowError(const std::uint16_t* a, const std::uint16_t* b,
   return laneTotal64(sums) + rowErrorFrom(a, b, x, width);
 }
 
+void askAhead(const void* at) {
+  _mm_prefetch(static_cast<const char*>(at), _MM_HINT_T0);
+}
+
 // Sixteen samples of a row as two vectors of eight 16-bit lanes.
 struct Sixteen {
   __m128i low;
@@ -249,10 +253,18 @@ template <typename Sample>
 void blockRowOf(const Plane& a, const Plane& b, int y0, BlockRow& sums) {
   __m128i seen = _mm_setzero_si128();
   int block = 0;
+  // The next row of blocks asked for ahead: the hardware's own look-ahead
+  // loses each run of four rows as the next begins, and the frames come
+  // cold from the decoders (the meter's time in a batch run a quarter less).
+  const bool rowsBelow = y0 + 2 * kSsimBlock <= a.height;
   for (; block + kBlocksAtOnce <= sums.blocks(); block += kBlocksAtOnce) {
     FourBlocks four;
     const int x = block * kSsimBlock;
     for (int y = y0; y < y0 + kSsimBlock; ++y) {
+      if (rowsBelow) {
+        askAhead(rowOf<Sample>(a, y + kSsimBlock) + x);
+        askAhead(rowOf<Sample>(b, y + kSsimBlock) + x);
+      }
       const Sixteen p = sixteenAt(rowOf<Sample>(a, y), x);
       const Sixteen q = sixteenAt(rowOf<Sample>(b, y), x);
       if constexpr (sizeof(Sample) > 1) {
