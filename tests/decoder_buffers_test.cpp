@@ -1,12 +1,17 @@
 // The decoder's frame threads ask for their pictures' memory themselves.
 // Left to FFmpeg 5's hand-over, every request went through the thread that
 // feeds the decoder, and under wine both sides ended waiting on each other
-// now and then (the walk tests hung).
+// now and then (the walk tests hung). A pool replaced while its frames are
+// held gives each back to the system as it is dropped.
 
 #include "reel/decoder_buffers.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <deque>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +19,7 @@
 #include <vector>
 
 #include "frame/ffmpeg.h"
+#include "reel/reader.h"
 #include "tests/fixtures/clips.h"
 #include "tests/fixtures/files.h"
 #include "tests/fixtures/tempdir.h"
@@ -115,6 +121,78 @@ TEST(DecoderBuffers, AreAskedForByTheFrameThreadsThemselves) {
     for (const std::thread::id thread : requests.threads)
       EXPECT_NE(thread, std::this_thread::get_id()) << path;
   }
+}
+
+constexpr std::size_t kBufferBytes = std::size_t{1} << 20U;
+
+TEST(PagePool, KeepsWhatComesBackUntilRetiredThenGivesItBack) {
+  const std::shared_ptr<PagePool> pool = PagePool::make(kBufferBytes);
+  std::vector<AVBufferRef*> out;
+  for (int taken = 0; taken < 3; ++taken) out.push_back(pool->get());
+  for (AVBufferRef* buffer : out) ASSERT_NE(buffer, nullptr);
+  av_buffer_unref(&out[0]);
+  EXPECT_EQ(pool->mappedBytes(), 3 * kBufferBytes) << "kept for the next";
+  out[0] = pool->get();
+  EXPECT_EQ(pool->mappedBytes(), 3 * kBufferBytes) << "the one kept, again";
+  av_buffer_unref(&out[0]);
+  pool->retire();
+  EXPECT_EQ(pool->mappedBytes(), 2 * kBufferBytes) << "the one kept, gone";
+  av_buffer_unref(&out[1]);
+  EXPECT_EQ(pool->mappedBytes(), kBufferBytes) << "gone as it came back";
+  // The last one out may outlive every other holder of the pool.
+  const std::weak_ptr<PagePool> left = pool;
+  AVBufferRef* last = out[2];
+  const_cast<std::shared_ptr<PagePool>&>(pool).reset();
+  EXPECT_FALSE(left.expired());
+  av_buffer_unref(&last);
+  EXPECT_TRUE(left.expired());
+}
+
+// The process's resident memory; 0 where the system does not tell.
+std::size_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  std::size_t resident = 0;
+  if (!(statm >> pages >> resident)) return 0;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A rewind opens the decoder anew, with a new pool, while the frames held
+// came from the old one; they are dropped one by one as new ones come, as
+// the store drops them. FFmpeg's pools kept each dropped frame's memory
+// until the last was dropped: a whole store's worth more at the peak.
+TEST(DecoderBuffers, GiveDroppedFramesBackAfterARewind) {
+  constexpr int kHeld = 40;
+  constexpr std::size_t kFrameBytes = 1920 * 1080 * 3 / 2;
+  // The new decoder's frames in flight and the allocator's own, far
+  // below the frames held.
+  constexpr std::size_t kMostGrowth = 16 * kFrameBytes;
+  const fixtures::TempDir dir;
+  const std::string path = dir.file("clip.mp4");
+  ASSERT_TRUE(fixtures::runFfmpeg(
+      "-f lavfi -i testsrc2=size=1920x1080:rate=24 -t 3 -c:v libx264 "
+      "-preset ultrafast -g 24 -pix_fmt yuv420p " +
+      path));
+  if (residentBytes() == 0) GTEST_SKIP() << "no resident memory here";
+  ReaderOptions options;
+  options.kind = ReaderKind::Ffmpeg;
+  const std::unique_ptr<Reader> reader = openReader(path, options);
+  ASSERT_NE(reader, nullptr);
+  std::deque<Frame> held(kHeld);
+  FrameRead read;
+  for (Frame& frame : held) ASSERT_TRUE(reader->read(&frame, read));
+  const std::size_t before = residentBytes();
+  reader->rewind();
+  std::size_t most = before;
+  for (int next = 0; next < kHeld; ++next) {
+    Frame frame;
+    ASSERT_TRUE(reader->read(&frame, read));
+    held.push_back(frame);
+    held.pop_front();
+    most = std::max(most, residentBytes());
+  }
+  EXPECT_LT(most - before, kMostGrowth)
+      << "grew by " << (most - before) / kFrameBytes << " frames' worth";
 }
 
 }  // namespace
