@@ -3,7 +3,9 @@
 // own rate (from the start again at each end), in a process of its own:
 // the resident peak against the budget of both videos' frames (the
 // program's own, or --cache MIB) with 300 MiB beside it, and the resident
-// memory once both stores are full against the same a minute later.
+// memory once both stores are full (and a few seconds on, as the decoders'
+// frames in flight come to their count) against the same a minute later,
+// each the mean over a second.
 //
 // Run under X (Xvfb with a 1920x1080 screen will do):
 // build/bench/dualreelscope_memory_bench runs each pair on all cores, or on
@@ -33,6 +35,13 @@ constexpr double kPlayedSeconds = 60.0;  // the minute of play measured
 // Longest wait for both stores to fill: a pair that never fills them
 // reports so rather than hanging.
 constexpr double kMostFillSeconds = 120.0;
+// From the stores' filling to the first sample: the decoders' frames in
+// flight and the composers' pictures come to their size within it.
+constexpr double kSettleSeconds = 5.0;
+// Each sample is the mean over this long, so that a passing picture (at
+// an end, both decoders are opened anew) is told from growth: the peak
+// counts those.
+constexpr double kSampleSeconds = 1.0;
 constexpr double kMostAboveMiB = 300.0;
 constexpr double kMostGrowth = 1.01;
 constexpr double kKiBPerMiB = 1024.0;
@@ -91,35 +100,54 @@ double residentMiB() {
   return static_cast<double>(drs::bench::residentKb()) / kKiBPerMiB;
 }
 
-// Plays until the stores are full and `seconds` more have passed; at an
-// end, playback pauses on the first pair, and starts again.
+// The mean of the resident memory sampled from `from` for kSampleSeconds.
+struct Sample {
+  double from = 0.0;
+  double sumMiB = 0.0;
+  int count = 0;
+
+  // Takes one at `now`; true once the span is over.
+  bool take(double now) {
+    if (now < from) return false;
+    if (now > from + kSampleSeconds) return true;
+    sumMiB += residentMiB();
+    ++count;
+    return false;
+  }
+  [[nodiscard]] double mean() const { return count > 0 ? sumMiB / count : 0.0; }
+};
+
+// Plays until the stores are full and settled, and `seconds` more have
+// passed; at an end, playback pauses on the first pair, and starts again.
 void playAndSample(drs::PlayerState& state, std::size_t budget, double seconds,
                    Measured& measured) {
   const double start = drs::bench::secondsNow();
-  double fullAt = 0.0;
+  std::optional<Sample> full;
+  std::optional<Sample> later;
   const auto realWait = state.screen.waitEvent;
   state.screen.waitEvent = [&](int delayMs, const drs::AwaitFrames& frames) {
     // Paused, the real wait would wait for a key for good.
     const bool paused = !frames && !state.intent.playing;
     const int key = paused ? drs::kNoEvent : realWait(delayMs, frames);
     const double now = drs::bench::secondsNow();
-    if (fullAt == 0.0 && storesFull(state, budget)) {
-      fullAt = now;
-      measured.fullMiB = residentMiB();
+    if (!full && storesFull(state, budget)) {
       measured.fillSeconds = now - start;
+      full = Sample{now + kSettleSeconds};
+      later = Sample{now + kSettleSeconds + seconds};
     }
-    const bool over = fullAt > 0.0 ? now - fullAt >= seconds
-                                   : now - start >= kMostFillSeconds;
-    if (over) {
-      measured.laterMiB = residentMiB();
-      return kEsc;
-    }
+    if (full) full->take(now);
+    const bool over = full ? later->take(now) : now - start >= kMostFillSeconds;
+    if (over) return kEsc;
     if (paused) return kSpace;
     return key;
   };
   std::ostringstream quiet;
   state.console = &quiet;
   drs::runPlayer(state);
+  if (full) {
+    measured.fullMiB = full->mean();
+    measured.laterMiB = later->mean();
+  }
 }
 
 int runCase(const Pair& pair, const std::string& first,
@@ -192,10 +220,12 @@ int main(int argc, char** argv) {
     }
     for (const std::string& cores : sets) {
       const std::string prefix = cores == "all" ? "" : "taskset -c " + cores;
-      std::string command = prefix + " \"" + argv[0] + "\" --case " +
-                            std::to_string(index) + " \"" + a + "\" \"" + b +
-                            "\" --seconds " + std::to_string(seconds);
-      if (!cache.empty()) command += " --cache " + cache;
+      std::string command = prefix;
+      command.append(" \"").append(argv[0]).append("\" --case ");
+      command.append(std::to_string(index)).append(" \"").append(a);
+      command.append("\" \"").append(b).append("\" --seconds ");
+      command.append(std::to_string(seconds));
+      if (!cache.empty()) command.append(" --cache ").append(cache);
       std::fflush(stdout);
       if (std::system(command.c_str()) != 0)
         std::printf("%-12s on cores %s: failed\n", pair.name, cores.c_str());

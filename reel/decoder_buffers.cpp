@@ -178,13 +178,15 @@ std::size_t PagePool::mappedBytes() const {
   return (out_ + kept_.size()) * bytes_;
 }
 
-std::unique_ptr<DecoderBuffers> giveBuffers(AVCodecContext& codec) {
+std::shared_ptr<DecoderBuffers> giveBuffers(
+    AVCodecContext& codec, std::shared_ptr<DecoderBuffers> earlier) {
   askFromFrameThreads(codec);
   if (codedOnTheirOwn(codec)) {
     codec.get_buffer2 = clearedBuffer;
     return nullptr;
   }
-  auto buffers = std::make_unique<DecoderBuffers>();
+  std::shared_ptr<DecoderBuffers> buffers =
+      earlier ? std::move(earlier) : std::make_shared<DecoderBuffers>();
   buffers->serve(codec);
   return buffers;
 }

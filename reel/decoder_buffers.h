@@ -99,7 +99,11 @@ class DecoderBuffers {
 // for by its frame threads themselves: pictures coded on their own get
 // FFmpeg's buffers cleared (a damaged part of one then shows black, the
 // same on every decode), the others buffers from a pool, returned here,
-// which must outlive the codec.
-std::unique_ptr<DecoderBuffers> giveBuffers(AVCodecContext& codec);
+// which must outlive the codec. A codec that takes the place of another
+// on the same stream is given the other's pool, `earlier`: the frames
+// still held from it give their memory to its pictures as they are
+// dropped, with none of it new to the process.
+std::shared_ptr<DecoderBuffers> giveBuffers(
+    AVCodecContext& codec, std::shared_ptr<DecoderBuffers> earlier = nullptr);
 
 }  // namespace drs

@@ -63,7 +63,7 @@ int decodeNoting(const std::string& path, Requests& requests) {
       av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   if (stream < 0 || decoder == nullptr) return -1;
   // Before the codec: its frame threads ask the pool until it is freed.
-  std::unique_ptr<DecoderBuffers> buffers;
+  std::shared_ptr<DecoderBuffers> buffers;
   ffmpeg::Codec codec(avcodec_alloc_context3(decoder));
   avcodec_parameters_to_context(codec.get(), input->streams[stream]->codecpar);
   codec->thread_count = kFrameThreads;
@@ -126,25 +126,25 @@ TEST(DecoderBuffers, AreAskedForByTheFrameThreadsThemselves) {
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20U;
 
 TEST(PagePool, KeepsWhatComesBackUntilRetiredThenGivesItBack) {
-  const std::shared_ptr<PagePool> pool = PagePool::make(kBufferBytes);
-  std::vector<AVBufferRef*> out;
-  for (int taken = 0; taken < 3; ++taken) out.push_back(pool->get());
-  for (AVBufferRef* buffer : out) ASSERT_NE(buffer, nullptr);
-  av_buffer_unref(&out[0]);
+  std::shared_ptr<PagePool> pool = PagePool::make(kBufferBytes);
+  AVBufferRef* first = pool->get();
+  AVBufferRef* second = pool->get();
+  AVBufferRef* third = pool->get();
+  ASSERT_TRUE(first != nullptr && second != nullptr && third != nullptr);
+  av_buffer_unref(&first);
   EXPECT_EQ(pool->mappedBytes(), 3 * kBufferBytes) << "kept for the next";
-  out[0] = pool->get();
+  first = pool->get();
   EXPECT_EQ(pool->mappedBytes(), 3 * kBufferBytes) << "the one kept, again";
-  av_buffer_unref(&out[0]);
+  av_buffer_unref(&first);
   pool->retire();
   EXPECT_EQ(pool->mappedBytes(), 2 * kBufferBytes) << "the one kept, gone";
-  av_buffer_unref(&out[1]);
+  av_buffer_unref(&second);
   EXPECT_EQ(pool->mappedBytes(), kBufferBytes) << "gone as it came back";
   // The last one out may outlive every other holder of the pool.
   const std::weak_ptr<PagePool> left = pool;
-  AVBufferRef* last = out[2];
-  const_cast<std::shared_ptr<PagePool>&>(pool).reset();
+  pool.reset();
   EXPECT_FALSE(left.expired());
-  av_buffer_unref(&last);
+  av_buffer_unref(&third);
   EXPECT_TRUE(left.expired());
 }
 
