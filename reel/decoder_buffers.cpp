@@ -1,5 +1,6 @@
 #include "reel/decoder_buffers.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -118,14 +119,13 @@ PagePool::~PagePool() {
 // is there, the last one out ending a retired pool.
 AVBufferRef* PagePool::get() {
   std::uint8_t* pages = nullptr;
+  std::vector<std::uint8_t*> unused;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (!kept_.empty()) {
-      pages = kept_.back();
-      kept_.pop_back();
-    }
+    pages = takeKept(unused);
     ++out_;
   }
+  for (std::uint8_t* spare : unused) givePagesBack(spare, bytes_);
   // A mapping starts on a page, past the alignment that FFmpeg's widest
   // vector code reads with (AVX-512).
   if (pages == nullptr) pages = static_cast<std::uint8_t*>(takePages(bytes_));
@@ -143,6 +143,24 @@ AVBufferRef* PagePool::get() {
   }
   static_cast<void>(holder.release());  // the buffer's, until it comes back
   return buffer;
+}
+
+// The last kept is handed out first, so those at the front are the ones
+// that stayed kept the longest.
+std::uint8_t* PagePool::takeKept(std::vector<std::uint8_t*>& unused) {
+  std::uint8_t* pages = nullptr;
+  if (!kept_.empty()) {
+    pages = kept_.back();
+    kept_.pop_back();
+  }
+  leastKept_ = std::min(leastKept_, kept_.size());
+  if (++gets_ < kGetsPerLook) return pages;
+  const auto stayed = static_cast<std::ptrdiff_t>(leastKept_);
+  unused.assign(kept_.begin(), kept_.begin() + stayed);
+  kept_.erase(kept_.begin(), kept_.begin() + stayed);
+  gets_ = 0;
+  leastKept_ = kept_.size();
+  return pages;
 }
 
 void PagePool::comeBack(void* opaque, std::uint8_t* data) {

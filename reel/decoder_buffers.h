@@ -37,6 +37,13 @@ namespace drs {
 // one gives each buffer back to the system as it comes back.
 class PagePool : public std::enable_shared_from_this<PagePool> {
  public:
+  // Buffers handed out between two looks at those kept: as many as stayed
+  // kept all along are given back. A rewind's frames held on screen and
+  // in the composers beside a full store left a few more pictures out at
+  // once, each rewind some more (2160p: 6 kept for good after three, 71
+  // MiB); handed out again within the span, none is given back.
+  static constexpr std::size_t kGetsPerLook = 64;
+
   static std::shared_ptr<PagePool> make(std::size_t bytes);
   PagePool(const PagePool&) = delete;
   PagePool& operator=(const PagePool&) = delete;
@@ -53,6 +60,9 @@ class PagePool : public std::enable_shared_from_this<PagePool> {
  private:
   explicit PagePool(std::size_t bytes) : bytes_(bytes) {}
   static void comeBack(void* opaque, std::uint8_t* data);
+  // Under the lock: the next buffer kept, null where none is, and those
+  // kept through a whole span moved into `unused`.
+  std::uint8_t* takeKept(std::vector<std::uint8_t*>& unused);
   void keepOrGiveBack(std::uint8_t* data);
 
   const std::size_t bytes_;
@@ -60,6 +70,8 @@ class PagePool : public std::enable_shared_from_this<PagePool> {
   std::vector<std::uint8_t*> kept_;
   std::size_t out_ = 0;
   bool retired_ = false;
+  std::size_t gets_ = 0;       // since the last look
+  std::size_t leastKept_ = 0;  // since the last look
 };
 
 class DecoderBuffers {

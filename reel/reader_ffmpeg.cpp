@@ -39,6 +39,10 @@ constexpr int kReferenceFrames = 7;
 // the frame it decodes and tables of its own about as large (measured,
 // H.264 at 1080p and 2160p and HEVC 10-bit at 2160p: 1.6 to 2.3).
 constexpr int kFramesPerThread = 2;
+// Frames read between two returns of the heaps' free pages to the system:
+// the packets and the decoder's own blocks of each frame leave pages free
+// in their middle, some 10 MiB of them in 10 s of a 1080p pair.
+constexpr int kFramesBetweenTrims = 120;
 
 // The turn that shows the stream's frames upright, as FFmpeg's own tool
 // turns them: its display matrix gives the angle counter-clockwise.
@@ -180,6 +184,10 @@ class FfmpegReader final : public Reader {
       const bool placed = place(read);
       if (placed && frame != nullptr) keep(*frame);
       av_frame_unref(frame_.get());
+      if (++sinceTrim_ >= kFramesBetweenTrims) {
+        sinceTrim_ = 0;
+        giveFreedHeapBack();
+      }
       if (placed) return true;
     }
   }
@@ -343,6 +351,7 @@ class FfmpegReader final : public Reader {
   int turn_ = kNoTurn;
   ColourTags tags_;  // of the frame read last
   std::string format_;
+  int sinceTrim_ = 0;  // frames decoded since the heaps were last trimmed
   // After a seek: the key frame it went to, until its packet comes, and
   // the time of the frame it is for, until that frame is decoded.
   std::optional<std::int64_t> key_;

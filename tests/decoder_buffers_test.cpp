@@ -148,6 +148,24 @@ TEST(PagePool, KeepsWhatComesBackUntilRetiredThenGivesItBack) {
   EXPECT_TRUE(left.expired());
 }
 
+// Those that none of a span's requests took were kept beyond what the
+// pictures out needed; the one taken again and again stays.
+TEST(PagePool, GivesBackWhatStaysKeptThroughASpan) {
+  const std::shared_ptr<PagePool> pool = PagePool::make(kBufferBytes);
+  AVBufferRef* first = pool->get();
+  AVBufferRef* second = pool->get();
+  AVBufferRef* third = pool->get();
+  av_buffer_unref(&first);
+  av_buffer_unref(&second);
+  av_buffer_unref(&third);
+  for (std::size_t asked = 0; asked < 2 * PagePool::kGetsPerLook; ++asked) {
+    AVBufferRef* again = pool->get();
+    ASSERT_NE(again, nullptr);
+    av_buffer_unref(&again);
+  }
+  EXPECT_EQ(pool->mappedBytes(), kBufferBytes);
+}
+
 // The process's resident memory; 0 where the system does not tell.
 std::size_t residentBytes() {
   std::ifstream statm("/proc/self/statm");
