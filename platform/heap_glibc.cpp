@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <cstddef>
+
 #include "platform/platform.h"
 
 namespace drs {
@@ -12,6 +14,13 @@ void giveLargeBlocksBack() {
   // the largest block freed, and serves such blocks from its heaps.
   constexpr int kOwnMappingFrom = 4 << 20;
   mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
+}
+
+void giveFreedHeapBack() {
+  // Every heap, each thread's included, and each free page in their
+  // middle, not only what lies free at their top.
+  constexpr std::size_t kKeptAtTop = 0;
+  malloc_trim(kKeptAtTop);
 }
 
 }  // namespace drs

@@ -6,4 +6,6 @@ namespace drs {
 
 void giveLargeBlocksBack() {}
 
+void giveFreedHeapBack() {}
+
 }  // namespace drs

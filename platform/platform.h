@@ -153,5 +153,9 @@ NewFileResult writeNewFile(const std::string& path,
 // freed, where it can be told so: else its heaps keep what a run of
 // seeks and views frees in their middle, a hundred MiB and more at 2160p.
 void giveLargeBlocksBack();
+// Gives the system back the pages that lie free inside the C library's
+// heaps, where it can be told so: a decoder opened anew frees its tables
+// in the middle of them, and those pages stay the process's otherwise.
+void giveFreedHeapBack();
 
 }  // namespace drs

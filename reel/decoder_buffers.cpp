@@ -1,8 +1,10 @@
 #include "reel/decoder_buffers.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -17,31 +19,6 @@ namespace {
 // What FFmpeg's own pools add past a plane: decoders' vector code reads a
 // little beyond its end.
 constexpr std::size_t kPastTheEnd = 16;
-
-// The size of a buffer's mapping is kept in front of it. The mapping
-// starts on a page, so a picture after this many bytes starts on the
-// alignment that FFmpeg's widest vector code reads with (AVX-512).
-constexpr std::size_t kSizeInFront = 64;
-
-void givePictureBack(void* /*opaque*/, std::uint8_t* data) {
-  std::uint8_t* const pages = data - kSizeInFront;
-  std::size_t bytes = 0;
-  std::memcpy(&bytes, pages, sizeof bytes);
-  givePagesBack(pages, bytes);
-}
-
-// Each buffer whole pages of its own: freed, it goes back to the system,
-// and a long run of seeks and steps leaves no heap full of holes.
-AVBufferRef* pagesOfItsOwn(std::size_t bytes) {
-  const std::size_t mapped = bytes + kSizeInFront;
-  auto* const pages = static_cast<std::uint8_t*>(takePages(mapped));
-  if (pages == nullptr) return nullptr;
-  std::memcpy(pages, &mapped, sizeof mapped);
-  AVBufferRef* buffer = av_buffer_create(pages + kSizeInFront, bytes,
-                                         givePictureBack, nullptr, 0);
-  if (buffer == nullptr) givePagesBack(pages, mapped);
-  return buffer;
-}
 
 // Frames this pool cannot describe go to FFmpeg's own buffers: pictures
 // with a palette, frames in a device's memory, and decoders that write
@@ -130,13 +107,104 @@ void askFromFrameThreads(AVCodecContext& codec) {
 
 }  // namespace
 
-std::unique_ptr<DecoderBuffers> giveBuffers(AVCodecContext& codec) {
+std::shared_ptr<PagePool> PagePool::make(std::size_t bytes) {
+  return std::shared_ptr<PagePool>(new PagePool(bytes));
+}
+
+PagePool::~PagePool() {
+  for (std::uint8_t* pages : kept_) givePagesBack(pages, bytes_);
+}
+
+// Each buffer out holds the pool, so that it comes back to a pool that
+// is there, the last one out ending a retired pool.
+AVBufferRef* PagePool::get() {
+  std::uint8_t* pages = nullptr;
+  std::vector<std::uint8_t*> unused;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    pages = takeKept(unused);
+    ++out_;
+  }
+  for (std::uint8_t* spare : unused) givePagesBack(spare, bytes_);
+  // A mapping starts on a page, past the alignment that FFmpeg's widest
+  // vector code reads with (AVX-512).
+  if (pages == nullptr) pages = static_cast<std::uint8_t*>(takePages(bytes_));
+  if (pages == nullptr) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    --out_;
+    return nullptr;
+  }
+  auto holder = std::make_unique<std::shared_ptr<PagePool>>(shared_from_this());
+  AVBufferRef* buffer =
+      av_buffer_create(pages, bytes_, &PagePool::comeBack, holder.get(), 0);
+  if (buffer == nullptr) {
+    keepOrGiveBack(pages);
+    return nullptr;
+  }
+  static_cast<void>(holder.release());  // the buffer's, until it comes back
+  return buffer;
+}
+
+// The last kept is handed out first, so those at the front are the ones
+// that stayed kept the longest.
+std::uint8_t* PagePool::takeKept(std::vector<std::uint8_t*>& unused) {
+  std::uint8_t* pages = nullptr;
+  if (!kept_.empty()) {
+    pages = kept_.back();
+    kept_.pop_back();
+  }
+  leastKept_ = std::min(leastKept_, kept_.size());
+  if (++gets_ < kGetsPerLook) return pages;
+  const auto stayed = static_cast<std::ptrdiff_t>(leastKept_);
+  unused.assign(kept_.begin(), kept_.begin() + stayed);
+  kept_.erase(kept_.begin(), kept_.begin() + stayed);
+  gets_ = 0;
+  leastKept_ = kept_.size();
+  return pages;
+}
+
+void PagePool::comeBack(void* opaque, std::uint8_t* data) {
+  const std::unique_ptr<std::shared_ptr<PagePool>> holder(
+      static_cast<std::shared_ptr<PagePool>*>(opaque));
+  (*holder)->keepOrGiveBack(data);
+}
+
+void PagePool::keepOrGiveBack(std::uint8_t* data) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    --out_;
+    if (!retired_) {
+      kept_.push_back(data);
+      return;
+    }
+  }
+  givePagesBack(data, bytes_);
+}
+
+void PagePool::retire() {
+  std::vector<std::uint8_t*> kept;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    retired_ = true;
+    kept.swap(kept_);
+  }
+  for (std::uint8_t* pages : kept) givePagesBack(pages, bytes_);
+}
+
+std::size_t PagePool::mappedBytes() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return (out_ + kept_.size()) * bytes_;
+}
+
+std::shared_ptr<DecoderBuffers> giveBuffers(
+    AVCodecContext& codec, std::shared_ptr<DecoderBuffers> earlier) {
   askFromFrameThreads(codec);
   if (codedOnTheirOwn(codec)) {
     codec.get_buffer2 = clearedBuffer;
     return nullptr;
   }
-  auto buffers = std::make_unique<DecoderBuffers>();
+  std::shared_ptr<DecoderBuffers> buffers =
+      earlier ? std::move(earlier) : std::make_shared<DecoderBuffers>();
   buffers->serve(codec);
   return buffers;
 }
@@ -144,6 +212,12 @@ std::unique_ptr<DecoderBuffers> giveBuffers(AVCodecContext& codec) {
 void DecoderBuffers::serve(AVCodecContext& codec) {
   codec.opaque = this;
   codec.get_buffer2 = &DecoderBuffers::getBuffer;
+}
+
+DecoderBuffers::~DecoderBuffers() {
+  for (const Pool& pool : pools_) {
+    if (pool) pool->retire();
+  }
 }
 
 void DecoderBuffers::received() {
@@ -161,14 +235,15 @@ bool DecoderBuffers::fitPools(AVCodecContext& codec, const AVFrame& frame) {
   if (pools_[0] && frame.format == format_ && frame.width == width_ &&
       frame.height == height_)
     return true;
-  for (Pool& pool : pools_) pool.reset();
+  for (Pool& pool : pools_) {
+    if (pool) pool->retire();
+    pool.reset();
+  }
   format_ = AV_PIX_FMT_NONE;
   std::size_t sizes[kPlanes] = {};
   if (!layOut(codec, frame, linesizes_.data(), sizes)) return false;
   for (int plane = 0; plane < kPlanes && sizes[plane] > 0; ++plane) {
-    pools_[plane].reset(
-        av_buffer_pool_init(sizes[plane] + kPastTheEnd, pagesOfItsOwn));
-    if (!pools_[plane]) return false;
+    pools_[plane] = PagePool::make(sizes[plane] + kPastTheEnd);
   }
   format_ = frame.format;
   width_ = frame.width;
@@ -180,7 +255,7 @@ int DecoderBuffers::fill(AVCodecContext& codec, AVFrame& frame) {
   const std::lock_guard<std::mutex> lock(mutex_);
   if (!fitPools(codec, frame)) return AVERROR(ENOMEM);
   for (int plane = 0; plane < kPlanes && pools_[plane]; ++plane) {
-    frame.buf[plane] = av_buffer_pool_get(pools_[plane].get());
+    frame.buf[plane] = pools_[plane]->get();
     if (frame.buf[plane] == nullptr) {
       for (AVBufferRef*& taken : frame.buf) av_buffer_unref(&taken);
       return AVERROR(ENOMEM);

@@ -12,11 +12,15 @@
 // to the pool holds an earlier picture, as FFmpeg's pools hand it out too.
 // Each buffer is pages of its own from the system (see takePages): from
 // the allocator's heaps, the step benchmark's 2160p process held up to
-// 1.1 GiB there freed and not given back, 1.3 GiB above the budget.
+// 1.1 GiB there freed and not given back, 1.3 GiB above the budget. The
+// pools are our own too (see PagePool).
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -24,12 +28,58 @@ extern "C" {
 
 namespace drs {
 
+// Buffers of one size, each pages of its own, handed out again as they
+// come back while the pool serves. FFmpeg's own pools keep every buffer
+// that comes back until the last one out has: a pool replaced while the
+// store held its frames (a rewind opens the decoder anew) kept each
+// dropped frame's memory beside the new pool's, a whole store's worth
+// above the budget (1080p+720p: 1.7 GiB against 1 GiB). Retired, this
+// one gives each buffer back to the system as it comes back.
+class PagePool : public std::enable_shared_from_this<PagePool> {
+ public:
+  // Buffers handed out between two looks at those kept: as many as stayed
+  // kept all along are given back. A rewind's frames held on screen and
+  // in the composers beside a full store left a few more pictures out at
+  // once, each rewind some more (2160p: 6 kept for good after three, 71
+  // MiB); handed out again within the span, none is given back.
+  static constexpr std::size_t kGetsPerLook = 64;
+
+  static std::shared_ptr<PagePool> make(std::size_t bytes);
+  PagePool(const PagePool&) = delete;
+  PagePool& operator=(const PagePool&) = delete;
+  ~PagePool();
+
+  // A buffer of the pool's size, one that came back where there is one;
+  // null where the system gives no pages.
+  AVBufferRef* get();
+  // Gives back the buffers kept, and from now on each that comes back.
+  void retire();
+  // The pages mapped for its buffers, out and kept.
+  [[nodiscard]] std::size_t mappedBytes() const;
+
+ private:
+  explicit PagePool(std::size_t bytes) : bytes_(bytes) {}
+  static void comeBack(void* opaque, std::uint8_t* data);
+  // Under the lock: the next buffer kept, null where none is, and those
+  // kept through a whole span moved into `unused`.
+  std::uint8_t* takeKept(std::vector<std::uint8_t*>& unused);
+  void keepOrGiveBack(std::uint8_t* data);
+
+  const std::size_t bytes_;
+  mutable std::mutex mutex_;
+  std::vector<std::uint8_t*> kept_;
+  std::size_t out_ = 0;
+  bool retired_ = false;
+  std::size_t gets_ = 0;       // since the last look
+  std::size_t leastKept_ = 0;  // since the last look
+};
+
 class DecoderBuffers {
  public:
   DecoderBuffers() = default;
   DecoderBuffers(const DecoderBuffers&) = delete;
   DecoderBuffers& operator=(const DecoderBuffers&) = delete;
-  ~DecoderBuffers() = default;
+  ~DecoderBuffers();
 
   // Gives the codec its buffers from here, before it is opened; this must
   // outlive the codec. Pictures still held elsewhere keep their memory.
@@ -42,11 +92,8 @@ class DecoderBuffers {
   void received();
 
  private:
-  struct FreePool {
-    void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
-  };
-  using Pool = std::unique_ptr<AVBufferPool, FreePool>;
   static constexpr int kPlanes = 4;
+  using Pool = std::shared_ptr<PagePool>;
 
   static int getBuffer(AVCodecContext* codec, AVFrame* frame, int flags);
   int fill(AVCodecContext& codec, AVFrame& frame);
@@ -64,7 +111,11 @@ class DecoderBuffers {
 // for by its frame threads themselves: pictures coded on their own get
 // FFmpeg's buffers cleared (a damaged part of one then shows black, the
 // same on every decode), the others buffers from a pool, returned here,
-// which must outlive the codec.
-std::unique_ptr<DecoderBuffers> giveBuffers(AVCodecContext& codec);
+// which must outlive the codec. A codec that takes the place of another
+// on the same stream is given the other's pool, `earlier`: the frames
+// still held from it give their memory to its pictures as they are
+// dropped, with none of it new to the process.
+std::shared_ptr<DecoderBuffers> giveBuffers(
+    AVCodecContext& codec, std::shared_ptr<DecoderBuffers> earlier = nullptr);
 
 }  // namespace drs

@@ -12,6 +12,7 @@
 #include "frame/colour.h"
 #include "frame/ffmpeg.h"
 #include "platform/clock.h"
+#include "platform/platform.h"
 #include "reel/capture.h"
 #include "reel/decoder_buffers.h"
 #include "reel/frame_times.h"
@@ -38,6 +39,10 @@ constexpr int kReferenceFrames = 7;
 // the frame it decodes and tables of its own about as large (measured,
 // H.264 at 1080p and 2160p and HEVC 10-bit at 2160p: 1.6 to 2.3).
 constexpr int kFramesPerThread = 2;
+// Frames read between two returns of the heaps' free pages to the system:
+// the packets and the decoder's own blocks of each frame leave pages free
+// in their middle, some 10 MiB of them in 10 s of a 1080p pair.
+constexpr int kFramesBetweenTrims = 120;
 
 // The turn that shows the stream's frames upright, as FFmpeg's own tool
 // turns them: its display matrix gives the angle counter-clockwise.
@@ -95,7 +100,7 @@ struct Opened {
 
   ffmpeg::Input input;
   // Before the codec, which takes its pictures' memory from it to the end.
-  std::unique_ptr<DecoderBuffers> buffers;
+  std::shared_ptr<DecoderBuffers> buffers;
   ffmpeg::Codec codec;
   int stream = -1;
 };
@@ -103,7 +108,8 @@ struct Opened {
 // The video stream's decoder, opened; nothing where it does not open,
 // with the reason in `why`, in FFmpeg's words where it gives one.
 bool openDecoder(Opened& opened, const AVCodec& decoder, int threads,
-                 bool glance, std::string& why) {
+                 bool glance, std::shared_ptr<DecoderBuffers> earlier,
+                 std::string& why) {
   opened.codec.reset(avcodec_alloc_context3(&decoder));
   if (!opened.codec) return false;
   const AVStream& stream = *opened.input->streams[opened.stream];
@@ -122,15 +128,17 @@ bool openDecoder(Opened& opened, const AVCodec& decoder, int threads,
     opened.codec->skip_loop_filter = AVDISCARD_ALL;
     opened.codec->flags2 |= AV_CODEC_FLAG2_FAST;
   } else {
-    opened.buffers = giveBuffers(*opened.codec);
+    opened.buffers = giveBuffers(*opened.codec, std::move(earlier));
   }
   const int started = avcodec_open2(opened.codec.get(), &decoder, nullptr);
   if (started < 0) why = ffmpeg::errorText(started);
   return started >= 0;
 }
 
-std::optional<Opened> openStream(const std::string& path, int threads,
-                                 bool glance, std::string& why) {
+// `earlier`, the pool of an opening this one replaces, serves on.
+std::optional<Opened> openStream(
+    const std::string& path, int threads, bool glance, std::string& why,
+    std::shared_ptr<DecoderBuffers> earlier = nullptr) {
   Opened opened;
   opened.input = ffmpeg::openInput(path, &why);
   if (!opened.input) return std::nullopt;
@@ -145,7 +153,8 @@ std::optional<Opened> openStream(const std::string& path, int threads,
   if (opened.stream == AVERROR_STREAM_NOT_FOUND) why = kNoVideoStream;
   if (opened.stream == AVERROR_DECODER_NOT_FOUND) why = kNoDecoder;
   if (opened.stream < 0 || decoder == nullptr) return std::nullopt;
-  if (!openDecoder(opened, *decoder, threads, glance, why)) return std::nullopt;
+  if (!openDecoder(opened, *decoder, threads, glance, std::move(earlier), why))
+    return std::nullopt;
   return opened;
 }
 
@@ -175,6 +184,10 @@ class FfmpegReader final : public Reader {
       const bool placed = place(read);
       if (placed && frame != nullptr) keep(*frame);
       av_frame_unref(frame_.get());
+      if (++sinceTrim_ >= kFramesBetweenTrims) {
+        sinceTrim_ = 0;
+        giveFreedHeapBack();
+      }
       if (placed) return true;
     }
   }
@@ -224,10 +237,11 @@ class FfmpegReader final : public Reader {
     ended_ = false;
     std::string ignored;
     if (std::optional<Opened> opened =
-            openStream(path_, threads_, glance_, ignored))
+            openStream(path_, threads_, glance_, ignored, opened_.buffers))
       opened_ = std::move(*opened);
     else
       ended_ = true;
+    giveFreedHeapBack();
   }
 
   bool seekToKey(std::int64_t keyTime) {
@@ -337,6 +351,7 @@ class FfmpegReader final : public Reader {
   int turn_ = kNoTurn;
   ColourTags tags_;  // of the frame read last
   std::string format_;
+  int sinceTrim_ = 0;  // frames decoded since the heaps were last trimmed
   // After a seek: the key frame it went to, until its packet comes, and
   // the time of the frame it is for, until that frame is decoded.
   std::optional<std::int64_t> key_;

@@ -1,12 +1,17 @@
 // The decoder's frame threads ask for their pictures' memory themselves.
 // Left to FFmpeg 5's hand-over, every request went through the thread that
 // feeds the decoder, and under wine both sides ended waiting on each other
-// now and then (the walk tests hung).
+// now and then (the walk tests hung). A pool replaced while its frames are
+// held gives each back to the system as it is dropped.
 
 #include "reel/decoder_buffers.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <deque>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +19,7 @@
 #include <vector>
 
 #include "frame/ffmpeg.h"
+#include "reel/reader.h"
 #include "tests/fixtures/clips.h"
 #include "tests/fixtures/files.h"
 #include "tests/fixtures/tempdir.h"
@@ -57,7 +63,7 @@ int decodeNoting(const std::string& path, Requests& requests) {
       av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   if (stream < 0 || decoder == nullptr) return -1;
   // Before the codec: its frame threads ask the pool until it is freed.
-  std::unique_ptr<DecoderBuffers> buffers;
+  std::shared_ptr<DecoderBuffers> buffers;
   ffmpeg::Codec codec(avcodec_alloc_context3(decoder));
   avcodec_parameters_to_context(codec.get(), input->streams[stream]->codecpar);
   codec->thread_count = kFrameThreads;
@@ -115,6 +121,96 @@ TEST(DecoderBuffers, AreAskedForByTheFrameThreadsThemselves) {
     for (const std::thread::id thread : requests.threads)
       EXPECT_NE(thread, std::this_thread::get_id()) << path;
   }
+}
+
+constexpr std::size_t kBufferBytes = std::size_t{1} << 20U;
+
+TEST(PagePool, KeepsWhatComesBackUntilRetiredThenGivesItBack) {
+  std::shared_ptr<PagePool> pool = PagePool::make(kBufferBytes);
+  AVBufferRef* first = pool->get();
+  AVBufferRef* second = pool->get();
+  AVBufferRef* third = pool->get();
+  ASSERT_TRUE(first != nullptr && second != nullptr && third != nullptr);
+  av_buffer_unref(&first);
+  EXPECT_EQ(pool->mappedBytes(), 3 * kBufferBytes) << "kept for the next";
+  first = pool->get();
+  EXPECT_EQ(pool->mappedBytes(), 3 * kBufferBytes) << "the one kept, again";
+  av_buffer_unref(&first);
+  pool->retire();
+  EXPECT_EQ(pool->mappedBytes(), 2 * kBufferBytes) << "the one kept, gone";
+  av_buffer_unref(&second);
+  EXPECT_EQ(pool->mappedBytes(), kBufferBytes) << "gone as it came back";
+  // The last one out may outlive every other holder of the pool.
+  const std::weak_ptr<PagePool> left = pool;
+  pool.reset();
+  EXPECT_FALSE(left.expired());
+  av_buffer_unref(&third);
+  EXPECT_TRUE(left.expired());
+}
+
+// Those that none of a span's requests took were kept beyond what the
+// pictures out needed; the one taken again and again stays.
+TEST(PagePool, GivesBackWhatStaysKeptThroughASpan) {
+  const std::shared_ptr<PagePool> pool = PagePool::make(kBufferBytes);
+  AVBufferRef* first = pool->get();
+  AVBufferRef* second = pool->get();
+  AVBufferRef* third = pool->get();
+  av_buffer_unref(&first);
+  av_buffer_unref(&second);
+  av_buffer_unref(&third);
+  for (std::size_t asked = 0; asked < 2 * PagePool::kGetsPerLook; ++asked) {
+    AVBufferRef* again = pool->get();
+    ASSERT_NE(again, nullptr);
+    av_buffer_unref(&again);
+  }
+  EXPECT_EQ(pool->mappedBytes(), kBufferBytes);
+}
+
+// The process's resident memory; 0 where the system does not tell.
+std::size_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  std::size_t resident = 0;
+  if (!(statm >> pages >> resident)) return 0;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A rewind opens the decoder anew, with a new pool, while the frames held
+// came from the old one; they are dropped one by one as new ones come, as
+// the store drops them. FFmpeg's pools kept each dropped frame's memory
+// until the last was dropped: a whole store's worth more at the peak.
+TEST(DecoderBuffers, GiveDroppedFramesBackAfterARewind) {
+  constexpr int kHeld = 40;
+  constexpr std::size_t kFrameBytes = 1920 * 1080 * 3 / 2;
+  // The new decoder's frames in flight and the allocator's own, far
+  // below the frames held.
+  constexpr std::size_t kMostGrowth = 16 * kFrameBytes;
+  const fixtures::TempDir dir;
+  const std::string path = dir.file("clip.mp4");
+  ASSERT_TRUE(fixtures::runFfmpeg(
+      "-f lavfi -i testsrc2=size=1920x1080:rate=24 -t 3 -c:v libx264 "
+      "-preset ultrafast -g 24 -pix_fmt yuv420p " +
+      path));
+  if (residentBytes() == 0) GTEST_SKIP() << "no resident memory here";
+  ReaderOptions options;
+  options.kind = ReaderKind::Ffmpeg;
+  const std::unique_ptr<Reader> reader = openReader(path, options);
+  ASSERT_NE(reader, nullptr);
+  std::deque<Frame> held(kHeld);
+  FrameRead read;
+  for (Frame& frame : held) ASSERT_TRUE(reader->read(&frame, read));
+  const std::size_t before = residentBytes();
+  reader->rewind();
+  std::size_t most = before;
+  for (int next = 0; next < kHeld; ++next) {
+    Frame frame;
+    ASSERT_TRUE(reader->read(&frame, read));
+    held.push_back(frame);
+    held.pop_front();
+    most = std::max(most, residentBytes());
+  }
+  EXPECT_LT(most - before, kMostGrowth)
+      << "grew by " << (most - before) / kFrameBytes << " frames' worth";
 }
 
 }  // namespace
