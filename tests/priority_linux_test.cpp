@@ -110,10 +110,11 @@ class OnFewerCores {
   bool available_ = false;
 };
 
-// Each video's decoder takes half the cores the process may run on, at
-// least one; on one core a video decodes on its reel's thread alone,
-// beside the pass that reads its packets' times, and starts no other.
-TEST(ThreadCount, DecodersTakeHalfTheCoresTheProcessMayRunOn) {
+// Each video's decoder takes a thread for every core the process may run
+// on and one more; on one core a video decodes on its reel's thread
+// alone, beside the pass that reads its packets' times, and starts no
+// other.
+TEST(ThreadCount, DecodersTakeACoreEachAndOneMoreOfTheCoresTheProcessMayRunOn) {
   fixtures::TempDir dir;
   // H.264, whose decoder starts a thread for each frame it decodes at once.
   const std::string path = dir.file("clip.mp4");
@@ -123,7 +124,7 @@ TEST(ThreadCount, DecodersTakeHalfTheCoresTheProcessMayRunOn) {
     const OnFewerCores fewer(cores);
     if (!fewer.available()) continue;
     EXPECT_EQ(coresAllowed(), cores);
-    EXPECT_EQ(decoderThreadsPerVideo(), std::max(1, cores / 2)) << cores;
+    EXPECT_EQ(decoderThreadsPerVideo(), cores == 1 ? 1 : cores + 1) << cores;
   }
   const OnFewerCores one(1);
   ASSERT_TRUE(one.available());
