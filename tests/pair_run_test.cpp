@@ -149,7 +149,7 @@ TEST_F(PairRun, TheShardsTogetherWriteWhatOneRunWrites) {
       "../media/a.avi,../media/b.avi,ab.csv\n"
       "../media/b.avi,../media/a.avi,ba.csv\n"
       "../media/a.avi,\"../media/b, copy.avi\",rows/ac.json\n"
-      "# the same pair, once more\n"
+      "# the first pair, to a second file\n"
       "../media/a.avi,../media/b.avi,ab2.csv\n"
       "\"../media/b, copy.avi\",../media/b.avi,bc.csv\n";
   const fs::path whole = dir.path() / "whole";
