@@ -168,11 +168,15 @@ TEST(PagePool, GivesBackWhatStaysKeptThroughASpan) {
 
 // The process's resident memory; 0 where the system does not tell.
 std::size_t residentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t pages = 0;
-  std::size_t resident = 0;
-  if (!(statm >> pages >> resident)) return 0;
-  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  // In kilobytes, as the status file tells it, so that no call of the
+  // system's own is needed for the page's size.
+  std::ifstream status("/proc/self/status");
+  constexpr std::size_t kKilobyte = 1024;
+  for (std::string word; status >> word;) {
+    std::size_t kilobytes = 0;
+    if (word == "VmRSS:" && status >> kilobytes) return kilobytes * kKilobyte;
+  }
+  return 0;
 }
 
 // A rewind opens the decoder anew, with a new pool, while the frames held
