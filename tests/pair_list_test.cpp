@@ -17,6 +17,17 @@ namespace {
 constexpr char kFolder[] = "/lists";
 constexpr char kList[] = "/lists/pairs.csv";
 
+// A path as the system writes it whole: on Linux the same, on Windows
+// with its drive and its own separators.
+std::string placed(const std::filesystem::path& path) {
+  return std::filesystem::absolute(path).string();
+}
+
+// A path with its separators as the system's own, one at a time.
+std::filesystem::path normal(const std::filesystem::path& path) {
+  return path.lexically_normal();
+}
+
 std::vector<ListedPair> pairsOf(const std::string& text) {
   auto read = parsePairList(text, kFolder, kList);
   if (const auto* refused = std::get_if<std::string>(&read)) {
@@ -68,9 +79,9 @@ TEST(PairList, ReadsTheLinesOfPairsAsACsvFileQuotesThem) {
     const std::vector<ListedPair> pairs = pairsOf(c.text);
     ASSERT_EQ(pairs.size(), c.pairs.size()) << c.text;
     for (std::size_t at = 0; at < pairs.size(); ++at) {
-      EXPECT_EQ(pairs[at].first, c.pairs[at][0]) << c.text;
-      EXPECT_EQ(pairs[at].second, c.pairs[at][1]) << c.text;
-      EXPECT_EQ(pairs[at].output, c.pairs[at][2]) << c.text;
+      EXPECT_EQ(pairs[at].first, placed(c.pairs[at][0])) << c.text;
+      EXPECT_EQ(pairs[at].second, placed(c.pairs[at][1])) << c.text;
+      EXPECT_EQ(pairs[at].output, placed(c.pairs[at][2])) << c.text;
       EXPECT_EQ(pairs[at].line, c.lines[at]) << c.text;
       EXPECT_EQ(pairs[at].number, static_cast<int>(at) + 1);
     }
@@ -86,13 +97,13 @@ TEST(PairList, APathReadsAsAFileNotAsAProtocol) {
       parsePairList("pipe:0,http://host/b.mp4,o.csv", "", "pairs.csv");
   const ListedPair& pair = std::get<std::vector<ListedPair>>(read).at(0);
   const std::filesystem::path here = std::filesystem::current_path();
-  EXPECT_EQ(pair.first, (here / "pipe:0").string());
-  EXPECT_EQ(pair.second, (here / "http://host/b.mp4").string());
-  EXPECT_EQ(pair.output, (here / "o.csv").string());
+  EXPECT_EQ(normal(pair.first), normal(here / "pipe:0"));
+  EXPECT_EQ(normal(pair.second), normal(here / "http://host/b.mp4"));
+  EXPECT_EQ(normal(pair.output), normal(here / "o.csv"));
   EXPECT_EQ(pair.written[0], "pipe:0");
   const auto inFolder = parsePairList("pipe:0,b,c", "lists", "lists/p.csv");
-  EXPECT_EQ(std::get<std::vector<ListedPair>>(inFolder).at(0).first,
-            (here / "lists/pipe:0").string());
+  EXPECT_EQ(normal(std::get<std::vector<ListedPair>>(inFolder).at(0).first),
+            normal(here / "lists/pipe:0"));
 }
 
 // A list that is not all pairs is refused whole, before anything runs,
