@@ -7,7 +7,9 @@
 // that wait) and the loop's ratio to it; the resident memory at the end;
 // and, where mpv is installed, its pairs a second for side by side pairs
 // of equal size (both as one picture, through hstack, in a window of the
-// size ours showed) and ours against it. For the difference and the split
+// size ours showed) and ours against it; and, where the ffmpeg tool is,
+// its pairs a second decoding both files to nothing at once, and the
+// window against it. For the difference and the split
 // view, a second line gives side by side without a window as well, where
 // these views compose each video at its own size, and the view's cost
 // against it (its time a pair over side by side's). The clips are camera-like:
@@ -44,6 +46,8 @@
 #include "app/startup.h"
 #include "bench/camera_pairs.h"
 #include "bench/common.h"
+#include "bench/speed_cases.h"
+#include "bench/tool_rates.h"
 #include "platform/platform.h"
 #include "player/loop.h"
 #include "player/picture.h"
@@ -53,99 +57,11 @@
 
 namespace {
 
+using Case = drs::bench::SpeedCase;
+
 constexpr int kFrames = 240;  // ten seconds at 24 fps
 constexpr int kRounds = 3;
 constexpr double kFramesWaitMs = 100.0;  // one look; the wait goes on
-
-struct Case {
-  const char* name;
-  cv::Size first;
-  cv::Size second;
-  int view;
-  int fit;
-  double zoom;
-  bool labels = false;
-  bool hevc = false;  // the clips made HEVC Main10, as cameras deliver 4K
-};
-
-const std::vector<Case> kCases = {
-    {"1080p+1080p view3",
-     {1920, 1080},
-     {1920, 1080},
-     drs::Horizontal,
-     drs::Scale,
-     1.0},
-    {"1080p+720p scale view3",
-     {1920, 1080},
-     {1280, 720},
-     drs::Horizontal,
-     drs::Scale,
-     1.0},
-    {"1080p+720p scale view4",
-     {1920, 1080},
-     {1280, 720},
-     drs::Vertical,
-     drs::Scale,
-     1.0},
-    {"1080p+720p crop view3",
-     {1920, 1080},
-     {1280, 720},
-     drs::Horizontal,
-     drs::Crop,
-     1.0},
-    {"1080p+720p crop view4",
-     {1920, 1080},
-     {1280, 720},
-     drs::Vertical,
-     drs::Crop,
-     1.0},
-    {"2160p+2160p view3",
-     {3840, 2160},
-     {3840, 2160},
-     drs::Horizontal,
-     drs::Scale,
-     1.0},
-    {"2160p+2160p HEVC10 view3",
-     {3840, 2160},
-     {3840, 2160},
-     drs::Horizontal,
-     drs::Scale,
-     1.0,
-     false,
-     true},
-    {"1080p+1080p zoom4",
-     {1920, 1080},
-     {1920, 1080},
-     drs::Horizontal,
-     drs::Scale,
-     4.0},
-    {"1080p+1080p view5",
-     {1920, 1080},
-     {1920, 1080},
-     drs::Difference,
-     drs::Scale,
-     1.0},
-    {"1080p+1080p view6",
-     {1920, 1080},
-     {1920, 1080},
-     drs::Split,
-     drs::Scale,
-     1.0},
-    {"1080p+1080p view3 labels",
-     {1920, 1080},
-     {1920, 1080},
-     drs::Horizontal,
-     drs::Scale,
-     1.0,
-     true},
-    {"1080p+1080p view5 labels",
-     {1920, 1080},
-     {1920, 1080},
-     drs::Difference,
-     drs::Scale,
-     1.0,
-     true},
-};
 
 struct Clips {
   std::string first;
@@ -277,38 +193,6 @@ double inWindow(const Clips& clips, const Case& c, cv::Size& shown,
   return passes / seconds;
 }
 
-// mpv's time to show `frames` pairs of the two clips side by side as one
-// picture, as fast as it can, in a window of the size ours showed, through
-// the output that works under Xvfb; negative where it does not run.
-double mpvSeconds(const Clips& clips, cv::Size shown, int frames) {
-  const std::string command =
-      "mpv --no-config --really-quiet --no-audio --vo=x11 --untimed "
-      "--hwdec=no --geometry=" +
-      std::to_string(shown.width) + "x" + std::to_string(shown.height) +
-      " --frames=" + std::to_string(frames) +
-      " --lavfi-complex='[vid1][vid2]hstack[vo]' --external-file=\"" +
-      clips.second + "\" \"" + clips.first + "\" >/dev/null 2>&1";
-  const double start = drs::bench::secondsNow();
-  if (std::system(command.c_str()) != 0) return -1.0;
-  return drs::bench::secondsNow() - start;
-}
-
-// Frames mpv is timed on first, and whose time is taken off the whole
-// run's: what remains is its rate once it plays, without its start-up.
-constexpr int kMpvStartFrames = 24;
-
-// mpv's pairs a second for side by side pairs of equal size, where it is
-// installed; 0 where it is not, or the case is not such a pair.
-double mpvRate(const Clips& clips, const Case& c, cv::Size shown) {
-  if (c.view != drs::Horizontal || c.first != c.second || c.zoom != 1.0 ||
-      c.labels || shown.area() == 0)
-    return 0.0;
-  const double start = mpvSeconds(clips, shown, kMpvStartFrames);
-  const double whole = mpvSeconds(clips, shown, kFrames);
-  if (start < 0.0 || whole <= start) return 0.0;
-  return (kFrames - kMpvStartFrames) / (whole - start);
-}
-
 // The window system's own limit: the first pair's picture, composed as the
 // loop composes it, shown again and again with the loop's shortest wait,
 // and nothing read or composed in between.
@@ -343,10 +227,29 @@ double windowFloor(const Clips& clips, const Case& c) {
   return kFrames / seconds;
 }
 
+// mpv's pairs a second for side by side pairs of equal size, where it is
+// installed; 0 where it is not, or the case is not such a pair.
+double mpvRate(const Clips& clips, const Case& c, cv::Size shown) {
+  if (c.view != drs::Horizontal || c.first != c.second || c.zoom != 1.0 ||
+      c.labels)
+    return 0.0;
+  return drs::bench::mpvSideBySideRate(clips.first, clips.second, shown,
+                                       kFrames);
+}
+
+// An outside tool's rate and ours against it; dashes where it did not run.
+void printAgainst(double theirs, double ours) {
+  if (theirs > 0.0) {
+    std::printf(" %8.1f %6.2f", theirs, ours / theirs);
+  } else {
+    std::printf(" %8s %6s", "-", "-");
+  }
+}
+
 int runCase(std::size_t index, const Clips& clips,
             std::optional<std::size_t> budget) {
   drs::readyForPlayback();
-  const Case& c = kCases[index];
+  const Case& c = drs::bench::kSpeedCases[index];
   // The best of a few alternating runs: the first warms the file cache and
   // the decoder's threads, and a shared machine's noise only ever slows.
   double decode = 0.0;
@@ -359,6 +262,7 @@ int runCase(std::size_t index, const Clips& clips,
   const long peakKb = drs::bench::peakResidentKb();
   double limit = 0.0;
   double mpv = 0.0;
+  double ffmpeg = 0.0;
   // The difference and the split view against both side by side at the
   // same size: without a window each video is composed at its own size in
   // any of these views.
@@ -374,6 +278,8 @@ int runCase(std::size_t index, const Clips& clips,
     window = std::max(window, inWindow(clips, c, shown, budget));
     limit = std::max(limit, windowFloor(clips, c));
     mpv = std::max(mpv, mpvRate(clips, c, shown));
+    ffmpeg = std::max(ffmpeg, drs::bench::ffmpegDecodeRate(
+                                  clips.first, clips.second, kFrames));
     if (c.view == drs::Difference || c.view == drs::Split)
       besidePass =
           std::max(besidePass, withoutWindow(clips, sideBySide, budget));
@@ -382,11 +288,9 @@ int runCase(std::size_t index, const Clips& clips,
               c.name, clips.codec.c_str(), cv::getNumberOfCPUs(), decode, pass,
               pass / decode, window, window / decode, limit, window / limit,
               peakKb / 1024);
-  if (mpv > 0.0) {
-    std::printf(" %8.1f %6.2f\n", mpv, window / mpv);
-  } else {
-    std::printf(" %8s %6s\n", "-", "-");
-  }
+  printAgainst(mpv, window);
+  printAgainst(ffmpeg, window);
+  std::printf("\n");
   if (besidePass > 0.0) {
     std::printf("%-26s side by side without a window %8.1f, its cost %.2f\n",
                 c.name, besidePass, besidePass / pass);
@@ -399,10 +303,10 @@ int runCase(std::size_t index, const Clips& clips,
 // playing them. Empty where a clip could not be written.
 std::vector<Clips> writeChosen(const std::filesystem::path& dir,
                                const std::string& only) {
-  std::vector<Clips> clips(kCases.size());
+  std::vector<Clips> clips(drs::bench::kSpeedCases.size());
   std::map<std::string, Clips> written;
-  for (std::size_t index = 0; index < kCases.size(); ++index) {
-    const Case& c = kCases[index];
+  for (std::size_t index = 0; index < drs::bench::kSpeedCases.size(); ++index) {
+    const Case& c = drs::bench::kSpeedCases[index];
     if (!chosen(c, only)) continue;
     const std::string tag = sizesTag(c);
     if (written.count(tag) == 0) written[tag] = writeClips(dir, c, tag);
@@ -450,7 +354,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(options.writeTo);
     const std::vector<Clips> clips = writeChosen(options.writeTo, options.only);
     if (clips.empty()) return 1;
-    for (std::size_t index = 0; index < kCases.size(); ++index) {
+    for (std::size_t index = 0; index < drs::bench::kSpeedCases.size();
+         ++index) {
       if (clips[index].codec.empty()) continue;
       std::printf("%zu %s %s %s\n", index, clips[index].first.c_str(),
                   clips[index].second.c_str(), clips[index].codec.c_str());
@@ -462,12 +367,14 @@ int main(int argc, char** argv) {
   const drs::fixtures::TempDir dir;
   const std::vector<Clips> clips = writeChosen(dir.path(), options.only);
   if (clips.empty()) return 1;
-  std::printf("%-26s %-6s %3s %8s %8s %6s %8s %6s %8s %6s %8s %8s %6s\n",
-              "pair", "codec", "cpu", "decode", "no-win", "ratio", "window",
-              "ratio", "floor", "ratio", "peakMiB", "mpv", "ratio");
+  std::printf(
+      "%-26s %-6s %3s %8s %8s %6s %8s %6s %8s %6s %8s %8s %6s %8s %6s\n",
+      "pair", "codec", "cpu", "decode", "no-win", "ratio", "window", "ratio",
+      "floor", "ratio", "peakMiB", "mpv", "ratio", "ffmpeg", "ratio");
   for (const std::string& cores : drs::bench::coreSets(argc, argv)) {
-    for (std::size_t index = 0; index < kCases.size(); ++index) {
-      if (!chosen(kCases[index], options.only)) continue;
+    for (std::size_t index = 0; index < drs::bench::kSpeedCases.size();
+         ++index) {
+      if (!chosen(drs::bench::kSpeedCases[index], options.only)) continue;
       const Clips& pair = clips[index];
       const std::string command = std::string(cores) + "\"" + argv[0] +
                                   "\" --case " + std::to_string(index) + " \"" +
@@ -475,7 +382,7 @@ int main(int argc, char** argv) {
                                   pair.codec + options.cache;
       std::fflush(stdout);
       if (std::system(command.c_str()) != 0)
-        std::printf("%s: failed\n", kCases[index].name);
+        std::printf("%s: failed\n", drs::bench::kSpeedCases[index].name);
     }
   }
   drs::bench::runCameraPairs(argv[0], dir.path().string(), options.only);
