@@ -4,6 +4,8 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
+#include "frame/bilinear.h"
+
 namespace drs {
 namespace {
 
@@ -233,6 +235,10 @@ void placeInto(const cv::Mat& source, cv::Mat& destination,
   }
   cv::Rect2d whole(0.0, 0.0, same.cols, same.rows);
   const cv::Mat halved = halvedAround(same, whole, destination.size(), scratch);
+  if (halved.type() == CV_8UC3) {
+    resizeBilinear(halved, destination);
+    return;
+  }
   cv::resize(halved, destination, destination.size(), 0, 0, cv::INTER_LINEAR);
 }
 
