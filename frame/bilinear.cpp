@@ -218,23 +218,40 @@ std::vector<std::int16_t> acrossWeights(const std::vector<Tap>& taps) {
   return weights;
 }
 
-DRS_SSSE3 void resizeRows(const cv::Mat& source, cv::Mat& destination) {
-  const std::vector<Tap> across = tapsFor(source.cols, destination.cols);
-  const std::vector<Tap> down = tapsFor(source.rows, destination.rows);
-  const std::vector<std::int16_t> weights = acrossWeights(across);
+// One row shown: its two source rows blended, then taken across.
+struct RowPlan {
+  std::vector<Tap> across;
+  std::vector<Tap> down;
+  std::vector<std::int16_t> weights;
+  bool wide = false;
+};
+
+DRS_SSSE3 void resizeRow(const cv::Mat& source, const RowPlan& plan, int row,
+                         cv::Mat& destination) {
   const int elements = kChannels * source.cols;
-  const bool wide = avx2Here();
-  // The same right edge's taps read a pixel past its row: a blank one.
+  // The right edge's taps read a pixel past its row: a blank one.
   std::vector<std::int16_t> blended(
       static_cast<std::size_t>(elements + kLoadPastRow), 0);
-  for (int row = 0; row < destination.rows; ++row) {
-    const Tap& tap = down[static_cast<std::size_t>(row)];
-    blendRows(source.ptr<std::uint8_t>(tap.first),
-              source.ptr<std::uint8_t>(tap.second), tap.weight, elements, wide,
-              blended.data());
-    takeAcross(blended.data(), across.data(), weights.data(), destination.cols,
-               destination.ptr<std::uint8_t>(row));
+  const Tap& tap = plan.down[static_cast<std::size_t>(row)];
+  blendRows(source.ptr<std::uint8_t>(tap.first),
+            source.ptr<std::uint8_t>(tap.second), tap.weight, elements,
+            plan.wide, blended.data());
+  takeAcross(blended.data(), plan.across.data(), plan.weights.data(),
+             destination.cols, destination.ptr<std::uint8_t>(row));
+}
+
+void resizeRows(const cv::Mat& source, cv::Mat& destination, RowBands* bands) {
+  RowPlan plan;
+  plan.across = tapsFor(source.cols, destination.cols);
+  plan.down = tapsFor(source.rows, destination.rows);
+  plan.weights = acrossWeights(plan.across);
+  plan.wide = avx2Here();
+  const auto row = [&](int y) { resizeRow(source, plan, y, destination); };
+  if (bands != nullptr) {
+    bands->run(destination.rows, row);
+    return;
   }
+  for (int y = 0; y < destination.rows; ++y) row(y);
 }
 
 #endif
@@ -253,11 +270,12 @@ bool bilinearHere() {
 #endif
 }
 
-void resizeBilinear(const cv::Mat& source, cv::Mat& destination) {
+void resizeBilinear(const cv::Mat& source, cv::Mat& destination,
+                    RowBands* bands) {
   CV_Assert(source.type() == CV_8UC3 && destination.type() == CV_8UC3);
 #if defined(DRS_BILINEAR_SIMD)
   if (bilinearHere() && !source.empty() && !destination.empty()) {
-    resizeRows(source, destination);
+    resizeRows(source, destination, bands);
     return;
   }
 #endif

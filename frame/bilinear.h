@@ -8,6 +8,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "frame/row_bands.h"
+
 namespace drs {
 
 // Whether resizeBilinear runs here: it needs SSSE3's byte shuffles.
@@ -18,7 +20,9 @@ bool bilinearHere();
 // vision library's INTER_LINEAR: pixel centres mapped onto pixel centres,
 // edge pixels repeated beyond the edges. Weights in 1/2048 steps, as the
 // library's; a level at most from its result. Where bilinearHere() is
-// false, the library does it.
-void resizeBilinear(const cv::Mat& source, cv::Mat& destination);
+// false, the library does it. The rows in bands on `bands`' threads, where
+// given.
+void resizeBilinear(const cv::Mat& source, cv::Mat& destination,
+                    RowBands* bands = nullptr);
 
 }  // namespace drs

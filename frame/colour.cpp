@@ -1,6 +1,7 @@
 #include "frame/colour.h"
 
 #include "frame/tonemap.h"
+#include "frame/yuv_rows.h"
 
 extern "C" {
 #include <libavutil/mastering_display_metadata.h>
@@ -301,9 +302,9 @@ void ColourConverter::convert(const AVFrame& frame, const ColourTags& tags,
 
 void ColourConverter::convert(const AVFrame& frame, const ColourTags& tags,
                               const cv::Rect& cut, cv::Size size,
-                              cv::Mat& picture) {
+                              cv::Mat& picture, RowBands* bands) {
   convertTo(frame, {tags, cut.size(), size, AV_PIX_FMT_BGR24}, cut, CV_8UC3,
-            picture);
+            picture, bands);
 }
 
 void ColourConverter::convertThrough(const ToneTable& table,
@@ -327,13 +328,23 @@ void ColourConverter::convertDeep(const AVFrame& frame, const ColourTags& tags,
 }
 
 void ColourConverter::convertTo(const AVFrame& frame, const Setting& setting,
-                                const cv::Rect& cut, int type,
-                                cv::Mat& picture) {
+                                const cv::Rect& cut, int type, cv::Mat& picture,
+                                RowBands* bands) {
   if (!matches(setting)) setUp(setting);
   ffmpeg::makeScalerRoom(picture, setting.to, type);
   const ffmpeg::Frame view(av_frame_alloc());
+  if (view == nullptr || !cutOf(frame, cut, *view)) {
+    picture.setTo(cv::Scalar::all(0));
+    return;
+  }
+  // The scaler's general way for 4:4:4 costs five times its fast
+  // converter's for subsampled chroma: ours takes 8-bit 4:4:4 at its size.
+  if (setting.output == AV_PIX_FMT_BGR24 && setting.from == setting.to &&
+      convertYuv444(*view, {setting.tags.matrix, setting.tags.fullRange},
+                    picture, bands))
+    return;
   const bool converted =
-      scaler_ != nullptr && view != nullptr && cutOf(frame, cut, *view) &&
+      scaler_ != nullptr &&
       convertInto(scaler_.get(), *view, setting.output, picture);
   if (!converted) picture.setTo(cv::Scalar::all(0));
 }

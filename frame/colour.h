@@ -63,9 +63,12 @@ class ColourConverter {
   // the size fits; black where the scaler cannot convert it.
   void convert(const AVFrame& frame, const ColourTags& tags, cv::Mat& picture);
   // The rectangle `cut` of the frame (on its chroma grid, see chromaGrid),
-  // scaled to `size` in the same pass where the sizes differ.
+  // scaled to `size` in the same pass where the sizes differ; 8-bit 4:4:4
+  // at its own size on the bands' threads, where given (see
+  // convertYuv444).
   void convert(const AVFrame& frame, const ColourTags& tags,
-               const cv::Rect& cut, cv::Size size, cv::Mat& picture);
+               const cv::Rect& cut, cv::Size size, cv::Mat& picture,
+               RowBands* bands = nullptr);
   // The same through `table` (prepared for the tags): the scaler's 16-bit
   // R'G'B' taken to the screen's 8 bits by it, on the bands' threads.
   void convertThrough(const ToneTable& table, const AVFrame& frame,
@@ -86,7 +89,8 @@ class ColourConverter {
   };
   [[nodiscard]] bool matches(const Setting& setting) const;
   void convertTo(const AVFrame& frame, const Setting& setting,
-                 const cv::Rect& cut, int type, cv::Mat& picture);
+                 const cv::Rect& cut, int type, cv::Mat& picture,
+                 RowBands* bands = nullptr);
   void setUp(const Setting& setting);
 
   int threads_;

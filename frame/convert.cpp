@@ -4,6 +4,8 @@
 #include <cmath>
 #include <optional>
 
+#include "frame/yuv_rows.h"
+
 namespace drs {
 namespace {
 
@@ -46,6 +48,14 @@ std::optional<cv::Rect> straightCut(const cv::Rect2d& region, cv::Size frame,
   if (to.width > cut.width || to.height > cut.height || to == cut.size())
     return std::nullopt;
   return cut;
+}
+
+// Whether 8-bit video averaged to 4:4:4 is converted by our own
+// converter: where the processor runs it, and the colours are converted
+// as coded rather than through light.
+bool ownFullChroma(const ColourTags& tags, const Rendering& rendering) {
+  return !deeperThanEightBits(tags.format) && yuv444Here() &&
+         !(rendering.throughLight && changesThroughLight(tags));
 }
 
 // The power of two that the halvings before the last step reach.
@@ -110,7 +120,7 @@ void FrameConverter::convertCut(const AVFrame& decoded, const ColourTags& tags,
   // Through light, SDR BT.709 comes out as it went in: its coded
   // conversion is that way's very result, without the table's rounding.
   if (!rendering_.throughLight || !changesThroughLight(tags)) {
-    scaler_.convert(decoded, tags, cut, size, converted_);
+    scaler_.convert(decoded, tags, cut, size, converted_, &bands_);
     return;
   }
   // A 4:4:4 frame at the size shown (halved, most often) needs no scaler.
@@ -189,13 +199,18 @@ bool FrameConverter::convertHalved(const AVFrame& decoded,
                                    const ColourTags& tags,
                                    const cv::Rect& bounds, int halvings) {
   // Deeper video goes the scaler's general way, at a cost for each pixel
-  // converted: its planes are averaged all the way, to 4:4:4. 8-bit video
-  // keeps its format for the fast converter, which costs a fifth of the
-  // general way for each pixel: averaged to twice the size shown, its
-  // last halving is done on the converted picture.
-  const bool deeper = deeperThanEightBits(tags.format);
-  const HalvedChroma chroma = deeper ? HalvedChroma::Full : HalvedChroma::Kept;
-  const int factor = deeper ? halvings : halvings / 2;
+  // converted: its planes are averaged all the way, to 4:4:4. So does
+  // 8-bit video where its 4:4:4 converter of our own runs (see
+  // convertYuv444), at a fifth of the cost of converting at twice the size
+  // shown and halving after. Elsewhere 8-bit video keeps its format for
+  // the scaler's fast converter, which costs a fifth of the general way
+  // for each pixel: averaged to twice the size shown, its last halving is
+  // done on the converted picture.
+  const bool allTheWay =
+      deeperThanEightBits(tags.format) || ownFullChroma(tags, rendering_);
+  const HalvedChroma chroma =
+      allTheWay ? HalvedChroma::Full : HalvedChroma::Kept;
+  const int factor = allTheWay ? halvings : halvings / 2;
   if (factor < 2) return false;
   // None for the formats it does not average.
   const AVFrame* halved = halver_.halve(decoded, bounds, factor, chroma);
@@ -215,6 +230,8 @@ void FrameConverter::finish(Beyond beyond, cv::Mat& destination) {
     destination.setTo(cv::Scalar::all(0));
     return;
   }
+  // Set here rather than once: a converter moves.
+  halvings_.bands = &bands_;
   placeRegion(source_, region_, beyond, destination, halvings_);
   // The frame's own picture is not kept beyond its pass.
   source_ = cv::Mat();

@@ -236,7 +236,7 @@ void placeInto(const cv::Mat& source, cv::Mat& destination,
   cv::Rect2d whole(0.0, 0.0, same.cols, same.rows);
   const cv::Mat halved = halvedAround(same, whole, destination.size(), scratch);
   if (halved.type() == CV_8UC3) {
-    resizeBilinear(halved, destination);
+    resizeBilinear(halved, destination, scratch.bands);
     return;
   }
   cv::resize(halved, destination, destination.size(), 0, 0, cv::INTER_LINEAR);

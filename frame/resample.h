@@ -5,6 +5,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "frame/row_bands.h"
+
 namespace drs {
 
 // Copies source into destination, scaled to its size where the sizes
@@ -19,6 +21,9 @@ void placeInto(const cv::Mat& source, cv::Mat& destination);
 struct HalvingScratch {
   cv::Mat first;
   cv::Mat second;
+  // Threads of the placer's own for the last step's rows; none, the
+  // caller's alone.
+  RowBands* bands = nullptr;
 };
 void placeInto(const cv::Mat& source, cv::Mat& destination,
                HalvingScratch& scratch);
