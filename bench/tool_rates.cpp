@@ -10,6 +10,8 @@ namespace {
 // Frames each tool is timed on first, and whose time is taken off the
 // whole run's.
 constexpr int kStartFrames = 24;
+// Times the ffmpeg tool decodes each clip in its timed run.
+constexpr int kDecodeRounds = 5;
 
 // The command's run in seconds; negative where it failed.
 double secondsOf(const std::string& command) {

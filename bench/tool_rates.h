@@ -15,9 +15,9 @@ namespace drs::bench {
 double mpvSideBySideRate(const std::string& first, const std::string& second,
                          cv::Size shown, int frames);
 
-// The ffmpeg tool's pairs a second decoding the first `frames` frames of
-// both clips at once, each to a null output, with its own choice of
-// threads; 0 where it does not run.
+// The ffmpeg tool's pairs a second decoding both clips of `frames` frames
+// at once, each to a null output, with its own choice of threads; 0 where
+// it does not run.
 double ffmpegDecodeRate(const std::string& first, const std::string& second,
                         int frames);
 
