@@ -8,13 +8,10 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include "frame/simd.h"
+
+#if defined(DRS_X86_VECTORS)
 #include <immintrin.h>
-#define DRS_BILINEAR_SIMD 1
-// Built function by function for SSSE3, and taken only where the
-// processor has it, so that the program still runs on any x86-64.
-#define DRS_SSSE3 __attribute__((target("ssse3")))
-#define DRS_AVX2 __attribute__((target("avx2")))
 #endif
 
 namespace drs {
@@ -66,15 +63,7 @@ std::vector<Tap> tapsFor(int from, int to) {
   return taps;
 }
 
-#if defined(DRS_BILINEAR_SIMD)
-
-bool avx2Here() {
-  static const bool here = [] {
-    __builtin_cpu_init();
-    return static_cast<bool>(__builtin_cpu_supports("avx2"));
-  }();
-  return here;
-}
+#if defined(DRS_X86_VECTORS)
 
 // Eight elements of two rows, widened, blended by their weights.
 DRS_SSSE3 __m128i blendEight(__m128i upper, __m128i lower, __m128i weights) {
@@ -258,23 +247,11 @@ void resizeRows(const cv::Mat& source, cv::Mat& destination, RowBands* bands) {
 
 }  // namespace
 
-bool bilinearHere() {
-#if defined(DRS_BILINEAR_SIMD)
-  static const bool here = [] {
-    __builtin_cpu_init();
-    return static_cast<bool>(__builtin_cpu_supports("ssse3"));
-  }();
-  return here;
-#else
-  return false;
-#endif
-}
-
 void resizeBilinear(const cv::Mat& source, cv::Mat& destination,
                     RowBands* bands) {
   CV_Assert(source.type() == CV_8UC3 && destination.type() == CV_8UC3);
-#if defined(DRS_BILINEAR_SIMD)
-  if (bilinearHere() && !source.empty() && !destination.empty()) {
+#if defined(DRS_X86_VECTORS)
+  if (ssse3Here() && !source.empty() && !destination.empty()) {
     resizeRows(source, destination, bands);
     return;
   }

@@ -12,15 +12,12 @@
 
 namespace drs {
 
-// Whether resizeBilinear runs here: it needs SSSE3's byte shuffles.
-bool bilinearHere();
-
 // destination, already of its size and of type CV_8UC3, filled from
 // source (CV_8UC3) by bilinear interpolation with the geometry of the
 // vision library's INTER_LINEAR: pixel centres mapped onto pixel centres,
 // edge pixels repeated beyond the edges. Weights in 1/2048 steps, as the
-// library's; a level at most from its result. Where bilinearHere() is
-// false, the library does it. The rows in bands on `bands`' threads, where
+// library's; a level at most from its result. Where the processor lacks
+// SSSE3, the library does it. The rows in bands on `bands`' threads, where
 // given.
 void resizeBilinear(const cv::Mat& source, cv::Mat& destination,
                     RowBands* bands = nullptr);

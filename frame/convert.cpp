@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "frame/simd.h"
 #include "frame/yuv_rows.h"
 
 namespace drs {
@@ -54,7 +55,7 @@ std::optional<cv::Rect> straightCut(const cv::Rect2d& region, cv::Size frame,
 // converter: where the processor runs it, and the colours are converted
 // as coded rather than through light.
 bool ownFullChroma(const ColourTags& tags, const Rendering& rendering) {
-  return !deeperThanEightBits(tags.format) && yuv444Here() &&
+  return !deeperThanEightBits(tags.format) && ssse3Here() &&
          !(rendering.throughLight && changesThroughLight(tags));
 }
 

@@ -10,12 +10,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include "frame/simd.h"
+
+#if defined(DRS_X86_VECTORS)
 #include <immintrin.h>
-#define DRS_YUV_SIMD 1
-// Built function by function for SSSE3, and taken only where the
-// processor has it, so that the program still runs on any x86-64.
-#define DRS_SSSE3 __attribute__((target("ssse3")))
 #endif
 
 namespace drs {
@@ -78,7 +76,7 @@ void convertPixel(int y, int cb, int cr, const Weights& w, std::uint8_t* bgr) {
   bgr[2] = clampedComponent(luma + w.redFromCr * cr);
 }
 
-#if defined(DRS_YUV_SIMD)
+#if defined(DRS_X86_VECTORS)
 
 // The shuffles that spread a register of blue, green or red bytes into
 // the three registers of interleaved BGR that sixteen pixels fill.
@@ -236,25 +234,13 @@ DRS_SSSE3 void convertRow(const Row& row, int width, const Weights& weights,
 
 }  // namespace
 
-bool yuv444Here() {
-#if defined(DRS_YUV_SIMD)
-  static const bool here = [] {
-    __builtin_cpu_init();
-    return static_cast<bool>(__builtin_cpu_supports("ssse3"));
-  }();
-  return here;
-#else
-  return false;
-#endif
-}
-
 bool convertYuv444(const AVFrame& frame, const YuvMatrix& matrix,
                    cv::Mat& picture, RowBands* bands) {
-  if (frame.format != AV_PIX_FMT_YUV444P || !yuv444Here() ||
+  if (frame.format != AV_PIX_FMT_YUV444P || !ssse3Here() ||
       picture.type() != CV_8UC3 || picture.cols != frame.width ||
       picture.rows != frame.height)
     return false;
-#if defined(DRS_YUV_SIMD)
+#if defined(DRS_X86_VECTORS)
   const Weights weights = weightsOf(matrix);
   const VectorWeights vectors = vectorWeightsOf(weights);
   const auto row = [&](int y) {

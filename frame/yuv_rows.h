@@ -21,13 +21,10 @@ struct YuvMatrix {
   bool fullRange = false;
 };
 
-// Whether convertYuv444 runs here: it needs SSSE3's byte shuffles.
-bool yuv444Here();
-
 // The 8-bit 4:4:4 planar frame (AV_PIX_FMT_YUV444P) into `picture`
 // (CV_8UC3, of the frame's size), each component rounded from the exact
 // affine conversion; false, with nothing written, where it is not such a
-// frame or the processor lacks what this needs. The rows in bands on
+// frame or the processor lacks SSSE3 (see ssse3Here). The rows in bands on
 // `bands`' threads, where given.
 bool convertYuv444(const AVFrame& frame, const YuvMatrix& matrix,
                    cv::Mat& picture, RowBands* bands = nullptr);

@@ -10,6 +10,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <string>
 
+#include "frame/simd.h"
 #include "tests/decoded.h"
 #include "tests/fixtures/files.h"
 #include "tests/fixtures/tempdir.h"
@@ -27,7 +28,7 @@ struct Tagging {
 };
 
 TEST(ConvertYuv444, AgreesWithTheToolsExactConversion) {
-  if (!yuv444Here()) GTEST_SKIP() << "no SSSE3 here";
+  if (!ssse3Here()) GTEST_SKIP() << "no SSSE3 here";
   const fixtures::TempDir dir;
   for (const Tagging& tagging : {Tagging{"BT.709 limited", "bt709", "tv"},
                                  Tagging{"BT.601 full", "smpte170m", "pc"},
