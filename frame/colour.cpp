@@ -337,7 +337,7 @@ void ColourConverter::convertTo(const AVFrame& frame, const Setting& setting,
     picture.setTo(cv::Scalar::all(0));
     return;
   }
-  // The scaler's general way for 4:4:4 costs five times its fast
+  // The scaler's general way for 4:4:4 costs ten times its fast
   // converter's for subsampled chroma: ours takes 8-bit 4:4:4 at its size.
   if (setting.output == AV_PIX_FMT_BGR24 && setting.from == setting.to &&
       convertYuv444(*view, {setting.tags.matrix, setting.tags.fullRange},

@@ -202,8 +202,8 @@ bool FrameConverter::convertHalved(const AVFrame& decoded,
   // Deeper video goes the scaler's general way, at a cost for each pixel
   // converted: its planes are averaged all the way, to 4:4:4. So does
   // 8-bit video where its 4:4:4 converter of our own runs (see
-  // convertYuv444), at a fifth of the cost of converting at twice the size
-  // shown and halving after. Elsewhere 8-bit video keeps its format for
+  // convertYuv444), at under half the cost of converting at twice the
+  // size shown and halving after. Elsewhere 8-bit video keeps its format for
   // the scaler's fast converter, which costs a fifth of the general way
   // for each pixel: averaged to twice the size shown, its last halving is
   // done on the converted picture.

@@ -23,9 +23,8 @@ constexpr int kShownType = CV_8UC3;
 
 class FrameConverter {
  public:
-  explicit FrameConverter(int threads = 1) : scaler_(threads), bands_(threads) {
-    halvings_.bands = &bands_;
-  }
+  explicit FrameConverter(int threads = 1)
+      : scaler_(threads), bands_(threads) {}
 
   // Fills destination (8-bit BGR) from `region` of the frame, in its
   // upright pixels, as placeRegion fills it from a picture: convert, then

@@ -1,7 +1,7 @@
 #pragma once
 // 8-bit 4:4:4 Y'CbCr to 8-bit BGR, in vectors. FFmpeg's scaler has a fast
 // converter only for subsampled chroma; 4:4:4 goes its general way, at
-// five times the cost a pixel. A frame shrunk by two or more is averaged
+// ten times the cost a pixel. A frame shrunk by two or more is averaged
 // to 4:4:4 at the size it is shown near, and converted here: each pixel
 // shown keeps a chroma sample of its own, and no pixel is converted only
 // to be averaged away.
