@@ -12,13 +12,16 @@
 namespace drs {
 namespace {
 
-cv::Mat noise(cv::Size size) {
+// A generator of the test's own: the process's would leave other tests'
+// pictures changed by these.
+cv::Mat noise(cv::Size size, cv::RNG& random) {
   cv::Mat picture(size, CV_8UC3);
-  cv::randu(picture, 0, 256);
+  random.fill(picture, cv::RNG::UNIFORM, 0, 256);
   return picture;
 }
 
 TEST(ResizeBilinear, KeepsWithinALevelOfTheLibrarysBilinear) {
+  cv::RNG random;
   struct Case {
     cv::Size from;
     cv::Size to;
@@ -34,7 +37,7 @@ TEST(ResizeBilinear, KeepsWithinALevelOfTheLibrarysBilinear) {
            Case{{2, 3}, {6, 1}},
            Case{{33, 17}, {23, 13}},
        }) {
-    const cv::Mat source = noise(c.from);
+    const cv::Mat source = noise(c.from, random);
     cv::Mat ours(c.to, CV_8UC3);
     cv::Mat theirs;
     resizeBilinear(source, ours);
@@ -47,7 +50,8 @@ TEST(ResizeBilinear, KeepsWithinALevelOfTheLibrarysBilinear) {
 // A part of a picture, into a part of another: each row where its own
 // step puts it, and nothing written outside the part.
 TEST(ResizeBilinear, ReadsAndWritesPartsOfPictures) {
-  const cv::Mat whole = noise({400, 300});
+  cv::RNG random;
+  const cv::Mat whole = noise({400, 300}, random);
   const cv::Mat part = whole(cv::Rect(13, 7, 301, 211));
   cv::Mat canvas(200, 300, CV_8UC3, cv::Scalar(1, 2, 3));
   const cv::Rect placed(5, 9, 204, 141);  // whole vectors to its edge

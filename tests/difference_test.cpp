@@ -161,12 +161,18 @@ double ffmpegPsnr(const std::string& first, const std::string& second) {
 
 TEST(Psnr, InfiniteForOneFrameAndAsFfmpegSaysForKnownNoise) {
   fixtures::TempDir dir;
+  // A generator of the test's own, so that what ran before in the process
+  // (the Windows run replays the tool's runs on the same bytes) cannot
+  // change the pictures.
+  cv::RNG random;
   cv::Mat first(120, 160, CV_8UC3);
-  cv::randu(first, cv::Scalar::all(0), cv::Scalar::all(256));
+  random.fill(first, cv::RNG::UNIFORM, cv::Scalar::all(0),
+              cv::Scalar::all(256));
   EXPECT_TRUE(std::isinf(peakSignalToNoise(first, first)));
   for (const double sigma : {2.0, 8.0, 30.0}) {
     cv::Mat noise(first.size(), CV_16SC3);
-    cv::randn(noise, cv::Scalar::all(0), cv::Scalar::all(sigma));
+    random.fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0),
+                cv::Scalar::all(sigma));
     cv::Mat noisy;
     first.convertTo(noisy, CV_16SC3);
     noisy += noise;
