@@ -28,6 +28,7 @@ struct ComposerShared {
   cv::Mat displays[kBufferSets];
   // The composer's own, as it converts beside the loop.
   ConverterPair converters = convertersFor(coresAllowed());
+  BesideThread beside;  // the second video's conversions
   bool quitting = false;
 };
 
@@ -44,11 +45,11 @@ int freeSet(const ComposerShared& s) {
 
 ComposedPicture compose(const PictureKey& key, const Frame& frame1,
                         const Frame& frame2, ConverterPair& converters,
-                        cv::Mat& display) {
+                        BesideThread& beside, cv::Mat& display) {
   ComposedPicture picture;
   picture.key = key;
-  composeFrames(key.how, frame1, frame2, converters, display, picture.slot1,
-                picture.slot2);
+  composeFrames(key.how, frame1, frame2, converters, beside, display,
+                picture.slot1, picture.slot2);
   picture.display = display;
   return picture;
 }
@@ -66,7 +67,7 @@ void serve(ComposerShared& s) {
     cv::Mat& display = s.displays[set];
     lock.unlock();
     ComposedPicture picture =
-        compose(key, frame1, frame2, s.converters, display);
+        compose(key, frame1, frame2, s.converters, s.beside, display);
     lock.lock();
     s.ready = std::move(picture);
     s.readySet = set;

@@ -102,7 +102,7 @@ bool takeComposed(PlayerState& state, const Composition& how) {
 void composeInto(PlayerState& state, const Composition& how) {
   PictureState& picture = state.picture;
   composeFrames(how, frameOf(state, 0), frameOf(state, 1), picture.converters,
-                picture.display, picture.slot1, picture.slot2);
+                picture.beside, picture.display, picture.slot1, picture.slot2);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "frame/beside.h"
 #include "frame/convert.h"
 #include "frame/frame.h"
 #include "frame/tag_choice.h"
@@ -81,6 +82,7 @@ struct PictureState {
   cv::Size windowFittedTo;
   // What the loop's own pictures and figures convert the frames with.
   ConverterPair converters = convertersFor(coresAllowed());
+  BesideThread beside;  // where the second of them converts
   // Where the pointer was last seen, in the picture's pixels.
   std::optional<cv::Point2f> pointer;
   // What the pixel under the pointer is read with: converters of their

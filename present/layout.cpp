@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <thread>
 
 #include "present/align.h"
 #include "present/difference.h"
@@ -64,22 +63,25 @@ void placeFrame(const Composition& how, const Frame& frame,
 
 // Both videos' conversions at once: each is one pass of the scaler, whose
 // own threads wait on its slowest slice, so two passes side by side keep
-// the cores busier than two in turn. The second runs on a thread of ours
-// for the pass, whose hand-over the thread sanitizer sees, as it would
-// not one of the vision library's workers.
+// the cores busier than two in turn. The second runs on the composer's
+// thread beside, kept from pair to pair (see BesideThread).
 void convertBoth(const Composition& how, const Frame& frame1,
-                 const Frame& frame2, ConverterPair& converters, cv::Size to) {
-  std::thread second([&] {
-    converters[1].convert(frame2, regionOf(how, frame2), to, how.rendering);
-  });
-  converters[0].convert(frame1, regionOf(how, frame1), to, how.rendering);
-  second.join();
+                 const Frame& frame2, ConverterPair& converters,
+                 BesideThread& beside, cv::Size to) {
+  beside.run(
+      [&] {
+        converters[1].convert(frame2, regionOf(how, frame2), to, how.rendering);
+      },
+      [&] {
+        converters[0].convert(frame1, regionOf(how, frame1), to, how.rendering);
+      });
 }
 
 // What follows the conversions runs on the library's threads.
 void placeBoth(const Composition& how, const Frame& frame1, const Frame& frame2,
-               ConverterPair& converters, cv::Mat& place1, cv::Mat& place2) {
-  convertBoth(how, frame1, frame2, converters, place1.size());
+               ConverterPair& converters, BesideThread& beside, cv::Mat& place1,
+               cv::Mat& place2) {
+  convertBoth(how, frame1, frame2, converters, beside, place1.size());
   converters[0].finish(beyondOf(how), place1);
   converters[1].finish(beyondOf(how), place2);
 }
@@ -97,9 +99,9 @@ cv::Mat shownOf(const Composition& how, FrameConverter& converter) {
 // Both videos at the size shown, each as its view alone would show it:
 // what the views that compare them pixel by pixel are made of.
 std::array<cv::Mat, 2> shownBoth(const Composition& how, const Frame& frame1,
-                                 const Frame& frame2,
-                                 ConverterPair& converters) {
-  convertBoth(how, frame1, frame2, converters, how.shown);
+                                 const Frame& frame2, ConverterPair& converters,
+                                 BesideThread& beside) {
+  convertBoth(how, frame1, frame2, converters, beside, how.shown);
   return {shownOf(how, converters[0]), shownOf(how, converters[1])};
 }
 
@@ -109,11 +111,11 @@ std::array<cv::Mat, 2> shownBoth(const Composition& how, const Frame& frame1,
 // them, however the other views show the videos.
 void composeDifference(const Composition& how, const Frame& frame1,
                        const Frame& frame2, ConverterPair& converters,
-                       cv::Mat& display) {
+                       BesideThread& beside, cv::Mat& display) {
   Composition coded = how;
   coded.rendering = {};
   const std::array<cv::Mat, 2> shown =
-      shownBoth(coded, frame1, frame2, converters);
+      shownBoth(coded, frame1, frame2, converters, beside);
   display.create(how.shown, kShownType);
   differencePicture(shown[0], shown[1], how.gain, display);
 }
@@ -122,9 +124,9 @@ void composeDifference(const Composition& how, const Frame& frame1,
 // beside the conversions, where side by side copies both videos.
 void composeSplit(const Composition& how, const Frame& frame1,
                   const Frame& frame2, ConverterPair& converters,
-                  cv::Mat& display) {
+                  BesideThread& beside, cv::Mat& display) {
   const std::array<cv::Mat, 2> shown =
-      shownBoth(how, frame1, frame2, converters);
+      shownBoth(how, frame1, frame2, converters, beside);
   splitPicture(shown[0], shown[1],
                dividerAt(how.shown, how.splitAt, how.splitAcross),
                how.splitAcross, display);
@@ -195,12 +197,20 @@ Composition compositionFor(int viewMode, const cv::Rect& viewRect,
 void composeFrames(const Composition& how, const Frame& frame1,
                    const Frame& frame2, ConverterPair& converters,
                    cv::Mat& display, cv::Mat& slot1, cv::Mat& slot2) {
+  BesideThread beside;
+  composeFrames(how, frame1, frame2, converters, beside, display, slot1, slot2);
+}
+
+void composeFrames(const Composition& how, const Frame& frame1,
+                   const Frame& frame2, ConverterPair& converters,
+                   BesideThread& beside, cv::Mat& display, cv::Mat& slot1,
+                   cv::Mat& slot2) {
   switch (how.viewMode) {
     case Difference:
-      composeDifference(how, frame1, frame2, converters, display);
+      composeDifference(how, frame1, frame2, converters, beside, display);
       return;
     case Split:
-      composeSplit(how, frame1, frame2, converters, display);
+      composeSplit(how, frame1, frame2, converters, beside, display);
       return;
     case First:
     case Second: {
@@ -217,7 +227,7 @@ void composeFrames(const Composition& how, const Frame& frame1,
           display, {how.slot.width * across(how), how.slot.height * down(how)});
       slot1 = display(slotRect(0, how.viewMode, how.slot));
       slot2 = display(slotRect(1, how.viewMode, how.slot));
-      placeBoth(how, frame1, frame2, converters, slot1, slot2);
+      placeBoth(how, frame1, frame2, converters, beside, slot1, slot2);
       return;
     default:
       return;

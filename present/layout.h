@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 #include <optional>
 
+#include "frame/beside.h"
 #include "frame/convert.h"
 #include "frame/frame.h"
 #include "present/view.h"
@@ -41,5 +42,11 @@ std::optional<cv::Point2f> videoPointAt(const Composition& how, cv::Point2f at);
 void composeFrames(const Composition& how, const Frame& frame1,
                    const Frame& frame2, ConverterPair& converters,
                    cv::Mat& display, cv::Mat& slot1, cv::Mat& slot2);
+// The same, the second video converted on `beside` while the caller's
+// thread converts the first: what composes pair after pair keeps one.
+void composeFrames(const Composition& how, const Frame& frame1,
+                   const Frame& frame2, ConverterPair& converters,
+                   BesideThread& beside, cv::Mat& display, cv::Mat& slot1,
+                   cv::Mat& slot2);
 
 }  // namespace drs

@@ -14,7 +14,7 @@ if [ -n "${DUALREELSCOPE_TSAN:-}" ]; then
   scripts/build.sh build-tsan -DDUALREELSCOPE_TSAN=ON -DDUALREELSCOPE_BENCH=OFF
   export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp"
   ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" \
-    -R 'RowBands|LightRows|FrameStore|SamePicture|Reel|DecoderBuffers|Walk|Loop|GappedTimes|Numbering|Storm|StartPlace|FrameTimes|Pass\.|Batch\.|PairSource|TwoRates|MatchedRows|AlignPassTest|AlignFiles|PairRun'
+    -R 'RowBands|BesideThread|LightRows|FrameStore|SamePicture|Reel|DecoderBuffers|Walk|Loop|GappedTimes|Numbering|Storm|StartPlace|FrameTimes|Pass\.|Batch\.|PairSource|TwoRates|MatchedRows|AlignPassTest|AlignFiles|PairRun'
   exit 0
 fi
 if [ -n "${DUALREELSCOPE_SANITIZE:-}" ]; then
