@@ -121,7 +121,7 @@ void FrameConverter::convertCut(const AVFrame& decoded, const ColourTags& tags,
   // Through light, SDR BT.709 comes out as it went in: its coded
   // conversion is that way's very result, without the table's rounding.
   if (!rendering_.throughLight || !changesThroughLight(tags)) {
-    scaler_.convert(decoded, tags, cut, size, converted_, &bands_);
+    scaler_.convert(decoded, tags, cut, size, converted_, &lightBands_);
     return;
   }
   // A 4:4:4 frame at the size shown (halved, most often) needs no scaler.
@@ -232,7 +232,7 @@ void FrameConverter::finish(Beyond beyond, cv::Mat& destination) {
     return;
   }
   // Set here rather than once: a converter moves.
-  halvings_.bands = &bands_;
+  halvings_.bands = &lightBands_;
   placeRegion(source_, region_, beyond, destination, halvings_);
   // The frame's own picture is not kept beyond its pass.
   source_ = cv::Mat();

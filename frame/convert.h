@@ -7,6 +7,7 @@
 // are (see placeRegion), so that the geometry and the sharp blocks from
 // two times up are the same whichever reader gave the frame.
 
+#include <algorithm>
 #include <array>
 #include <opencv2/core.hpp>
 
@@ -20,11 +21,16 @@ namespace drs {
 
 // Every frame is shown as 8-bit BGR, whatever its reader gave.
 constexpr int kShownType = CV_8UC3;
+// Threads for the light steps (see lightBands_): two halve their time
+// where composing is not beside other work.
+constexpr int kLightStepThreads = 2;
 
 class FrameConverter {
  public:
   explicit FrameConverter(int threads = 1)
-      : scaler_(threads), bands_(threads) {}
+      : scaler_(threads),
+        bands_(threads),
+        lightBands_(std::min(threads, kLightStepThreads)) {}
 
   // Fills destination (8-bit BGR) from `region` of the frame, in its
   // upright pixels, as placeRegion fills it from a picture: convert, then
@@ -68,9 +74,13 @@ class FrameConverter {
                   const cv::Rect& cut, cv::Size size);
 
   ColourConverter scaler_;
-  ToneTable table_;      // for the scaler's R'G'B'
-  ToneTable planes_;     // for a frame's own 4:4:4 samples
-  RowBands bands_;       // the tables' threads
+  ToneTable table_;   // for the scaler's R'G'B'
+  ToneTable planes_;  // for a frame's own 4:4:4 samples
+  RowBands bands_;    // the tables' threads
+  // The threads of the steps that cost a fraction of a millisecond a
+  // frame, our 4:4:4 converter's and the last bilinear step's: each more
+  // thread woken costs as much as its share of the rows under wine.
+  RowBands lightBands_;
   Rendering rendering_;  // of the conversion under way
   PlaneHalver halver_;
   cv::Mat converted_;  // where the scaler writes, padded as it needs
