@@ -17,10 +17,16 @@ void giveLargeBlocksBack() {
 }
 
 void giveFreedHeapBack() {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer serves every block from an allocator of its own, and
+  // the library's trimming of the heaps it never gave out walked an arena
+  // half made there, and crashed.
+#else
   // Every heap, each thread's included, and each free page in their
   // middle, not only what lies free at their top.
   constexpr std::size_t kKeptAtTop = 0;
   malloc_trim(kKeptAtTop);
+#endif
 }
 
 }  // namespace drs
