@@ -30,6 +30,10 @@ constexpr int kChannels = 3;
 constexpr int kPixelsPerStore = 4;
 constexpr int kLoadPastRow = 8;
 constexpr std::size_t kWeightsPerPixel = 8;  // a vector of 16-bit weights
+// Rows shown that share one blended row's buffer: few enough chunks
+// still spread over the threads, and an allocation a row would cost a
+// good part of the step.
+constexpr int kRowsPerChunk = 32;
 
 // One output position on one axis: its two source pixels and the second's
 // weight.
@@ -215,18 +219,22 @@ struct RowPlan {
   bool wide = false;
 };
 
-DRS_SSSE3 void resizeRow(const cv::Mat& source, const RowPlan& plan, int row,
-                         cv::Mat& destination) {
+// Rows [first, end) shown: for each, its two source rows blended, then
+// taken across, in one blended row kept for the chunk.
+DRS_SSSE3 void resizeChunk(const cv::Mat& source, const RowPlan& plan,
+                           int first, int end, cv::Mat& destination) {
   const int elements = kChannels * source.cols;
   // The right edge's taps read a pixel past its row: a blank one.
   std::vector<std::int16_t> blended(
       static_cast<std::size_t>(elements + kLoadPastRow), 0);
-  const Tap& tap = plan.down[static_cast<std::size_t>(row)];
-  blendRows(source.ptr<std::uint8_t>(tap.first),
-            source.ptr<std::uint8_t>(tap.second), tap.weight, elements,
-            plan.wide, blended.data());
-  takeAcross(blended.data(), plan.across.data(), plan.weights.data(),
-             destination.cols, destination.ptr<std::uint8_t>(row));
+  for (int row = first; row < end; ++row) {
+    const Tap& tap = plan.down[static_cast<std::size_t>(row)];
+    blendRows(source.ptr<std::uint8_t>(tap.first),
+              source.ptr<std::uint8_t>(tap.second), tap.weight, elements,
+              plan.wide, blended.data());
+    takeAcross(blended.data(), plan.across.data(), plan.weights.data(),
+               destination.cols, destination.ptr<std::uint8_t>(row));
+  }
 }
 
 void resizeRows(const cv::Mat& source, cv::Mat& destination, RowBands* bands) {
@@ -235,12 +243,17 @@ void resizeRows(const cv::Mat& source, cv::Mat& destination, RowBands* bands) {
   plan.down = tapsFor(source.rows, destination.rows);
   plan.weights = acrossWeights(plan.across);
   plan.wide = avx2Here();
-  const auto row = [&](int y) { resizeRow(source, plan, y, destination); };
+  const int chunks = (destination.rows + kRowsPerChunk - 1) / kRowsPerChunk;
+  const auto chunk = [&](int at) {
+    resizeChunk(source, plan, at * kRowsPerChunk,
+                std::min(destination.rows, (at + 1) * kRowsPerChunk),
+                destination);
+  };
   if (bands != nullptr) {
-    bands->run(destination.rows, row);
+    bands->run(chunks, chunk);
     return;
   }
-  for (int y = 0; y < destination.rows; ++y) row(y);
+  for (int at = 0; at < chunks; ++at) chunk(at);
 }
 
 #endif
